@@ -1,0 +1,76 @@
+// dvcl: the tree file from the command line.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Cp936.h"
+#include "Error.h"
+#include "FileBytes.h"
+#include "TreeFile.h"
+#include "TreeText.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: dvcl check FILE\n"
+    "       dvcl show FILE\n"
+    "       dvcl import [--utf8] TEXT OUT\n";
+
+core::ClassTree Load(const std::string& fileName) {
+    core::ClassTree tree;
+    core::FileState state;
+    core::NoProgress progress;
+    core::LoadTreeFile(tree, state, fileName, progress);
+    return tree;
+}
+
+void WriteOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+int Check(const std::vector<std::string>& args) {
+    WriteOut(std::to_string(Load(args[0]).Count()) + " nodes\n");
+    return 0;
+}
+
+int Show(const std::vector<std::string>& args) {
+    WriteOut(core::Cp936ToUtf8(core::TreeOutline(Load(args[0]))));
+    return 0;
+}
+
+int Import(const std::vector<std::string>& args, bool utf8) {
+    std::string text = core::ReadFileBytes(args[0]);
+    if (utf8) text = core::Utf8ToCp936(text);
+    core::FileState state;
+    core::NoProgress progress;
+    core::SaveTreeFile(core::ImportTreeText(text), state, args[1], progress);
+    return 0;
+}
+
+int Run(std::vector<std::string> args) {
+    if (args.empty()) return -1;
+    const std::string command = args[0];
+    args.erase(args.begin());
+    if (command == "check" && args.size() == 1) return Check(args);
+    if (command == "show" && args.size() == 1) return Show(args);
+    if (command == "import") {
+        const bool utf8 = !args.empty() && args[0] == "--utf8";
+        if (utf8) args.erase(args.begin());
+        if (args.size() == 2) return Import(args, utf8);
+    }
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const int rc = Run(std::vector<std::string>(argv + 1, argv + argc));
+        if (rc >= 0) return std::fflush(stdout) == 0 ? rc : 1;
+        std::fputs(kUsage, stderr);
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "dvcl: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,280 @@
+#include "ClassTree.h"
+
+#include <utility>
+
+#include "Error.h"
+
+namespace core {
+
+namespace {
+
+TreeObserver g_noObserver;
+
+template <typename Visit>
+void ForEachInBranch(TTreeNode* node, Visit visit) {
+    const TTreeNode* end = node->GetNextSkippingBranch();
+    for (TTreeNode* n = node; n != end; n = n->GetNext()) visit(n);
+}
+
+}  // namespace
+
+TTreeNode::~TTreeNode() {
+    // Destroy the branch from a work list rather than by recursion, so that a
+    // chain of a hundred thousand nodes cannot overflow the stack.
+    std::vector<std::unique_ptr<TTreeNode>> pending = std::move(m_children);
+    while (!pending.empty()) {
+        std::unique_ptr<TTreeNode> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : node->m_children) pending.push_back(std::move(child));
+        node->m_children.clear();
+    }
+}
+
+TTreeNode* TTreeNode::GetNext() const {
+    if (HasChildren()) return Item(0);
+    return GetNextSkippingBranch();
+}
+
+TTreeNode* TTreeNode::GetNextSkippingBranch() const {
+    for (const TTreeNode* node = this; node->m_parent; node = node->m_parent) {
+        const TTreeNode* parent = node->m_parent;
+        if (node->m_row + 1 < parent->Count()) return parent->Item(node->m_row + 1);
+    }
+    return nullptr;
+}
+
+bool TTreeNode::IsInBranchOf(const TTreeNode* ancestor) const {
+    for (const TTreeNode* node = this; node; node = node->m_parent)
+        if (node == ancestor) return true;
+    return false;
+}
+
+ClassTree::ClassTree() : m_root(new TTreeNode), m_observer(&g_noObserver) { m_root->m_level = -1; }
+
+ClassTree::~ClassTree() = default;
+
+ClassTree::ClassTree(ClassTree&& other) noexcept
+    : m_root(std::exchange(other.m_root, std::unique_ptr<TTreeNode>(new TTreeNode))),
+      m_count(std::exchange(other.m_count, 0)),
+      m_selected(std::exchange(other.m_selected, nullptr)),
+      m_observer(&g_noObserver),
+      m_numbered(false) {
+    other.m_root->m_level = -1;
+    other.Forget();
+}
+
+void ClassTree::Clear() {
+    ClassTree empty;
+    Assign(std::move(empty));
+}
+
+void ClassTree::Assign(ClassTree&& other) {
+    m_observer->BeforeReset();
+    std::swap(m_root, other.m_root);
+    std::swap(m_count, other.m_count);
+    std::swap(m_selected, other.m_selected);
+    Forget();
+    other.Forget();
+    m_observer->AfterReset();
+    m_observer->SelectionChanged(m_selected);
+}
+
+TTreeNode* ClassTree::AddObject(std::string_view text, const TNodeRec& data) {
+    return Append(m_root.get(), text, data);
+}
+
+TTreeNode* ClassTree::AddChildObject(TTreeNode* parent, std::string_view text, const TNodeRec& data) {
+    return Append(parent ? parent : m_root.get(), text, data);
+}
+
+TTreeNode* ClassTree::Append(TTreeNode* parent, std::string_view text, const TNodeRec& data) {
+    std::unique_ptr<TTreeNode> node(new TTreeNode);
+    node->m_parent = parent;
+    node->m_row = parent->Count();
+    node->m_level = parent->m_level + 1;
+    node->m_data = data;
+    SetCaption(node.get(), text);
+
+    TTreeNode* added = node.get();
+    m_observer->BeforeInsert(Outer(parent), added->m_row);
+    parent->m_children.push_back(std::move(node));
+    ++m_count;
+    // A node appended after the last one in absolute order keeps every index;
+    // loading and importing only ever append there.
+    if (m_numbered && static_cast<int>(m_order.size()) == m_count - 1 &&
+        (m_order.empty() || m_order.back()->GetNext() == added)) {
+        added->m_absoluteIndex = m_count - 1;
+        m_order.push_back(added);
+    } else {
+        Forget();
+    }
+    m_observer->AfterInsert();
+    return added;
+}
+
+TTreeNode* ClassTree::GetNodeFromIndex(int index) const {
+    if (index < 0 || index >= m_count) throw InvalidIndex();
+    EnsureNumbered();
+    return m_order[index];
+}
+
+int ClassTree::AbsoluteIndex(const TTreeNode* node) const {
+    EnsureNumbered();
+    return node->m_absoluteIndex;
+}
+
+void ClassTree::EnsureNumbered() const {
+    if (m_numbered) return;
+    m_order.clear();
+    m_order.reserve(m_count);
+    for (TTreeNode* node = GetFirstNode(); node; node = node->GetNext()) {
+        node->m_absoluteIndex = static_cast<std::int32_t>(m_order.size());
+        m_order.push_back(node);
+    }
+    m_numbered = true;
+}
+
+void ClassTree::RenumberRows(TTreeNode* parent, int fromRow) {
+    for (int row = fromRow; row < parent->Count(); ++row) parent->m_children[row]->m_row = row;
+}
+
+void ClassTree::LoseChild(TTreeNode* parent, int row) {
+    parent->m_children.erase(parent->m_children.begin() + row);
+    RenumberRows(parent, row);
+    // A node left without children has no expand button and so is not expanded.
+    if (!parent->HasChildren() && parent->m_expanded && parent != m_root.get()) {
+        parent->m_expanded = false;
+        m_observer->ExpansionChanged(parent, false);
+    }
+}
+
+void ClassTree::Delete(TTreeNode* node) {
+    TTreeNode* parent = node->m_parent;
+    const int row = node->m_row;
+
+    const bool selectionLost = m_selected && m_selected->IsInBranchOf(node);
+    TTreeNode* newSelection = nullptr;
+    if (selectionLost) {
+        if (row + 1 < parent->Count())
+            newSelection = parent->Item(row + 1);
+        else if (row > 0)
+            newSelection = parent->Item(row - 1);
+        else
+            newSelection = Outer(parent);
+        m_selected = nullptr;
+    }
+
+    int branchSize = 0;
+    ForEachInBranch(node, [&](TTreeNode*) { ++branchSize; });
+
+    m_observer->BeforeRemove(Outer(parent), row);
+    std::unique_ptr<TTreeNode> removed = std::move(parent->m_children[row]);
+    m_count -= branchSize;
+    LoseChild(parent, row);
+    Forget();
+    m_observer->AfterRemove();
+    removed.reset();
+
+    if (selectionLost) {
+        m_selected = newSelection;
+        m_observer->SelectionChanged(newSelection);
+    }
+}
+
+void ClassTree::MoveTo(TTreeNode* node, TTreeNode* dest) {
+    TTreeNode* newParent = dest ? dest : m_root.get();
+    if (newParent->IsInBranchOf(node)) return;
+
+    TTreeNode* oldParent = node->m_parent;
+    const int oldRow = node->m_row;
+    // Moving the last child to the end of its own list changes no order.
+    if (newParent != oldParent || oldRow != oldParent->Count() - 1) {
+        const int newRow = newParent->Count();
+        m_observer->BeforeMove(Outer(oldParent), oldRow, Outer(newParent), newRow);
+        std::unique_ptr<TTreeNode> moving = std::move(oldParent->m_children[oldRow]);
+        oldParent->m_children.erase(oldParent->m_children.begin() + oldRow);
+        RenumberRows(oldParent, oldRow);
+        moving->m_parent = newParent;
+        moving->m_row = newParent->Count();
+        newParent->m_children.push_back(std::move(moving));
+        const int levelShift = newParent->m_level + 1 - node->m_level;
+        ForEachInBranch(node, [&](TTreeNode* n) { n->m_level += levelShift; });
+        Forget();
+        m_observer->AfterMove();
+        if (!oldParent->HasChildren() && oldParent->m_expanded && oldParent != m_root.get()) {
+            oldParent->m_expanded = false;
+            m_observer->ExpansionChanged(oldParent, false);
+        }
+    }
+    SetExpandedInBranch(node, false);
+    if (dest && !dest->m_expanded) {
+        dest->m_expanded = true;
+        m_observer->ExpansionChanged(dest, false);
+    }
+}
+
+void ClassTree::SetCaption(TTreeNode* node, std::string_view text) {
+    if (text == node->m_data.Name.Text())
+        node->m_caption.reset();
+    else
+        node->m_caption = std::make_unique<std::string>(text);
+}
+
+void ClassTree::SetText(TTreeNode* node, std::string_view text) {
+    SetCaption(node, text);
+    m_observer->NodeChanged(node);
+}
+
+void ClassTree::SetData(TTreeNode* node, const TNodeRec& data) {
+    const std::string caption(node->Text());
+    node->m_data = data;
+    SetCaption(node, caption);
+}
+
+void ClassTree::SetImageIndex(TTreeNode* node, int imageIndex) {
+    node->m_imageIndex = static_cast<std::uint8_t>(imageIndex);
+    m_observer->NodeChanged(node);
+}
+
+void ClassTree::SetSelectedIndex(TTreeNode* node, int selectedIndex) {
+    node->m_selectedIndex = static_cast<std::uint8_t>(selectedIndex);
+    m_observer->NodeChanged(node);
+}
+
+void ClassTree::SetExpandedInBranch(TTreeNode* node, bool expanded) {
+    ForEachInBranch(node, [&](TTreeNode* n) { n->m_expanded = expanded && n->HasChildren(); });
+    m_observer->ExpansionChanged(node, true);
+}
+
+void ClassTree::Expand(TTreeNode* node, bool recurse) {
+    if (recurse) {
+        SetExpandedInBranch(node, true);
+    } else if (node->HasChildren() && !node->m_expanded) {
+        node->m_expanded = true;
+        m_observer->ExpansionChanged(node, false);
+    }
+}
+
+void ClassTree::Collapse(TTreeNode* node) {
+    if (!node->m_expanded) return;
+    node->m_expanded = false;
+    m_observer->ExpansionChanged(node, false);
+}
+
+void ClassTree::FullExpand() {
+    for (TTreeNode* n = GetFirstNode(); n; n = n->GetNext()) n->m_expanded = n->HasChildren();
+    m_observer->ExpansionChanged(nullptr, true);
+}
+
+void ClassTree::FullCollapse() {
+    for (TTreeNode* n = GetFirstNode(); n; n = n->GetNext()) n->m_expanded = false;
+    m_observer->ExpansionChanged(nullptr, true);
+}
+
+void ClassTree::Select(TTreeNode* node) {
+    if (node == m_selected) return;
+    m_selected = node;
+    m_observer->SelectionChanged(node);
+}
+
+}  // namespace core

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "NodeRec.h"
+
+namespace core {
+
+class ClassTree;
+
+// One class of the tree: its caption, its record, and its place among its siblings.
+// Nodes are changed only through their ClassTree, which keeps the indices and
+// tells its observer.
+class TTreeNode {
+public:
+    TTreeNode(const TTreeNode&) = delete;
+    TTreeNode& operator=(const TTreeNode&) = delete;
+    ~TTreeNode();
+
+    std::string_view Text() const { return m_caption ? std::string_view(*m_caption) : m_data.Name.Text(); }
+    const TNodeRec& Data() const { return m_data; }
+    // Number of ancestors: 0 for a root.
+    int Level() const { return m_level; }
+    // Position among its siblings.
+    int Index() const { return m_row; }
+    // None for a root.
+    TTreeNode* Parent() const { return m_parent->m_parent ? m_parent : nullptr; }
+    // Direct children only.
+    int Count() const { return static_cast<int>(m_children.size()); }
+    bool HasChildren() const { return !m_children.empty(); }
+    TTreeNode* Item(int row) const { return m_children[row].get(); }
+    // Next node in absolute order; none after the last.
+    TTreeNode* GetNext() const;
+    // Next node in absolute order that is not in this node's branch.
+    TTreeNode* GetNextSkippingBranch() const;
+    bool Expanded() const { return m_expanded; }
+    int ImageIndex() const { return m_imageIndex; }
+    int SelectedIndex() const { return m_selectedIndex; }
+    // True when this node is `ancestor` or lies in its branch.
+    bool IsInBranchOf(const TTreeNode* ancestor) const;
+
+private:
+    friend class ClassTree;
+    TTreeNode() = default;
+
+    TTreeNode* m_parent = nullptr;
+    std::vector<std::unique_ptr<TTreeNode>> m_children;
+    // Set only while the caption differs from the record's name, which for
+    // loaded trees is never: a million captions cost no extra memory.
+    std::unique_ptr<std::string> m_caption;
+    TNodeRec m_data;
+    std::int32_t m_row = 0;
+    std::int32_t m_level = 0;
+    std::int32_t m_absoluteIndex = 0;
+    std::uint8_t m_imageIndex = 0;
+    std::uint8_t m_selectedIndex = 0;
+    bool m_expanded = false;
+};
+
+// Told before and after every change, so that a view can follow the tree.
+// A null parent stands for the list of roots.
+class TreeObserver {
+public:
+    virtual ~TreeObserver() = default;
+    virtual void BeforeInsert(TTreeNode* /*parent*/, int /*row*/) {}
+    virtual void AfterInsert() {}
+    virtual void BeforeRemove(TTreeNode* /*parent*/, int /*row*/) {}
+    virtual void AfterRemove() {}
+    virtual void BeforeMove(TTreeNode* /*oldParent*/, int /*oldRow*/, TTreeNode* /*newParent*/,
+                            int /*newRow*/) {}
+    virtual void AfterMove() {}
+    virtual void BeforeReset() {}
+    virtual void AfterReset() {}
+    // Caption or images of one node changed.
+    virtual void NodeChanged(TTreeNode* /*node*/) {}
+    // Expanded states changed: of `node` alone, or of every node in its branch
+    // (of the whole tree when `node` is null).
+    virtual void ExpansionChanged(TTreeNode* /*node*/, bool /*wholeBranch*/) {}
+    // The selected node is now `node` (null: none).
+    virtual void SelectionChanged(TTreeNode* /*node*/) {}
+};
+
+// The ordered forest of nodes. Absolute order is pre-order over all nodes,
+// expanded or not; absolute indices are numbered lazily after each change.
+class ClassTree {
+public:
+    ClassTree();
+    ~ClassTree();
+    ClassTree(ClassTree&& other) noexcept;
+    ClassTree& operator=(ClassTree&&) = delete;
+    ClassTree(const ClassTree&) = delete;
+    ClassTree& operator=(const ClassTree&) = delete;
+
+    void SetObserver(TreeObserver* observer) { m_observer = observer; }
+
+    int Count() const { return m_count; }
+    void Clear();
+    // Replaces every node, and the selection, with those of `other`.
+    void Assign(ClassTree&& other);
+
+    // Appends a root after the last root.
+    TTreeNode* AddObject(std::string_view text, const TNodeRec& data);
+    // Appends after the last child of `parent` (after the last root when null);
+    // the parent's expanded state does not change.
+    TTreeNode* AddChildObject(TTreeNode* parent, std::string_view text, const TNodeRec& data);
+
+    int RootCount() const { return m_root->Count(); }
+    TTreeNode* Root(int row) const { return m_root->Item(row); }
+    TTreeNode* GetFirstNode() const { return m_root->HasChildren() ? Root(0) : nullptr; }
+    // Throws "Invalid index" outside 0 .. Count-1.
+    TTreeNode* GetNodeFromIndex(int index) const;
+    int AbsoluteIndex(const TTreeNode* node) const;
+
+    // Removes the node with its branch. When the branch held the selection, the
+    // next sibling, else the previous one, else the parent becomes selected.
+    void Delete(TTreeNode* node);
+    // Moves the node with its branch after the last child of `dest` (after the
+    // last root when null). Refused when dest lies in the node's branch. The
+    // branch arrives collapsed, dest is expanded, and the selection stays.
+    void MoveTo(TTreeNode* node, TTreeNode* dest);
+
+    void SetText(TTreeNode* node, std::string_view text);
+    void SetData(TTreeNode* node, const TNodeRec& data);
+    void SetImageIndex(TTreeNode* node, int imageIndex);
+    void SetSelectedIndex(TTreeNode* node, int selectedIndex);
+
+    // Expands the node, and with `recurse` every node of its branch. A node
+    // without children cannot be expanded.
+    void Expand(TTreeNode* node, bool recurse);
+    void Collapse(TTreeNode* node);
+    void FullExpand();
+    void FullCollapse();
+
+    TTreeNode* Selected() const { return m_selected; }
+    void Select(TTreeNode* node);
+
+private:
+    TTreeNode* Append(TTreeNode* parent, std::string_view text, const TNodeRec& data);
+    void SetCaption(TTreeNode* node, std::string_view text);
+    void SetExpandedInBranch(TTreeNode* node, bool expanded);
+    void LoseChild(TTreeNode* parent, int row);
+    void RenumberRows(TTreeNode* parent, int fromRow);
+    void EnsureNumbered() const;
+    void Forget() { m_numbered = false; }
+    // The observer's name for a node that holds children: null for the roots' holder.
+    TTreeNode* Outer(TTreeNode* holder) const { return holder == m_root.get() ? nullptr : holder; }
+
+    // Invisible holder of the roots, so that every node has a parent inside.
+    std::unique_ptr<TTreeNode> m_root;
+    int m_count = 0;
+    TTreeNode* m_selected = nullptr;
+    TreeObserver* m_observer = nullptr;
+    mutable std::vector<TTreeNode*> m_order;
+    mutable bool m_numbered = true;
+};
+
+}  // namespace core

@@ -1,0 +1,106 @@
+#include "Cp936.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+
+namespace core {
+
+namespace {
+
+// One converter per direction and thread: iconv_open is far too slow to call
+// for every caption shown.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {
+        if (m_cd == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    }
+    ~Converter() { iconv_close(m_cd); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts all of input; calls onBad(input, left, out) at each sequence
+    // iconv rejects, which must consume at least one input byte.
+    template <typename OnBad>
+    std::string Convert(std::string_view input, OnBad onBad) {
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        std::string out;
+        char buffer[1024];
+        char* in = const_cast<char*>(input.data());
+        std::size_t left = input.size();
+        while (left > 0) {
+            char* dst = buffer;
+            std::size_t room = sizeof buffer;
+            std::size_t rc = iconv(m_cd, &in, &left, &dst, &room);
+            int err = errno;
+            out.append(buffer, dst - buffer);
+            if (rc == static_cast<std::size_t>(-1) && err != E2BIG) onBad(in, left, out);
+        }
+        return out;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+bool IsAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Length of the UTF-8 sequence led by b, 1 for a byte that cannot lead one.
+std::size_t Utf8SequenceLength(unsigned char b) {
+    if (b >= 0xF0 && b <= 0xF4) return 4;
+    if (b >= 0xE0) return b <= 0xEF ? 3 : 1;
+    if (b >= 0xC2) return 2;
+    return 1;
+}
+
+}  // namespace
+
+std::string_view Trim(std::string_view s) {
+    auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string_view CutToBytes(std::string_view s, std::size_t maxBytes) {
+    if (s.size() <= maxBytes) return s;
+    std::size_t end = 0;
+    while (end < s.size()) {
+        std::size_t next = end + CharLength(s, end);
+        if (next > maxBytes) break;
+        end = next;
+    }
+    return s.substr(0, end);
+}
+
+std::string Cp936ToUtf8(std::string_view bytes) {
+    if (IsAscii(bytes)) return std::string(bytes);
+    thread_local Converter converter("UTF-8", "CP936");
+    return converter.Convert(bytes, [](char*& in, std::size_t& left, std::string& out) {
+        out += "\xEF\xBF\xBD";
+        ++in;
+        --left;
+    });
+}
+
+std::string Utf8ToCp936(std::string_view utf8) {
+    if (IsAscii(utf8)) return std::string(utf8);
+    thread_local Converter converter("CP936", "UTF-8");
+    return converter.Convert(utf8, [](char*& in, std::size_t& left, std::string& out) {
+        // One "?" per character: the lead byte and the continuation bytes it claims.
+        std::size_t length = Utf8SequenceLength(static_cast<unsigned char>(*in));
+        std::size_t skip = 1;
+        while (skip < length && skip < left && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80)
+            ++skip;
+        out += '?';
+        in += skip;
+        left -= skip;
+    });
+}
+
+}  // namespace core

@@ -1,0 +1,90 @@
+#include "FileBytes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <utility>
+
+#include "Error.h"
+
+namespace core {
+
+namespace fs = std::filesystem;
+
+std::string ReadFileBytes(const std::string& fileName) {
+    const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw CannotOpenFile(fileName);
+    struct stat info;
+    std::string bytes;
+    bool ok = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+    if (ok && S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[1 << 16];
+    while (ok) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(fd);
+    if (!ok) throw CannotOpenFile(fileName);
+    return bytes;
+}
+
+AtomicFile::AtomicFile(std::string target) : m_target(std::move(target)) {
+    std::error_code ec;
+    fs::path path(m_target);
+    if (m_target.empty() || !path.has_filename() || fs::is_directory(path, ec))
+        throw CannotCreateFile(m_target);
+
+    fs::path folder = path.parent_path();
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        fs::path candidate = folder / ("." + path.filename().string() + ".tmp" +
+                                       std::to_string(getpid()) + "-" + std::to_string(attempt));
+        m_fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd >= 0)
+            m_temporary = candidate.string();
+        else if (errno != EEXIST)
+            break;
+    }
+    if (m_fd < 0) throw CannotCreateFile(m_target);
+
+    // The new file keeps the access rights of the one it replaces.
+    struct stat old;
+    if (stat(m_target.c_str(), &old) == 0) fchmod(m_fd, old.st_mode & 07777);
+}
+
+AtomicFile::~AtomicFile() {
+    if (m_fd >= 0) close(m_fd);
+    if (!m_temporary.empty()) unlink(m_temporary.c_str());
+}
+
+void AtomicFile::Commit(std::string_view bytes) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t written = write(m_fd, data, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) throw StreamWriteError();
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    // Data must be on disk before the rename makes it the target.
+    if (fsync(m_fd) != 0) throw StreamWriteError();
+    const int fd = std::exchange(m_fd, -1);
+    if (close(fd) != 0) throw StreamWriteError();
+    if (rename(m_temporary.c_str(), m_target.c_str()) != 0) throw CannotCreateFile(m_target);
+    m_temporary.clear();
+}
+
+void WriteFileBytes(const std::string& fileName, std::string_view bytes) {
+    AtomicFile file(fileName);
+    file.Commit(bytes);
+}
+
+}  // namespace core

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace core {
+
+// The whole file; "Cannot open file %s" when it cannot be read.
+std::string ReadFileBytes(const std::string& fileName);
+
+// Writes a file so that a failure never damages the file already there: the
+// bytes go to a temporary file in the target's folder, which replaces the
+// target only once complete.
+class AtomicFile {
+public:
+    // Fails with "Cannot create file %s" before anything is written.
+    explicit AtomicFile(std::string target);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // "Stream write error" when the bytes cannot all be written.
+    void Commit(std::string_view bytes);
+
+private:
+    std::string m_target;
+    std::string m_temporary;
+    int m_fd = -1;
+};
+
+void WriteFileBytes(const std::string& fileName, std::string_view bytes);
+
+}  // namespace core

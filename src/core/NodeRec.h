@@ -1,0 +1,55 @@
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "Cp936.h"
+
+namespace core {
+
+// A length byte followed by at most Capacity text bytes.
+template <std::size_t Capacity>
+struct ShortString {
+    std::uint8_t Length = 0;
+    char Bytes[Capacity] = {};
+
+    // A length byte above the capacity reads as the capacity.
+    std::string_view Text() const {
+        return {Bytes, Length > Capacity ? Capacity : static_cast<std::size_t>(Length)};
+    }
+
+    // Keeps the longest prefix of whole characters that fits; the unused bytes
+    // are zeroed so that written records do not depend on earlier contents.
+    void Assign(std::string_view text) {
+        std::string_view kept = CutToBytes(text, Capacity);
+        std::memset(Bytes, 0, Capacity);
+        std::memcpy(Bytes, kept.data(), kept.size());
+        Length = static_cast<std::uint8_t>(kept.size());
+    }
+};
+
+// The node record: the unit of the tree file, 76 bytes, integers little-endian.
+struct TNodeRec {
+    ShortString<50> Name;
+    ShortString<16> UnitName;
+    std::int32_t Level = 0;
+    std::int32_t Index = 0;
+};
+
+constexpr std::size_t kNodeRecSize = 76;
+
+static_assert(sizeof(TNodeRec) == kNodeRecSize);
+static_assert(offsetof(TNodeRec, Name) == 0);
+static_assert(offsetof(TNodeRec, UnitName) == 51);
+static_assert(offsetof(TNodeRec, Level) == 68);
+static_assert(offsetof(TNodeRec, Index) == 72);
+// Records are copied to and from files as they lie in memory.
+static_assert(std::endian::native == std::endian::little);
+
+TNodeRec MakeNodeRec(std::string_view name, std::string_view unitName, std::int32_t level,
+                     std::int32_t index = 0);
+
+}  // namespace core

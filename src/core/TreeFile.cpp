@@ -1,0 +1,169 @@
+#include "TreeFile.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+#include "Cp936.h"
+#include "Error.h"
+#include "FileBytes.h"
+
+namespace core {
+
+namespace {
+
+constexpr std::size_t kSizeBytes = 4;
+
+std::int32_t ReadPayloadSize(std::string_view bytes) {
+    std::int32_t size;
+    std::memcpy(&size, bytes.data(), kSizeBytes);
+    return size;
+}
+
+// Inflates exactly `size` bytes. The buffer grows with the bytes actually
+// inflated, so a small file claiming a huge size costs no more than it holds.
+std::string InflatePayload(std::string_view compressed, std::size_t size) {
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) throw OutOfMemory();
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    zs.avail_in = static_cast<uInt>(compressed.size());
+
+    std::string payload;
+    int rc = Z_OK;
+    try {
+        payload.resize(std::min<std::size_t>(size, std::max<std::size_t>(compressed.size() * 4, 1 << 16)));
+        while (zs.total_out < size) {
+            if (zs.total_out == payload.size())
+                payload.resize(std::min<std::size_t>(size, payload.size() * 2));
+            zs.next_out = reinterpret_cast<Bytef*>(payload.data() + zs.total_out);
+            zs.avail_out = static_cast<uInt>(payload.size() - zs.total_out);
+            rc = inflate(&zs, Z_NO_FLUSH);
+            if (rc != Z_OK) break;
+        }
+        // With the payload complete, the stream's end still proves it intact.
+        if (rc == Z_OK && zs.total_out == size) {
+            zs.avail_out = 0;
+            rc = inflate(&zs, Z_FINISH);
+            if (rc == Z_BUF_ERROR) rc = Z_STREAM_END;
+        }
+    } catch (const std::bad_alloc&) {
+        inflateEnd(&zs);
+        throw OutOfMemory();
+    }
+    const uLong inflated = zs.total_out;
+    inflateEnd(&zs);
+
+    switch (rc) {
+        case Z_STREAM_END:
+            if (inflated < size) throw StreamReadError();
+            return payload;
+        case Z_MEM_ERROR:
+            throw OutOfMemory();
+        case Z_BUF_ERROR:  // the input ran out first
+            throw StreamReadError();
+        default:
+            throw Error("error");
+    }
+}
+
+std::string DeflatePayload(std::string_view payload) {
+    z_stream zs{};
+    if (deflateInit(&zs, 9) != Z_OK) throw OutOfMemory();
+    std::string compressed(deflateBound(&zs, payload.size()), '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(payload.data()));
+    zs.avail_in = static_cast<uInt>(payload.size());
+    zs.next_out = reinterpret_cast<Bytef*>(compressed.data());
+    zs.avail_out = static_cast<uInt>(compressed.size());
+    const int rc = deflate(&zs, Z_FINISH);
+    compressed.resize(zs.total_out);
+    deflateEnd(&zs);
+    if (rc != Z_STREAM_END) throw OutOfMemory();
+    return compressed;
+}
+
+}  // namespace
+
+TTreeNode* TreeBuilder::Append(const TNodeRec& rec) {
+    TTreeNode* parent = nullptr;
+    if (rec.Level > 0 && m_previous) {
+        parent = m_previous;
+        while (parent && parent->Level() >= rec.Level) parent = parent->Parent();
+    }
+    m_previous = m_tree.AddChildObject(parent, rec.Name.Text(), rec);
+    return m_previous;
+}
+
+ClassTree DecodeTreeFile(std::string_view bytes, ProgressSink& progress) {
+    ClassTree tree;
+    if (bytes.empty()) return tree;
+    if (bytes.size() < kSizeBytes) throw StreamReadError();
+    const std::int32_t size = ReadPayloadSize(bytes);
+    if (size < 0) throw Error("Value must be between 1 and 2147483647");
+    if (size % kNodeRecSize != 0) throw StreamReadError();
+
+    const int records = size / static_cast<int>(kNodeRecSize);
+    ProgressScope scope(progress, records);
+    if (size == 0) return tree;
+    const std::string payload = InflatePayload(bytes.substr(kSizeBytes), static_cast<std::size_t>(size));
+
+    TreeBuilder builder(tree);
+    try {
+        for (int i = 0; i < records; ++i) {
+            TNodeRec rec;
+            std::memcpy(&rec, payload.data() + i * kNodeRecSize, kNodeRecSize);
+            TTreeNode* node = builder.Append(rec);
+            tree.SetSelectedIndex(node, 1);
+            scope.Advance(1, rec.Name.Text());
+        }
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemory();
+    }
+    return tree;
+}
+
+std::string EncodeTreeFile(const ClassTree& tree, ProgressSink& progress) {
+    std::string payload;
+    {
+        ProgressScope scope(progress, tree.Count());
+        payload.reserve(static_cast<std::size_t>(tree.Count()) * kNodeRecSize);
+        std::int32_t index = 0;
+        for (const TTreeNode* node = tree.GetFirstNode(); node; node = node->GetNext()) {
+            const TNodeRec rec =
+                MakeNodeRec(node->Text(), node->Data().UnitName.Text(), node->Level(), index++);
+            payload.append(reinterpret_cast<const char*>(&rec), kNodeRecSize);
+            scope.Advance(1, rec.Name.Text());
+        }
+    }
+    const std::int32_t size = static_cast<std::int32_t>(payload.size());
+    std::string file(kSizeBytes, '\0');
+    std::memcpy(file.data(), &size, kSizeBytes);
+    file += DeflatePayload(payload);
+    return file;
+}
+
+void LoadTreeFile(ClassTree& tree, FileState& state, const std::string& fileName,
+                  ProgressSink& progress) {
+    const std::string name(Trim(fileName));
+    ClassTree loaded = DecodeTreeFile(ReadFileBytes(name), progress);
+    if (loaded.Count() > 0) {
+        std::int32_t selIndex = state.SelIndex;
+        if (selIndex < 0 || selIndex >= loaded.Count()) selIndex = 0;
+        loaded.Select(loaded.GetNodeFromIndex(selIndex));
+        state.SelIndex = selIndex;
+    }
+    tree.Assign(std::move(loaded));
+    state.CurrentFile = name;
+}
+
+void SaveTreeFile(const ClassTree& tree, FileState& state, const std::string& fileName,
+                  ProgressSink& progress) {
+    const std::string name(Trim(fileName));
+    AtomicFile file(name);
+    file.Commit(EncodeTreeFile(tree, progress));
+    state.CurrentFile = name;
+}
+
+}  // namespace core

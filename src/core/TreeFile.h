@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ClassTree.h"
+#include "ProgressSink.h"
+
+// The tree file: a 4-byte little-endian payload size, then the payload (one
+// TNodeRec per node in absolute order) as one zlib stream.
+namespace core {
+
+// The document state that loading and saving share with the settings.
+struct FileState {
+    std::string CurrentFile;
+    std::int32_t SelIndex = 0;
+};
+
+// Rebuilds the shape from each record's stored depth: a record becomes a child
+// of the nearest earlier node one level up. A record at level 0 or below, or
+// the first record, becomes a root; a record deeper than one step under the
+// previous node becomes that node's child.
+class TreeBuilder {
+public:
+    explicit TreeBuilder(ClassTree& tree) : m_tree(tree) {}
+    TTreeNode* Append(const TNodeRec& rec);
+
+private:
+    ClassTree& m_tree;
+    TTreeNode* m_previous = nullptr;
+};
+
+// The tree held in a file's bytes. Throws core::Error with the user's message.
+ClassTree DecodeTreeFile(std::string_view bytes, ProgressSink& progress);
+// The bytes of the file that stores the tree.
+std::string EncodeTreeFile(const ClassTree& tree, ProgressSink& progress);
+
+// Replaces the tree with the file's, selecting node SelIndex (0 when out of
+// range) and making the file current. On failure nothing changes.
+void LoadTreeFile(ClassTree& tree, FileState& state, const std::string& fileName,
+                  ProgressSink& progress);
+// Writes the tree to the file and makes it current. On failure the file on
+// disk and the state are as they were.
+void SaveTreeFile(const ClassTree& tree, FileState& state, const std::string& fileName,
+                  ProgressSink& progress);
+
+}  // namespace core

@@ -1,0 +1,70 @@
+#include "TreeText.h"
+
+#include "Cp936.h"
+#include "TreeFile.h"
+
+namespace core {
+
+namespace {
+
+struct TextLine {
+    int Indent = 0;
+    std::string_view Name;
+    std::string_view UnitName;
+};
+
+TextLine ParseLine(std::string_view line) {
+    TextLine parsed;
+    int spaces = 0;
+    std::size_t pos = 0;
+    for (; pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'); ++pos) {
+        if (line[pos] == '\t')
+            ++parsed.Indent;
+        else
+            ++spaces;
+    }
+    parsed.Indent += spaces / 3;
+    std::string_view rest = line.substr(pos);
+    const std::size_t label = rest.find(kUnitFileLabel);
+    if (label == std::string_view::npos) {
+        parsed.Name = Trim(rest);
+    } else {
+        parsed.Name = rest.substr(0, label);
+        parsed.UnitName = rest.substr(label + kUnitFileLabel.size());
+    }
+    return parsed;
+}
+
+}  // namespace
+
+ClassTree ImportTreeText(std::string_view text) {
+    ClassTree tree;
+    TreeBuilder builder(tree);
+    int rootIndent = -1;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (Trim(line).empty()) continue;
+
+        const TextLine parsed = ParseLine(line);
+        if (rootIndent < 0) rootIndent = parsed.Indent;
+        builder.Append(MakeNodeRec(parsed.Name, parsed.UnitName, parsed.Indent - rootIndent));
+    }
+    return tree;
+}
+
+std::string TreeOutline(const ClassTree& tree) {
+    std::string out;
+    for (const TTreeNode* node = tree.GetFirstNode(); node; node = node->GetNext()) {
+        out.append(3 * static_cast<std::size_t>(node->Level()), ' ');
+        out += node->Text();
+        out += '\t';
+        out += node->Data().UnitName.Text();
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace core
