@@ -26,7 +26,9 @@ core::ClassTree Load(const std::string& fileName) {
     return tree;
 }
 
-void WriteOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void WriteOut(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 int Check(const std::vector<std::string>& args) {
     WriteOut(std::to_string(Load(args[0]).Count()) + " nodes\n");

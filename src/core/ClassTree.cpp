@@ -49,7 +49,9 @@ bool TTreeNode::IsInBranchOf(const TTreeNode* ancestor) const {
     return false;
 }
 
-ClassTree::ClassTree() : m_root(new TTreeNode), m_observer(&g_noObserver) { m_root->m_level = -1; }
+ClassTree::ClassTree() : m_root(new TTreeNode), m_observer(&g_noObserver) {
+    m_root->m_level = -1;
+}
 
 ClassTree::~ClassTree() = default;
 
@@ -83,7 +85,8 @@ TTreeNode* ClassTree::AddObject(std::string_view text, const TNodeRec& data) {
     return Append(m_root.get(), text, data);
 }
 
-TTreeNode* ClassTree::AddChildObject(TTreeNode* parent, std::string_view text, const TNodeRec& data) {
+TTreeNode* ClassTree::AddChildObject(TTreeNode* parent, std::string_view text,
+                                     const TNodeRec& data) {
     return Append(parent ? parent : m_root.get(), text, data);
 }
 
@@ -141,11 +144,13 @@ void ClassTree::RenumberRows(TTreeNode* parent, int fromRow) {
 void ClassTree::LoseChild(TTreeNode* parent, int row) {
     parent->m_children.erase(parent->m_children.begin() + row);
     RenumberRows(parent, row);
+}
+
+void ClassTree::CollapseIfChildless(TTreeNode* node) {
     // A node left without children has no expand button and so is not expanded.
-    if (!parent->HasChildren() && parent->m_expanded && parent != m_root.get()) {
-        parent->m_expanded = false;
-        m_observer->ExpansionChanged(parent, false);
-    }
+    if (node->HasChildren() || !node->m_expanded || node == m_root.get()) return;
+    node->m_expanded = false;
+    m_observer->ExpansionChanged(node, false);
 }
 
 void ClassTree::Delete(TTreeNode* node) {
@@ -174,6 +179,7 @@ void ClassTree::Delete(TTreeNode* node) {
     Forget();
     m_observer->AfterRemove();
     removed.reset();
+    CollapseIfChildless(parent);
 
     if (selectionLost) {
         m_selected = newSelection;
@@ -192,8 +198,7 @@ void ClassTree::MoveTo(TTreeNode* node, TTreeNode* dest) {
         const int newRow = newParent->Count();
         m_observer->BeforeMove(Outer(oldParent), oldRow, Outer(newParent), newRow);
         std::unique_ptr<TTreeNode> moving = std::move(oldParent->m_children[oldRow]);
-        oldParent->m_children.erase(oldParent->m_children.begin() + oldRow);
-        RenumberRows(oldParent, oldRow);
+        LoseChild(oldParent, oldRow);
         moving->m_parent = newParent;
         moving->m_row = newParent->Count();
         newParent->m_children.push_back(std::move(moving));
@@ -201,10 +206,7 @@ void ClassTree::MoveTo(TTreeNode* node, TTreeNode* dest) {
         ForEachInBranch(node, [&](TTreeNode* n) { n->m_level += levelShift; });
         Forget();
         m_observer->AfterMove();
-        if (!oldParent->HasChildren() && oldParent->m_expanded && oldParent != m_root.get()) {
-            oldParent->m_expanded = false;
-            m_observer->ExpansionChanged(oldParent, false);
-        }
+        CollapseIfChildless(oldParent);
     }
     SetExpandedInBranch(node, false);
     if (dest && !dest->m_expanded) {

@@ -16,12 +16,14 @@ class ClassTree;
 // Nodes are changed only through their ClassTree, which keeps the indices and
 // tells its observer.
 class TTreeNode {
-public:
+  public:
     TTreeNode(const TTreeNode&) = delete;
     TTreeNode& operator=(const TTreeNode&) = delete;
     ~TTreeNode();
 
-    std::string_view Text() const { return m_caption ? std::string_view(*m_caption) : m_data.Name.Text(); }
+    std::string_view Text() const {
+        return m_caption ? std::string_view(*m_caption) : m_data.Name.Text();
+    }
     const TNodeRec& Data() const { return m_data; }
     // Number of ancestors: 0 for a root.
     int Level() const { return m_level; }
@@ -43,7 +45,7 @@ public:
     // True when this node is `ancestor` or lies in its branch.
     bool IsInBranchOf(const TTreeNode* ancestor) const;
 
-private:
+  private:
     friend class ClassTree;
     TTreeNode() = default;
 
@@ -64,7 +66,7 @@ private:
 // Told before and after every change, so that a view can follow the tree.
 // A null parent stands for the list of roots.
 class TreeObserver {
-public:
+  public:
     virtual ~TreeObserver() = default;
     virtual void BeforeInsert(TTreeNode* /*parent*/, int /*row*/) {}
     virtual void AfterInsert() {}
@@ -87,7 +89,7 @@ public:
 // The ordered forest of nodes. Absolute order is pre-order over all nodes,
 // expanded or not; absolute indices are numbered lazily after each change.
 class ClassTree {
-public:
+  public:
     ClassTree();
     ~ClassTree();
     ClassTree(ClassTree&& other) noexcept;
@@ -138,11 +140,12 @@ public:
     TTreeNode* Selected() const { return m_selected; }
     void Select(TTreeNode* node);
 
-private:
+  private:
     TTreeNode* Append(TTreeNode* parent, std::string_view text, const TNodeRec& data);
     void SetCaption(TTreeNode* node, std::string_view text);
     void SetExpandedInBranch(TTreeNode* node, bool expanded);
     void LoseChild(TTreeNode* parent, int row);
+    void CollapseIfChildless(TTreeNode* node);
     void RenumberRows(TTreeNode* parent, int fromRow);
     void EnsureNumbered() const;
     void Forget() { m_numbered = false; }

@@ -13,7 +13,7 @@ namespace {
 // One converter per direction and thread: iconv_open is far too slow to call
 // for every caption shown.
 class Converter {
-public:
+  public:
     Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {
         if (m_cd == reinterpret_cast<iconv_t>(-1))
             throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
@@ -42,12 +42,13 @@ public:
         return out;
     }
 
-private:
+  private:
     iconv_t m_cd;
 };
 
 bool IsAscii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // Length of the UTF-8 sequence led by b, 1 for a byte that cannot lead one.
@@ -95,7 +96,8 @@ std::string Utf8ToCp936(std::string_view utf8) {
         // One "?" per character: the lead byte and the continuation bytes it claims.
         std::size_t length = Utf8SequenceLength(static_cast<unsigned char>(*in));
         std::size_t skip = 1;
-        while (skip < length && skip < left && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80)
+        while (skip < length && skip < left &&
+               (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80)
             ++skip;
         out += '?';
         in += skip;

@@ -8,7 +8,9 @@
 namespace core {
 
 // First byte of a double-byte character.
-constexpr bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+constexpr bool IsLeadByte(unsigned char b) {
+    return b >= 0x81 && b <= 0xFE;
+}
 
 // Byte length of the character starting at s[pos]; a lead byte with nothing
 // after it is a (broken) character of its own.

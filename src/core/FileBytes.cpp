@@ -36,11 +36,16 @@ std::string ReadFileBytes(const std::string& fileName) {
     return bytes;
 }
 
-AtomicFile::AtomicFile(std::string target) : m_target(std::move(target)) {
+AtomicFile::AtomicFile(std::string target) : m_name(target), m_target(std::move(target)) {
     std::error_code ec;
+    // Through a link, the file it points at is the one to replace.
+    if (fs::is_symlink(m_target, ec)) {
+        fs::path resolved = fs::weakly_canonical(m_target, ec);
+        if (!ec) m_target = resolved.string();
+    }
     fs::path path(m_target);
     if (m_target.empty() || !path.has_filename() || fs::is_directory(path, ec))
-        throw CannotCreateFile(m_target);
+        throw CannotCreateFile(m_name);
 
     fs::path folder = path.parent_path();
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
@@ -52,7 +57,7 @@ AtomicFile::AtomicFile(std::string target) : m_target(std::move(target)) {
         else if (errno != EEXIST)
             break;
     }
-    if (m_fd < 0) throw CannotCreateFile(m_target);
+    if (m_fd < 0) throw CannotCreateFile(m_name);
 
     // The new file keeps the access rights of the one it replaces.
     struct stat old;
@@ -78,7 +83,7 @@ void AtomicFile::Commit(std::string_view bytes) {
     if (fsync(m_fd) != 0) throw StreamWriteError();
     const int fd = std::exchange(m_fd, -1);
     if (close(fd) != 0) throw StreamWriteError();
-    if (rename(m_temporary.c_str(), m_target.c_str()) != 0) throw CannotCreateFile(m_target);
+    if (rename(m_temporary.c_str(), m_target.c_str()) != 0) throw CannotCreateFile(m_name);
     m_temporary.clear();
 }
 

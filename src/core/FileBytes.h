@@ -12,7 +12,7 @@ std::string ReadFileBytes(const std::string& fileName);
 // bytes go to a temporary file in the target's folder, which replaces the
 // target only once complete.
 class AtomicFile {
-public:
+  public:
     // Fails with "Cannot create file %s" before anything is written.
     explicit AtomicFile(std::string target);
     ~AtomicFile();
@@ -22,8 +22,9 @@ public:
     // "Stream write error" when the bytes cannot all be written.
     void Commit(std::string_view bytes);
 
-private:
-    std::string m_target;
+  private:
+    std::string m_name;    // as given, for messages
+    std::string m_target;  // the file the rename replaces
     std::string m_temporary;
     int m_fd = -1;
 };

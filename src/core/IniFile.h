@@ -11,21 +11,23 @@ namespace core {
 // Sections and keys match without regard to case or surrounding blanks;
 // every line this class does not change is written back as it was read.
 class TIniFile {
-public:
+  public:
     // Reads the file when it exists and can be read; otherwise starts empty.
     explicit TIniFile(std::string fileName);
 
     const std::string& FileName() const { return m_fileName; }
-    std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view def) const;
     // Decimal with an optional sign, or hexadecimal after "$" or "0x";
     // `def` when missing, empty or not a number.
-    std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t def) const;
+    std::int32_t ReadInteger(std::string_view section, std::string_view key,
+                             std::int32_t def) const;
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
     // Writes the file; "Unable to write to %s" when it cannot.
     void UpdateFile() const;
 
-private:
+  private:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
     std::size_t FindSection(std::string_view section) const;
     // Line of the key inside the section that starts at line `sectionLine`.

@@ -7,7 +7,7 @@ namespace core {
 // What a long operation tells the progress window: shown with a maximum,
 // advanced by a step per item with the item's name, hidden at the end.
 class ProgressSink {
-public:
+  public:
     virtual ~ProgressSink() = default;
     virtual void Start(int maximum) = 0;
     virtual void Advance(int step, std::string_view itemText) = 0;
@@ -15,7 +15,7 @@ public:
 };
 
 class NoProgress : public ProgressSink {
-public:
+  public:
     void Start(int) override {}
     void Advance(int, std::string_view) override {}
     void Finish() override {}
@@ -24,7 +24,7 @@ public:
 // Keeps the progress window up for one operation and hides it again however
 // the operation ends, so a failure never leaves it standing on top.
 class ProgressScope {
-public:
+  public:
     ProgressScope(ProgressSink& sink, int maximum) : m_sink(sink) { m_sink.Start(maximum); }
     ~ProgressScope() { m_sink.Finish(); }
     ProgressScope(const ProgressScope&) = delete;
@@ -32,7 +32,7 @@ public:
 
     void Advance(int step, std::string_view itemText) { m_sink.Advance(step, itemText); }
 
-private:
+  private:
     ProgressSink& m_sink;
 };
 

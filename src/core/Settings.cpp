@@ -24,7 +24,8 @@ void ReadSettings(const TIniFile& ini, FileState& state) {
 
 void WriteSettings(TIniFile& ini, const ClassTree& tree, const FileState& state) {
     ini.WriteString("lastfile", "LastPathSave", state.CurrentFile);
-    if (tree.Selected()) ini.WriteInteger("lastsel", "selindex", tree.AbsoluteIndex(tree.Selected()));
+    if (tree.Selected())
+        ini.WriteInteger("lastsel", "selindex", tree.AbsoluteIndex(tree.Selected()));
     ini.UpdateFile();
 }
 

@@ -34,7 +34,8 @@ std::string InflatePayload(std::string_view compressed, std::size_t size) {
     std::string payload;
     int rc = Z_OK;
     try {
-        payload.resize(std::min<std::size_t>(size, std::max<std::size_t>(compressed.size() * 4, 1 << 16)));
+        payload.resize(
+            std::min<std::size_t>(size, std::max<std::size_t>(compressed.size() * 4, 1 << 16)));
         while (zs.total_out < size) {
             if (zs.total_out == payload.size())
                 payload.resize(std::min<std::size_t>(size, payload.size() * 2));
@@ -43,11 +44,13 @@ std::string InflatePayload(std::string_view compressed, std::size_t size) {
             rc = inflate(&zs, Z_NO_FLUSH);
             if (rc != Z_OK) break;
         }
-        // With the payload complete, the stream's end still proves it intact.
+        // With the payload complete, the stream's checksum still proves it
+        // intact. A stream that holds more than the stored size is read no
+        // further; one whose input ends before its checksum is cut short.
         if (rc == Z_OK && zs.total_out == size) {
             zs.avail_out = 0;
             rc = inflate(&zs, Z_FINISH);
-            if (rc == Z_BUF_ERROR) rc = Z_STREAM_END;
+            if (rc == Z_BUF_ERROR && zs.avail_in > 0) rc = Z_STREAM_END;
         }
     } catch (const std::bad_alloc&) {
         inflateEnd(&zs);
@@ -107,7 +110,8 @@ ClassTree DecodeTreeFile(std::string_view bytes, ProgressSink& progress) {
     const int records = size / static_cast<int>(kNodeRecSize);
     ProgressScope scope(progress, records);
     if (size == 0) return tree;
-    const std::string payload = InflatePayload(bytes.substr(kSizeBytes), static_cast<std::size_t>(size));
+    const std::string payload =
+        InflatePayload(bytes.substr(kSizeBytes), static_cast<std::size_t>(size));
 
     TreeBuilder builder(tree);
     try {

@@ -22,11 +22,11 @@ struct FileState {
 // the first record, becomes a root; a record deeper than one step under the
 // previous node becomes that node's child.
 class TreeBuilder {
-public:
+  public:
     explicit TreeBuilder(ClassTree& tree) : m_tree(tree) {}
     TTreeNode* Append(const TNodeRec& rec);
 
-private:
+  private:
     ClassTree& m_tree;
     TTreeNode* m_previous = nullptr;
 };

@@ -1,0 +1,117 @@
+#pragma once
+
+// Small fixtures shared by the test suites: a temporary folder per test,
+// crafted tree files, and a progress sink that records what it was told.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ClassTree.h"
+#include "NodeRec.h"
+#include "ProgressSink.h"
+#include "TreeText.h"
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "orvessa-test-XXXXXX").string();
+        m_path = mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    std::string operator/(std::string_view name) const { return (m_path / name).string(); }
+    const fs::path& Path() const { return m_path; }
+
+  private:
+    fs::path m_path;
+};
+
+inline void WriteFile(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline std::string Compress(std::string_view payload, int level = 9) {
+    uLongf size = compressBound(payload.size());
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+              reinterpret_cast<const Bytef*>(payload.data()), payload.size(), level);
+    out.resize(size);
+    return out;
+}
+
+inline std::string Int32Bytes(std::int32_t value) {
+    std::string bytes(4, '\0');
+    std::memcpy(bytes.data(), &value, 4);
+    return bytes;
+}
+
+inline std::string RecordBytes(const core::TNodeRec& rec) {
+    return std::string(reinterpret_cast<const char*>(&rec), sizeof rec);
+}
+
+// Payload of records given as (level, name) pairs, with unit name "U<name>".
+inline std::string Payload(const std::vector<std::pair<int, std::string>>& records) {
+    std::string payload;
+    for (const auto& [level, name] : records)
+        payload += RecordBytes(core::MakeNodeRec(name, "U" + name, level));
+    return payload;
+}
+
+// A tree file as the writer lays it out: size, then the zlib stream.
+inline std::string TreeFileBytes(std::string_view payload) {
+    return Int32Bytes(static_cast<std::int32_t>(payload.size())) + Compress(payload);
+}
+
+// Builds a tree from indented text (3 spaces per level, "name\tunit").
+inline core::ClassTree BuildTree(std::string_view outline) {
+    std::string text;
+    for (char c : outline) {
+        if (c == '\t')
+            text += core::kUnitFileLabel;
+        else
+            text += c;
+    }
+    return core::ImportTreeText(text);
+}
+
+class RecordingProgress : public core::ProgressSink {
+  public:
+    void Start(int maximum) override {
+        ++Starts;
+        Maximum = maximum;
+    }
+    void Advance(int step, std::string_view itemText) override {
+        Steps.push_back(step);
+        Texts.emplace_back(itemText);
+    }
+    void Finish() override { ++Finishes; }
+
+    int Starts = 0;
+    int Finishes = 0;
+    int Maximum = -1;
+    std::vector<int> Steps;
+    std::vector<std::string> Texts;
+};
+
+}  // namespace testing_support

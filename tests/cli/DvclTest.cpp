@@ -1,0 +1,269 @@
+// Runs the dvcl binary and checks what it prints and how it exits.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+using testing_support::Payload;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::TreeFileBytes;
+using testing_support::WriteFile;
+
+constexpr const char* kUsage =
+    "usage: dvcl check FILE\n"
+    "       dvcl show FILE\n"
+    "       dvcl import [--utf8] TEXT OUT\n";
+
+// " 所在单元文件：" in code page 936 and in UTF-8.
+const std::string kSep936(core::kUnitFileLabel);
+constexpr const char* kSepUtf8 = " 所在单元文件：";
+
+struct Result {
+    std::string out;
+    std::string err;
+    int code = -1;
+};
+
+// Output goes to files rather than pipes so a large listing cannot stall the child.
+Result Dvcl(const std::vector<std::string>& args) {
+    TempDir capture;
+    const std::string outPath = capture / "stdout";
+    const std::string errPath = capture / "stderr";
+
+    std::vector<std::string> argv{DVCL_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (std::string& arg : argv) cargv.push_back(arg.data());
+    cargv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid;
+    const int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    Result result;
+    if (rc != 0) {
+        ADD_FAILURE() << "cannot start " << DVCL_PATH;
+        return result;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
+    return result;
+}
+
+std::string Describe(const std::vector<std::string>& args) {
+    std::string text = "dvcl";
+    for (const std::string& arg : args) text += " [" + arg + "]";
+    return text;
+}
+
+class DvclTest : public ::testing::Test {
+  protected:
+    TempDir dir;
+};
+
+TEST_F(DvclTest, CheckCountsNodes) {
+    const std::string good = dir / "good.dvcl";
+    WriteFile(
+        good,
+        TreeFileBytes(Payload({{0, "TObject"}, {1, "Exception"}, {2, "EAbort"}, {0, "IUnknown"}})));
+    const std::string empty = dir / "empty.dvcl";
+    WriteFile(empty, "");
+
+    for (const auto& [file, out] : {std::pair{good, "4 nodes\n"}, std::pair{empty, "0 nodes\n"}}) {
+        const Result r = Dvcl({"check", file});
+        EXPECT_EQ(r.out, out) << file;
+        EXPECT_EQ(r.err, "") << file;
+        EXPECT_EQ(r.code, 0) << file;
+    }
+}
+
+TEST_F(DvclTest, BadFilesFailWithTheirMessage) {
+    const std::string payload = Payload({{0, "TObject"}, {1, "Exception"}, {2, "EAbort"}});
+    const std::string whole = TreeFileBytes(payload);
+    const std::string missing = dir / "missing.dvcl";
+    const struct {
+        const char* what;
+        std::string bytes;  // written to the file unless the case is the missing file
+        std::string err;
+    } cases[] = {
+        {"size cut short", whole.substr(0, 2), "dvcl: Stream read error\n"},
+        {"stream cut in half", whole.substr(0, whole.size() / 2), "dvcl: Stream read error\n"},
+        {"size only", whole.substr(0, 4), "dvcl: Stream read error\n"},
+        {"size not a whole record",
+         testing_support::Int32Bytes(75) + testing_support::Compress(payload.substr(0, 75)),
+         "dvcl: Stream read error\n"},
+        {"size beyond the stream",
+         testing_support::Int32Bytes(static_cast<int>(payload.size() + 76)) +
+             testing_support::Compress(payload),
+         "dvcl: Stream read error\n"},
+        {"not zlib data", whole.substr(0, 4) + std::string(40, '\x55'), "dvcl: error\n"},
+        {"missing file", "", "dvcl: Cannot open file " + missing + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file = missing;
+        if (c.err.find("Cannot open") == std::string::npos) {
+            file = dir / "bad.dvcl";
+            WriteFile(file, c.bytes);
+        }
+        for (const char* command : {"check", "show"}) {
+            const Result r = Dvcl({command, file});
+            EXPECT_EQ(r.out, "") << command;
+            EXPECT_EQ(r.err, c.err) << command;
+            EXPECT_EQ(r.code, 1) << command;
+        }
+    }
+}
+
+TEST_F(DvclTest, UsageErrorsExitWithTwo) {
+    const std::string file = dir / "tree.dvcl";
+    WriteFile(file, TreeFileBytes(Payload({{0, "TObject"}})));
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frob", file},
+        {"CHECK", file},
+        {"check"},
+        {"check", file, file},
+        {"show"},
+        {"show", file, file},
+        {"import"},
+        {"import", file},
+        {"import", "--utf8", file},
+        {"import", file, dir / "out", dir / "extra"},
+        {"--utf8", "import", file, dir / "out"},
+    };
+    for (const auto& args : cases) {
+        const Result r = Dvcl(args);
+        EXPECT_EQ(r.out, "") << Describe(args);
+        EXPECT_EQ(r.err, kUsage) << Describe(args);
+        EXPECT_EQ(r.code, 2) << Describe(args);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+}
+
+TEST_F(DvclTest, ShowPrintsUtf8Outline) {
+    const std::string file = dir / "tree.dvcl";
+    WriteFile(file, TreeFileBytes(Payload({{0, "TObject"},
+                                           {1, "TPersistent"},
+                                           {2, "\xb4\xb0\xcc\xe5"},  // 窗体
+                                           {3, "TForm"},
+                                           {1, "Exception"}})));
+    const Result r = Dvcl({"show", file});
+    EXPECT_EQ(r.out,
+              "TObject\tUTObject\n"
+              "   TPersistent\tUTPersistent\n"
+              "      窗体\tU窗体\n"
+              "         TForm\tUTForm\n"
+              "   Exception\tUException\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.code, 0);
+}
+
+constexpr const char* kImportedOutline =
+    "TObject\tSystem\n"
+    "   TPersistent\tClasses\n"
+    "      TComponent\tClasses\n"
+    "         窗体\t窗体单元\n"
+    "   Exception\tSysUtils\n"
+    "TInterfacedObject\tSystem\n";
+
+TEST_F(DvclTest, ImportCp936TextThenShowGivesSameTree) {
+    const std::string text = dir / "tree.txt";
+    WriteFile(text, "TObject" + kSep936 + "System\r\n" + "   TPersistent" + kSep936 +
+                        "Classes\r\n" + "      TComponent" + kSep936 + "Classes\r\n" +
+                        "         \xb4\xb0\xcc\xe5" + kSep936 +
+                        "\xb4\xb0\xcc\xe5\xb5\xa5\xd4\xaa\r\n" + "   Exception" + kSep936 +
+                        "SysUtils\r\n" + "TInterfacedObject" + kSep936 + "System\r\n" + "\r\n");
+    const std::string out = dir / "tree.dvcl";
+    const Result imported = Dvcl({"import", text, out});
+    EXPECT_EQ(imported.out, "");
+    EXPECT_EQ(imported.err, "");
+    ASSERT_EQ(imported.code, 0);
+
+    const Result shown = Dvcl({"show", out});
+    EXPECT_EQ(shown.out, kImportedOutline);
+    EXPECT_EQ(shown.code, 0);
+    EXPECT_EQ(Dvcl({"check", out}).out, "6 nodes\n");
+}
+
+TEST_F(DvclTest, ImportUtf8Text) {
+    const std::string text = dir / "tree.txt";
+    WriteFile(text, std::string("TObject") + kSepUtf8 + "System\n" + "   TPersistent" + kSepUtf8 +
+                        "Classes\n" + "      TComponent" + kSepUtf8 + "Classes\n" +
+                        "         窗体" + kSepUtf8 + "窗体单元\n" + "   Exception" + kSepUtf8 +
+                        "SysUtils\n" + "TInterfacedObject" + kSepUtf8 + "System\n");
+    const std::string out = dir / "tree.dvcl";
+    const Result imported = Dvcl({"import", "--utf8", text, out});
+    EXPECT_EQ(imported.err, "");
+    ASSERT_EQ(imported.code, 0);
+    EXPECT_EQ(Dvcl({"show", out}).out, kImportedOutline);
+}
+
+TEST_F(DvclTest, ImportReplacesExistingTreeFile) {
+    const std::string text = dir / "tree.txt";
+    WriteFile(text, "A\n   B\n");
+    const std::string out = dir / "tree.dvcl";
+    WriteFile(out, TreeFileBytes(Payload({{0, "Old"}})));
+    ASSERT_EQ(Dvcl({"import", text, out}).code, 0);
+    EXPECT_EQ(Dvcl({"show", out}).out, "A\t\n   B\t\n");
+}
+
+TEST_F(DvclTest, ImportFailures) {
+    const std::string text = dir / "tree.txt";
+    WriteFile(text, "A\n   B\n");
+    const std::string missingText = dir / "missing.txt";
+    const std::string intoMissingFolder = dir / "nofolder/out.dvcl";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"import", text, intoMissingFolder},
+         "dvcl: Cannot create file " + intoMissingFolder + "\n"},
+        {{"import", text, dir.Path().string()},
+         "dvcl: Cannot create file " + dir.Path().string() + "\n"},
+        {{"import", missingText, dir / "out.dvcl"}, "dvcl: Cannot open file " + missingText + "\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Dvcl(c.args);
+        EXPECT_EQ(r.out, "") << Describe(c.args);
+        EXPECT_EQ(r.err, c.err) << Describe(c.args);
+        EXPECT_EQ(r.code, 1) << Describe(c.args);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.dvcl"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "nofolder"));
+}
+
+TEST(DvclStarterTree, LoadsAndStartsAtTObject) {
+    const Result checked = Dvcl({"check", STARTER_TREE});
+    ASSERT_EQ(checked.code, 0) << checked.err;
+    EXPECT_GE(std::stoi(checked.out), 150) << checked.out;
+    EXPECT_TRUE(checked.out.ends_with(" nodes\n")) << checked.out;
+
+    const Result shown = Dvcl({"show", STARTER_TREE});
+    ASSERT_EQ(shown.code, 0) << shown.err;
+    EXPECT_TRUE(shown.out.starts_with("TObject\tSystem\n")) << shown.out.substr(0, 200);
+    EXPECT_EQ(std::count(shown.out.begin(), shown.out.end(), '\n'), std::stoi(checked.out));
+}
+
+}  // namespace

@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ClassTree.h"
+#include "Error.h"
+#include "TestSupport.h"
+
+using core::ClassTree;
+using core::TTreeNode;
+using testing_support::BuildTree;
+
+namespace {
+
+// Records every notification as text, and checks that each "before" is
+// followed by its own "after" with no other change in between.
+class RecordingObserver : public core::TreeObserver {
+  public:
+    explicit RecordingObserver(ClassTree& tree) : m_tree(tree) { tree.SetObserver(this); }
+    ~RecordingObserver() override { m_tree.SetObserver(nullptr); }
+
+    void BeforeInsert(TTreeNode* parent, int row) override {
+        Open("insert " + Name(parent) + " " + std::to_string(row));
+    }
+    void AfterInsert() override { Close("insert"); }
+    void BeforeRemove(TTreeNode* parent, int row) override {
+        Open("remove " + Name(parent) + " " + std::to_string(row));
+    }
+    void AfterRemove() override { Close("remove"); }
+    void BeforeMove(TTreeNode* oldParent, int oldRow, TTreeNode* newParent, int newRow) override {
+        Open("move " + Name(oldParent) + " " + std::to_string(oldRow) + " -> " + Name(newParent) +
+             " " + std::to_string(newRow));
+    }
+    void AfterMove() override { Close("move"); }
+    void BeforeReset() override { Open("reset"); }
+    void AfterReset() override { Close("reset"); }
+    void NodeChanged(TTreeNode* node) override { Note("changed " + Name(node)); }
+    void ExpansionChanged(TTreeNode* node, bool wholeBranch) override {
+        Note(std::string(wholeBranch ? "branch expansion " : "expansion ") + Name(node));
+    }
+    void SelectionChanged(TTreeNode* node) override { Note("selected " + Name(node)); }
+
+    std::vector<std::string> Events;
+
+  private:
+    static std::string Name(const TTreeNode* node) {
+        return node ? std::string(node->Text()) : "-";
+    }
+    void Open(const std::string& event) {
+        EXPECT_TRUE(m_open.empty()) << event << " inside " << m_open;
+        m_open = event.substr(0, event.find(' '));
+        Events.push_back(event);
+    }
+    void Close(const std::string& kind) {
+        EXPECT_EQ(kind, m_open);
+        m_open.clear();
+    }
+    void Note(const std::string& event) {
+        EXPECT_TRUE(m_open.empty()) << event << " inside " << m_open;
+        Events.push_back(event);
+    }
+
+    ClassTree& m_tree;
+    std::string m_open;
+};
+
+// Captions in absolute order, each with its level, as one line.
+std::string Walk(const ClassTree& tree) {
+    std::string out;
+    for (const TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext())
+        out += std::string(n->Text()) + ":" + std::to_string(n->Level()) + " ";
+    return out;
+}
+
+TTreeNode* Find(const ClassTree& tree, std::string_view caption) {
+    for (TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext())
+        if (n->Text() == caption) return n;
+    ADD_FAILURE() << "no node " << caption;
+    return nullptr;
+}
+
+// Every index agrees with the walk, in both directions.
+void ExpectIndicesConsistent(const ClassTree& tree) {
+    int index = 0;
+    for (const TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext(), ++index) {
+        EXPECT_EQ(index, tree.AbsoluteIndex(n)) << n->Text();
+        EXPECT_EQ(n, tree.GetNodeFromIndex(index));
+        const TTreeNode* parent = n->Parent();
+        EXPECT_EQ(n, parent ? parent->Item(n->Index()) : tree.Root(n->Index()));
+        EXPECT_EQ(parent ? parent->Level() + 1 : 0, n->Level());
+    }
+    EXPECT_EQ(index, tree.Count());
+}
+
+const char* kSample =
+    "A\n"
+    "   B\n"
+    "      C\n"
+    "      D\n"
+    "   E\n"
+    "F\n"
+    "   G\n";
+
+}  // namespace
+
+TEST(ClassTreeTest, EmptyTreeHasNoNodesSelectionOrIndices) {
+    ClassTree tree;
+    EXPECT_EQ(0, tree.Count());
+    EXPECT_EQ(nullptr, tree.Selected());
+    EXPECT_EQ(nullptr, tree.GetFirstNode());
+    EXPECT_THROW(tree.GetNodeFromIndex(0), core::Error);
+}
+
+TEST(ClassTreeTest, AddsRootsAndChildrenInAbsoluteOrder) {
+    ClassTree tree;
+    RecordingObserver observer(tree);
+    TTreeNode* object = tree.AddObject("TObject", core::MakeNodeRec("TObject", "System", 0));
+    TTreeNode* persistent =
+        tree.AddChildObject(object, "TPersistent", core::MakeNodeRec("TPersistent", "", 1));
+    tree.AddObject("Exception", core::MakeNodeRec("Exception", "SysUtils", 0));
+    tree.AddChildObject(persistent, "TComponent", core::MakeNodeRec("TComponent", "", 2));
+
+    EXPECT_EQ("TObject:0 TPersistent:1 TComponent:2 Exception:0 ", Walk(tree));
+    EXPECT_EQ(4, tree.Count());
+    EXPECT_EQ(1, object->Count());
+    EXPECT_EQ(object, persistent->Parent());
+    EXPECT_EQ(nullptr, object->Parent());
+    EXPECT_FALSE(object->Expanded());
+    EXPECT_EQ("System", object->Data().UnitName.Text());
+    EXPECT_EQ(0, object->ImageIndex());
+    EXPECT_EQ(0, object->SelectedIndex());
+    ExpectIndicesConsistent(tree);
+    EXPECT_EQ((std::vector<std::string>{"insert - 0", "insert TObject 0", "insert - 1",
+                                        "insert TPersistent 0"}),
+              observer.Events);
+}
+
+TEST(ClassTreeTest, IndicesCountCollapsedBranchesAndFollowEveryEdit) {
+    ClassTree tree = BuildTree(kSample);
+    tree.FullCollapse();
+    EXPECT_EQ(4, tree.AbsoluteIndex(Find(tree, "E")));
+    EXPECT_EQ("G", tree.GetNodeFromIndex(6)->Text());
+    EXPECT_THROW(tree.GetNodeFromIndex(7), core::Error);
+    EXPECT_THROW(tree.GetNodeFromIndex(-1), core::Error);
+
+    const std::vector<std::function<void()>> edits = {
+        [&] { tree.AddChildObject(Find(tree, "B"), "X", core::TNodeRec{}); },
+        [&] { tree.Delete(Find(tree, "C")); },
+        [&] { tree.MoveTo(Find(tree, "F"), Find(tree, "D")); },
+        [&] { tree.AddObject("Y", core::TNodeRec{}); },
+        [&] { tree.MoveTo(Find(tree, "B"), nullptr); },
+        [&] { tree.Delete(Find(tree, "A")); },
+    };
+    for (const auto& edit : edits) {
+        edit();
+        ExpectIndicesConsistent(tree);
+    }
+    EXPECT_EQ("Y:0 B:0 D:1 F:2 G:3 X:1 ", Walk(tree));
+}
+
+TEST(ClassTreeTest, DeleteRemovesTheWholeBranch) {
+    ClassTree tree = BuildTree(kSample);
+    RecordingObserver observer(tree);
+    TTreeNode* a = Find(tree, "A");
+    tree.Expand(a, true);
+    observer.Events.clear();
+
+    tree.Delete(Find(tree, "B"));
+    EXPECT_EQ("A:0 E:1 F:0 G:1 ", Walk(tree));
+    EXPECT_EQ(4, tree.Count());
+    EXPECT_TRUE(a->Expanded());
+    tree.Delete(Find(tree, "E"));
+    EXPECT_FALSE(a->Expanded()) << "a node left without children has nothing to expand";
+    EXPECT_EQ((std::vector<std::string>{"remove A 0", "remove A 0", "expansion A"}),
+              observer.Events);
+    ExpectIndicesConsistent(tree);
+}
+
+TEST(ClassTreeTest, DeletingTheSelectionSelectsANeighbour) {
+    struct Case {
+        const char* selected;
+        const char* deleted;
+        const char* expected;  // "-" for none
+    } cases[] = {
+        {"C", "C", "D"},  // next sibling
+        {"D", "D", "C"},  // previous sibling
+        {"G", "G", "F"},  // the parent of an only child
+        {"C", "B", "E"},  // selection inside the deleted branch
+        {"F", "F", "A"},  // last root: previous root
+        {"G", "B", "G"},  // selection elsewhere stays
+    };
+    for (const Case& c : cases) {
+        ClassTree tree = BuildTree(kSample);
+        tree.Select(Find(tree, c.selected));
+        RecordingObserver observer(tree);
+        tree.Delete(Find(tree, c.deleted));
+        ASSERT_NE(nullptr, tree.Selected()) << c.deleted;
+        EXPECT_EQ(c.expected, tree.Selected()->Text()) << c.deleted;
+        const bool changed = std::string(c.selected) != c.expected;
+        EXPECT_EQ(changed, observer.Events.back() == "selected " + std::string(c.expected))
+            << c.deleted;
+    }
+
+    ClassTree single = BuildTree("A\n");
+    single.Select(single.GetFirstNode());
+    RecordingObserver observer(single);
+    single.Delete(single.GetFirstNode());
+    EXPECT_EQ(nullptr, single.Selected());
+    EXPECT_EQ("selected -", observer.Events.back());
+}
+
+TEST(ClassTreeTest, MoveToMakesTheLastChildOrRootOrRefuses) {
+    struct Case {
+        const char* node;
+        const char* dest;  // nullptr: the roots
+        const char* walk;
+    } cases[] = {
+        {"C", "F", "A:0 B:1 D:2 E:1 F:0 G:1 C:1 "},
+        {"B", "G", "A:0 E:1 F:0 G:1 B:2 C:3 D:3 "},
+        {"C", nullptr, "A:0 B:1 D:2 E:1 F:0 G:1 C:0 "},
+        {"C", "B", "A:0 B:1 D:2 C:2 E:1 F:0 G:1 "},      // to the end of its own parent
+        {"A", "A", "A:0 B:1 C:2 D:2 E:1 F:0 G:1 "},      // onto itself: refused
+        {"A", "C", "A:0 B:1 C:2 D:2 E:1 F:0 G:1 "},      // into its own branch: refused
+        {"F", nullptr, "A:0 B:1 C:2 D:2 E:1 F:0 G:1 "},  // last root to the roots
+    };
+    for (const Case& c : cases) {
+        ClassTree tree = BuildTree(kSample);
+        TTreeNode* node = Find(tree, c.node);
+        tree.Select(node);
+        tree.MoveTo(node, c.dest ? Find(tree, c.dest) : nullptr);
+        EXPECT_EQ(c.walk, Walk(tree)) << c.node << " to " << (c.dest ? c.dest : "-");
+        EXPECT_EQ(node, tree.Selected());
+        ExpectIndicesConsistent(tree);
+    }
+}
+
+TEST(ClassTreeTest, MovedBranchArrivesCollapsedUnderAnExpandedTarget) {
+    ClassTree tree = BuildTree(kSample);
+    TTreeNode* a = Find(tree, "A");
+    TTreeNode* b = Find(tree, "B");
+    TTreeNode* f = Find(tree, "F");
+    tree.FullExpand();
+    tree.Collapse(f);
+    tree.Select(b);
+    RecordingObserver observer(tree);
+
+    tree.MoveTo(b, f);
+    EXPECT_FALSE(b->Expanded());
+    EXPECT_TRUE(f->Expanded());
+    EXPECT_TRUE(a->Expanded()) << "A keeps E";
+    tree.MoveTo(Find(tree, "E"), f);
+    EXPECT_FALSE(a->Expanded()) << "A lost its last child";
+    EXPECT_EQ(std::find(observer.Events.begin(), observer.Events.end(), "selected B"),
+              observer.Events.end())
+        << "a move raises no selection change";
+    EXPECT_EQ("move A 0 -> F 1", observer.Events.front());
+}
+
+TEST(ClassTreeTest, ExpandAndCollapse) {
+    ClassTree tree = BuildTree(kSample);
+    TTreeNode* a = Find(tree, "A");
+    TTreeNode* b = Find(tree, "B");
+    TTreeNode* c = Find(tree, "C");
+
+    tree.Expand(a, false);
+    EXPECT_TRUE(a->Expanded());
+    EXPECT_FALSE(b->Expanded());
+    tree.Expand(c, false);
+    EXPECT_FALSE(c->Expanded()) << "a leaf has nothing to expand";
+
+    tree.Expand(a, true);
+    EXPECT_TRUE(b->Expanded());
+    tree.Collapse(a);
+    EXPECT_FALSE(a->Expanded());
+    EXPECT_TRUE(b->Expanded()) << "descendants keep their state for the next expand";
+
+    tree.FullExpand();
+    EXPECT_TRUE(a->Expanded() && b->Expanded() && Find(tree, "F")->Expanded());
+    EXPECT_FALSE(c->Expanded());
+    tree.FullCollapse();
+    EXPECT_FALSE(a->Expanded() || b->Expanded() || Find(tree, "F")->Expanded());
+
+    tree.Collapse(a);
+    tree.AddChildObject(c, "H", core::TNodeRec{});
+    EXPECT_FALSE(c->Expanded()) << "adding a child does not expand the parent";
+}
+
+TEST(ClassTreeTest, CaptionAndRecordNameAreIndependent) {
+    ClassTree tree;
+    TTreeNode* node = tree.AddObject("newnode0", core::MakeNodeRec("newnode0", "", 0));
+    tree.SetText(node, "TControl");
+    EXPECT_EQ("TControl", node->Text());
+    EXPECT_EQ("newnode0", node->Data().Name.Text());
+
+    tree.SetData(node, core::MakeNodeRec("TWinControl", "Controls", 0));
+    EXPECT_EQ("TControl", node->Text()) << "a new record keeps the caption";
+    tree.SetText(node, "");
+    EXPECT_EQ("", node->Text()) << "an empty caption is a caption";
+    tree.SetData(node, core::MakeNodeRec("", "Controls", 0));
+    tree.SetText(node, "TWinControl");
+    EXPECT_EQ("TWinControl", node->Text());
+    EXPECT_EQ("", node->Data().Name.Text());
+}
+
+TEST(ClassTreeTest, AssignReplacesNodesAndSelectionInOneReset) {
+    ClassTree tree = BuildTree(kSample);
+    ClassTree other = BuildTree("X\n   Y\n");
+    other.Select(Find(other, "Y"));
+    RecordingObserver observer(tree);
+
+    tree.Assign(std::move(other));
+    EXPECT_EQ("X:0 Y:1 ", Walk(tree));
+    EXPECT_EQ("Y", tree.Selected()->Text());
+    EXPECT_EQ((std::vector<std::string>{"reset", "selected Y"}), observer.Events);
+    ExpectIndicesConsistent(tree);
+
+    tree.Clear();
+    EXPECT_EQ(0, tree.Count());
+    EXPECT_EQ(nullptr, tree.Selected());
+}
+
+TEST(ClassTreeTest, DeepChainsNeedNoRecursion) {
+    constexpr int kDepth = 100000;
+    ClassTree tree;
+    TTreeNode* node = nullptr;
+    for (int i = 0; i < kDepth; ++i) node = tree.AddChildObject(node, "n", core::TNodeRec{});
+    EXPECT_EQ(kDepth - 1, node->Level());
+    EXPECT_EQ(kDepth - 1, tree.AbsoluteIndex(node));
+
+    tree.FullExpand();
+    tree.MoveTo(tree.GetNodeFromIndex(kDepth / 2), nullptr);
+    EXPECT_EQ(kDepth / 2 - 1, node->Level());
+    ExpectIndicesConsistent(tree);
+    tree.Delete(tree.GetFirstNode());
+    EXPECT_EQ(kDepth / 2, tree.Count());
+}

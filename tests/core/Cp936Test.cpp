@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "Cp936.h"
+
+using namespace core;
+
+TEST(Cp936Test, TrimRemovesCodesUpTo32AtBothEnds) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"  TObject \t\r\n", "TObject"},
+        {std::string("\x01\x1f"
+                     "a b\x20",
+                     5),
+         "a b"},
+        {" \t ", ""},
+        {"\xd6\xd0 ", "\xd6\xd0"},
+        {"\x7f"
+         "x",
+         "\x7f"
+         "x"},  // DEL is above 32
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.out, Trim(c.in)) << c.in;
+}
+
+TEST(Cp936Test, CutKeepsTheLongestPrefixOfWholeCharacters) {
+    struct Case {
+        std::string in;
+        std::size_t max;
+        std::string out;
+    } cases[] = {
+        {"abcdef", 4, "abcd"},
+        {"ab\xd6\xd0", 3, "ab"},  // would split the character
+        {"ab\xd6\xd0", 4, "ab\xd6\xd0"},
+        {"\xd6\xd0\xce\xc4", 3, "\xd6\xd0"},
+        {"a\x81", 2, "a\x81"},  // broken trailing lead byte fits as it is
+        {"a\x81"
+         "bc",
+         2, "a"},  // a lead byte claims the next byte
+        {"\x80"
+         "a",
+         1, "\x80"},  // 0x80 is a character of its own
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.out, CutToBytes(c.in, c.max)) << c.in << " " << c.max;
+}
+
+TEST(Cp936Test, ConvertsToAndFromUtf8) {
+    const std::string bytes = "TObject \xc0\xe0\xca\xf7\xa3\xba";  // "TObject 类树："
+    const std::string utf8 = "TObject \xe7\xb1\xbb\xe6\xa0\x91\xef\xbc\x9a";
+    EXPECT_EQ(utf8, Cp936ToUtf8(bytes));
+    EXPECT_EQ(bytes, Utf8ToCp936(utf8));
+}
+
+TEST(Cp936Test, InvalidBytesShowAsReplacementCharacters) {
+    const std::string fffd = "\xef\xbf\xbd";
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"\x81", fffd},  // truncated character
+        {"A\xff"
+         "B",
+         "A" + fffd + "B"},                       // byte that starts nothing
+        {"\xd6\xd0\x81", "\xe4\xb8\xad" + fffd},  // half character at the end
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.out, Cp936ToUtf8(c.in)) << c.in;
+}
+
+TEST(Cp936Test, CharactersWithoutACodeBecomeQuestionMarks) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"a\xf0\x9f\x98\x80"
+         "b",
+         "a?b"},  // emoji
+        {"\xe4"
+         "A",
+         "?A"},                                        // broken UTF-8 keeps the next character
+        {"\xc3\xa9\xe4\xb8\xad", "\xa8\xa6\xd6\xd0"},  // "é中" both exist in the code page
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.out, Utf8ToCp936(c.in)) << c.in;
+}

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Error.h"
+#include "FileBytes.h"
+#include "TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+std::vector<std::string> FolderNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+template <typename F>
+std::string ErrorOf(F&& action) {
+    try {
+        action();
+    } catch (const core::Error& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+TEST(FileBytes, ReplacingKeepsPermissionsAndLeavesNoTemporary) {
+    TempDir dir;
+    const std::string path = dir / "tree.dvcl";
+    WriteFile(path, "old contents that are longer");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+
+    const std::string bytes("new\0bytes\xff", 10);
+    core::WriteFileBytes(path, bytes);
+
+    EXPECT_EQ(core::ReadFileBytes(path), bytes);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"tree.dvcl"});
+}
+
+TEST(FileBytes, CreatesNewFileAndReadsEmptyFile) {
+    TempDir dir;
+    core::WriteFileBytes(dir / "empty", "");
+    EXPECT_EQ(core::ReadFileBytes(dir / "empty"), "");
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"empty"});
+}
+
+TEST(FileBytes, FailureToCreateThrowsAndLeavesFolderAlone) {
+    TempDir dir;
+    const std::string folder = dir / "sub";
+    fs::create_directory(folder);
+    WriteFile(folder + "/keep", "kept");
+
+    for (const std::string& name : {folder, dir / "missing/file", std::string()}) {
+        SCOPED_TRACE("name \"" + name + "\"");
+        EXPECT_EQ(ErrorOf([&] { core::WriteFileBytes(name, "x"); }), "Cannot create file " + name);
+    }
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"sub"});
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"keep"});
+    EXPECT_EQ(ReadFile(folder + "/keep"), "kept");
+}
+
+TEST(FileBytes, UncommittedFileLeavesOldFileAndNoTemporary) {
+    TempDir dir;
+    const std::string path = dir / "tree.dvcl";
+    WriteFile(path, "old");
+    {
+        core::AtomicFile file(path);
+        EXPECT_EQ(FolderNames(dir.Path()).size(), 2u);  // the temporary beside the target
+        EXPECT_EQ(ReadFile(path), "old");
+    }
+    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"tree.dvcl"});
+}
+
+TEST(FileBytes, ReadingMissingPathOrFolderThrows) {
+    TempDir dir;
+    for (const std::string& name : {dir / "missing", dir.Path().string(), std::string()}) {
+        SCOPED_TRACE("name \"" + name + "\"");
+        EXPECT_EQ(ErrorOf([&] { core::ReadFileBytes(name); }), "Cannot open file " + name);
+    }
+}
+
+}  // namespace
+
+TEST(FileBytes, WritingThroughALinkReplacesTheFileItPointsAt) {
+    TempDir dir;
+    WriteFile(dir / "real.dvcl", "old");
+    fs::create_symlink("real.dvcl", dir / "link.dvcl");
+
+    core::WriteFileBytes(dir / "link.dvcl", "new");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.dvcl"));
+    EXPECT_EQ(ReadFile(dir / "real.dvcl"), "new");
+}

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Settings.h"
+#include "TestSupport.h"
+#include "UnitPubFun2.h"
+
+namespace {
+
+using core::FileState;
+using core::TIniFile;
+using testing_support::BuildTree;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+// 16 nodes over four levels; absolute order is line order.
+constexpr const char* kOutline =
+    "TObject\tSystem\n"
+    "   Exception\tSysUtils\n"
+    "      EAbort\tSysUtils\n"
+    "      EHeapException\tSysUtils\n"
+    "         EOutOfMemory\tSysUtils\n"
+    "         EInvalidPointer\tSysUtils\n"
+    "      EInOutError\tSysUtils\n"
+    "   TPersistent\tClasses\n"
+    "      TComponent\tClasses\n"
+    "         TControl\tControls\n"
+    "            TWinControl\tControls\n"
+    "            TGraphicControl\tControls\n"
+    "         TMenu\tMenus\n"
+    "      TStrings\tClasses\n"
+    "TInterfacedObject\tSystem\n"
+    "   TAggregatedObject\tSystem\n";
+
+class SettingsTest : public ::testing::Test {
+  protected:
+    std::string Path() const { return dir / "orvessa.ini"; }
+    TempDir dir;
+};
+
+TEST_F(SettingsTest, MissingFileGivesDefaults) {
+    const TIniFile ini(Path());
+    FileState state{"stale", 99};
+    core::ReadSettings(ini, state);
+    EXPECT_EQ(state.CurrentFile, "");
+    EXPECT_EQ(state.SelIndex, 0);
+}
+
+TEST_F(SettingsTest, ReadsPathAndIndexFromTheirSections) {
+    WriteFile(Path(),
+              "[LastFile]\n"
+              "LastPathSave=/home/u/trees/vcl.dvcl\n"
+              "[LastSel]\n"
+              "SelIndex=$1F\n");
+    FileState state;
+    core::ReadSettings(TIniFile(Path()), state);
+    EXPECT_EQ(state.CurrentFile, "/home/u/trees/vcl.dvcl");
+    EXPECT_EQ(state.SelIndex, 31);
+}
+
+TEST_F(SettingsTest, BadIndexReadsAsZero) {
+    WriteFile(Path(), "[lastsel]\nselindex=twelve\n");
+    FileState state{"", 5};
+    core::ReadSettings(TIniFile(Path()), state);
+    EXPECT_EQ(state.SelIndex, 0);
+}
+
+TEST_F(SettingsTest, LongPathIsCutTo2047Bytes) {
+    const std::string longPath = "/" + std::string(3000, 'p');
+    WriteFile(Path(), "[lastfile]\nLastPathSave=" + longPath + "\n");
+    FileState state;
+    core::ReadSettings(TIniFile(Path()), state);
+    EXPECT_EQ(state.CurrentFile, longPath.substr(0, 2047));
+
+    const std::string exact = "/" + std::string(2046, 'q');
+    WriteFile(Path(), "[lastfile]\nLastPathSave=" + exact + "\n");
+    core::ReadSettings(TIniFile(Path()), state);
+    EXPECT_EQ(state.CurrentFile, exact);
+}
+
+TEST_F(SettingsTest, WritesPathAndAbsoluteIndexOfSelection) {
+    core::ClassTree tree = BuildTree(kOutline);
+    ASSERT_EQ(tree.Count(), 16);
+    tree.Select(tree.GetNodeFromIndex(12));
+    ASSERT_EQ(tree.Selected()->Text(), "TMenu");  // a node under nested branches
+
+    TIniFile ini(Path());
+    core::WriteSettings(ini, tree, FileState{"/data/my tree.dvcl", 0});
+    EXPECT_EQ(ReadFile(Path()),
+              "[lastfile]\n"
+              "LastPathSave=/data/my tree.dvcl\n"
+              "\n"
+              "[lastsel]\n"
+              "selindex=12\n");
+
+    FileState state;
+    core::ReadSettings(TIniFile(Path()), state);
+    EXPECT_EQ(state.CurrentFile, "/data/my tree.dvcl");
+    EXPECT_EQ(state.SelIndex, 12);
+}
+
+TEST_F(SettingsTest, WithoutSelectionStoredIndexStaysAndPathIsWritten) {
+    WriteFile(Path(), "[lastsel]\nselindex=7\n[lastfile]\nLastPathSave=/old\n");
+    const core::ClassTree empty;
+    TIniFile ini(Path());
+    core::WriteSettings(ini, empty, FileState{"", 3});
+    EXPECT_EQ(ReadFile(Path()), "[lastsel]\nselindex=7\n[lastfile]\nLastPathSave=\n");
+}
+
+TEST_F(SettingsTest, OtherSectionsAreKept) {
+    const std::string before =
+        "; written by hand\n"
+        "[Window]\n"
+        "Left=10\n"
+        "\n"
+        "[lastsel]\n"
+        "selindex=0\n"
+        "\n"
+        "[Recent]\n"
+        "File1=/a\n";
+    WriteFile(Path(), before);
+    core::ClassTree tree = BuildTree(kOutline);
+    tree.Select(tree.GetNodeFromIndex(15));
+    TIniFile ini(Path());
+    core::WriteSettings(ini, tree, FileState{"/t.dvcl", 0});
+    EXPECT_EQ(ReadFile(Path()),
+              "; written by hand\n"
+              "[Window]\n"
+              "Left=10\n"
+              "\n"
+              "[lastsel]\n"
+              "selindex=15\n"
+              "\n"
+              "[Recent]\n"
+              "File1=/a\n"
+              "\n"
+              "[lastfile]\n"
+              "LastPathSave=/t.dvcl\n");
+}
+
+TEST(GetIniFileName, ReplacesOrAddsTheExtension) {
+    const struct {
+        const char* exe;
+        const char* ini;
+    } cases[] = {
+        {"/opt/orvessa/orvessa", "/opt/orvessa/orvessa.ini"},
+        {"/x/tree.exe", "/x/tree.ini"},
+        {"/x/a.b/prog", "/x/a.b/prog.ini"},
+        {"/x/prog.tar.gz", "/x/prog.tar.ini"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(core::GetIniFileName(c.exe), c.ini) << c.exe;
+}
+
+TEST(GetIniFileName, DefaultsToTheRunningExecutable) {
+    const std::string exe = core::ExecutablePath();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_EQ(core::GetIniFileName(), exe + ".ini");  // the test binary has no extension
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Error.h"
+#include "TestSupport.h"
+#include "TreeFile.h"
+#include "TreeText.h"
+
+using core::ClassTree;
+using core::TTreeNode;
+using namespace testing_support;
+
+namespace {
+
+using Records = std::vector<std::pair<int, std::string>>;
+
+const Records kWorkedExample = {
+    {0, "TObject"}, {1, "TPersistent"}, {2, "TComponent"}, {1, "Exception"}};
+
+std::string LoadMessage(const std::string& bytes) {
+    core::NoProgress progress;
+    try {
+        core::DecodeTreeFile(bytes, progress);
+    } catch (const core::Error& e) {
+        return e.what();
+    }
+    return "loaded";
+}
+
+std::string OutlineOf(const std::string& bytes) {
+    core::NoProgress progress;
+    return core::TreeOutline(core::DecodeTreeFile(bytes, progress));
+}
+
+long PeakResidentKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+class TreeFileTest : public ::testing::Test {
+  protected:
+    TreeFileTest() {
+        tree.Assign(BuildTree("A\tUnitA\n   B\tUnitB\n      C\n   D\nE\n"));
+        tree.Select(tree.GetNodeFromIndex(2));
+        state.CurrentFile = dir / "previous.dvcl";
+        state.SelIndex = 1;
+    }
+
+    void ExpectUnchanged(const std::string& outline) {
+        EXPECT_EQ(outline, core::TreeOutline(tree));
+        EXPECT_EQ(tree.GetNodeFromIndex(2), tree.Selected());
+        EXPECT_EQ(dir / "previous.dvcl", state.CurrentFile);
+        EXPECT_EQ(1, state.SelIndex);
+    }
+
+    TempDir dir;
+    ClassTree tree;
+    core::FileState state;
+    RecordingProgress progress;
+};
+
+}  // namespace
+
+TEST(TreeFileDecodeTest, ClimbingRuleRebuildsTheShapeFromStoredLevels) {
+    struct Case {
+        const char* label;
+        Records records;
+        std::string outline;
+    } cases[] = {
+        {"worked example", kWorkedExample,
+         "TObject\tUTObject\n   TPersistent\tUTPersistent\n      TComponent\tUTComponent\n"
+         "   Exception\tUException\n"},
+        {"jump from 0 to 3", {{0, "A"}, {3, "B"}, {1, "C"}}, "A\tUA\n   B\tUB\n   C\tUC\n"},
+        {"first record below level 0", {{2, "A"}, {3, "B"}, {0, "C"}}, "A\tUA\n   B\tUB\nC\tUC\n"},
+        {"negative level",
+         {{0, "A"}, {1, "B"}, {-4, "C"}, {1, "D"}},
+         "A\tUA\n   B\tUB\nC\tUC\n   D\tUD\n"},
+        {"climbing several levels",
+         {{0, "A"}, {1, "B"}, {2, "C"}, {3, "D"}, {1, "E"}},
+         "A\tUA\n   B\tUB\n      C\tUC\n         D\tUD\n   E\tUE\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.outline, OutlineOf(TreeFileBytes(Payload(c.records)))) << c.label;
+}
+
+TEST(TreeFileDecodeTest, LoadedNodesCopyTheirRecordsAndShowImageOneWhenSelected) {
+    core::TNodeRec rec = core::MakeNodeRec("TList", "Classes", 7, 42);
+    rec.Name.Bytes[5] = '\xd6';  // a half character left by some other writer
+    rec.Name.Length = 6;
+    rec.UnitName.Length = 99;  // reads as the capacity
+    core::NoProgress progress;
+    const ClassTree tree = core::DecodeTreeFile(TreeFileBytes(RecordBytes(rec)), progress);
+
+    const TTreeNode* node = tree.GetFirstNode();
+    EXPECT_EQ(std::string("TList\xd6"), node->Text());
+    EXPECT_EQ(RecordBytes(rec), RecordBytes(node->Data()));
+    EXPECT_EQ(16u, node->Data().UnitName.Text().size());
+    EXPECT_EQ(0, node->ImageIndex());
+    EXPECT_EQ(1, node->SelectedIndex());
+    EXPECT_EQ(0, node->Level());
+}
+
+TEST(TreeFileDecodeTest, OddButReadableFiles) {
+    const std::string two = Payload({{0, "A"}, {1, "B"}});
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::string outline;
+    } cases[] = {
+        {"zero bytes", "", ""},
+        {"size 0, nothing else", Int32Bytes(0), ""},
+        {"bytes after the stream", TreeFileBytes(two) + "trailing junk", "A\tUA\n   B\tUB\n"},
+        {"size smaller than the stream", Int32Bytes(76) + Compress(two), "A\tUA\n"},
+        {"any compression level", Int32Bytes(152) + Compress(two, 1), "A\tUA\n   B\tUB\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.outline, OutlineOf(c.bytes)) << c.label;
+}
+
+TEST(TreeFileDecodeTest, HostileFilesFailWithTheirMessage) {
+    const std::string payload = Payload(kWorkedExample);
+    const std::string stream = Compress(payload);
+    std::string badChecksum = TreeFileBytes(payload);
+    badChecksum.back() ^= 0x55;
+    const std::string size = Int32Bytes(static_cast<std::int32_t>(payload.size()));
+    struct Case {
+        const char* label;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"one byte", "\x01", "Stream read error"},
+        {"three bytes", std::string("\x4c\x00\x00", 3), "Stream read error"},
+        {"negative size", Int32Bytes(-76) + stream, "Value must be between 1 and 2147483647"},
+        {"size larger than the stream", Int32Bytes(payload.size() + 76) + stream,
+         "Stream read error"},
+        {"size not a multiple of 76", Int32Bytes(payload.size() - 1) + stream, "Stream read error"},
+        {"truncated stream", size + stream.substr(0, stream.size() / 2), "Stream read error"},
+        {"checksum cut short", size + stream.substr(0, stream.size() - 2), "Stream read error"},
+        {"size only", size, "Stream read error"},
+        {"not zlib at all", size + std::string(64, 'x'), "error"},
+        {"corrupted checksum", badChecksum, "error"},
+        {"preset dictionary", size + std::string("\x78\xbb\x00\x00\x00\x01", 6), "error"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.message, LoadMessage(c.bytes)) << c.label;
+}
+
+TEST(TreeFileDecodeTest, HugeClaimedSizeFailsWithoutReservingIt) {
+    const long before = PeakResidentKiB();
+    const std::int32_t claimed = 76 * 28256363;  // just under 2 GB
+    EXPECT_EQ("Stream read error",
+              LoadMessage(Int32Bytes(claimed) + Compress(Payload(kWorkedExample))));
+    EXPECT_LT(PeakResidentKiB() - before, 64 * 1024);
+}
+
+TEST(TreeFileEncodeTest, WritesFreshRecordsOfCaptionsAndDepthsAtLevelNine) {
+    const std::string zhong = "\xd6\xd0";
+    ClassTree tree = BuildTree("A\tUnitA\n   B\n");
+    TTreeNode* b = tree.GetNodeFromIndex(1);
+    TTreeNode* c = tree.AddChildObject(b, "C", core::MakeNodeRec("C", "Unit C  ", 9, 77));
+    // A caption longer than a record holds, ending in a character the cut must not split.
+    tree.SetText(c, std::string(49, 'c') + zhong + "tail");
+    tree.MoveTo(b, nullptr);  // stale stored levels: the file takes depths from the tree
+
+    std::string payload = RecordBytes(core::MakeNodeRec("A", "UnitA", 0, 0)) +
+                          RecordBytes(core::MakeNodeRec("B", "", 0, 1)) +
+                          RecordBytes(core::MakeNodeRec(std::string(49, 'c'), "Unit C  ", 1, 2));
+    core::NoProgress progress;
+    EXPECT_EQ(TreeFileBytes(payload), core::EncodeTreeFile(tree, progress));
+}
+
+TEST_F(TreeFileTest, SaveThenLoadGivesTheSameTree) {
+    const std::string zh = "\xc0\xe0\xca\xf7";
+    ClassTree original =
+        BuildTree("TObject\tSystem\n   " + zh + "\t" + zh + "\n      leaf\t  padded  \nRoot2\n");
+    core::FileState saved;
+    core::SaveTreeFile(original, saved, "  " + (dir / "tree.dvcl") + " \t", progress);
+    EXPECT_EQ(dir / "tree.dvcl", saved.CurrentFile) << "the name is trimmed";
+    EXPECT_EQ(4, progress.Maximum);
+
+    state.SelIndex = 2;
+    core::LoadTreeFile(tree, state, dir / "tree.dvcl", progress);
+    EXPECT_EQ(core::TreeOutline(original), core::TreeOutline(tree));
+    EXPECT_EQ("leaf", tree.Selected()->Text());
+    EXPECT_EQ(dir / "tree.dvcl", state.CurrentFile);
+    EXPECT_EQ(2, state.SelIndex);
+    for (const TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext())
+        EXPECT_EQ(1, n->SelectedIndex()) << n->Text();
+}
+
+TEST_F(TreeFileTest, LoadSelectsTheRememberedNodeOrTheFirst) {
+    WriteFile(dir / "t.dvcl", TreeFileBytes(Payload(kWorkedExample)));
+    struct Case {
+        std::int32_t selIndex;
+        const char* selected;
+        std::int32_t storedAfter;
+    } cases[] = {
+        {3, "Exception", 3},
+        {4, "TObject", 0},
+        {-1, "TObject", 0},
+        {0, "TObject", 0},
+    };
+    for (const Case& c : cases) {
+        state.SelIndex = c.selIndex;
+        core::LoadTreeFile(tree, state, dir / "t.dvcl", progress);
+        EXPECT_EQ(c.selected, tree.Selected()->Text()) << c.selIndex;
+        EXPECT_EQ(c.storedAfter, state.SelIndex) << c.selIndex;
+    }
+}
+
+TEST_F(TreeFileTest, ZeroByteFileLoadsAsAnEmptyTree) {
+    WriteFile(dir / "new.dvcl", "");
+    core::LoadTreeFile(tree, state, dir / "new.dvcl", progress);
+    EXPECT_EQ(0, tree.Count());
+    EXPECT_EQ(nullptr, tree.Selected());
+    EXPECT_EQ(dir / "new.dvcl", state.CurrentFile);
+}
+
+TEST_F(TreeFileTest, LoadReportsEachRecordToTheProgressWindow) {
+    WriteFile(dir / "t.dvcl", TreeFileBytes(Payload(kWorkedExample)));
+    core::LoadTreeFile(tree, state, dir / "t.dvcl", progress);
+    EXPECT_EQ(4, progress.Maximum);
+    EXPECT_EQ((std::vector<int>{1, 1, 1, 1}), progress.Steps);
+    EXPECT_EQ((std::vector<std::string>{"TObject", "TPersistent", "TComponent", "Exception"}),
+              progress.Texts);
+    EXPECT_EQ(1, progress.Finishes);
+}
+
+TEST_F(TreeFileTest, FailedLoadChangesNothing) {
+    const std::string before = core::TreeOutline(tree);
+    std::filesystem::create_directory(dir / "folder.dvcl");
+    WriteFile(dir / "bad.dvcl", Int32Bytes(76) + "not a zlib stream");
+    struct Case {
+        std::string name;
+        std::string message;
+    } cases[] = {
+        {dir / "missing.dvcl", "Cannot open file " + (dir / "missing.dvcl")},
+        {dir / "folder.dvcl", "Cannot open file " + (dir / "folder.dvcl")},
+        {dir / "bad.dvcl", "error"},
+    };
+    for (const Case& c : cases) {
+        try {
+            core::LoadTreeFile(tree, state, c.name, progress);
+            ADD_FAILURE() << c.name << " loaded";
+        } catch (const core::Error& e) {
+            EXPECT_EQ(c.message, e.what());
+        }
+        ExpectUnchanged(before);
+        EXPECT_EQ(progress.Starts, progress.Finishes) << "the progress window is hidden again";
+    }
+    EXPECT_EQ(Int32Bytes(76) + "not a zlib stream", ReadFile(dir / "bad.dvcl"));
+}
+
+TEST_F(TreeFileTest, FailedSaveKeepsTheOldFileAndCurrentFile) {
+    WriteFile(dir / "previous.dvcl", "old bytes");
+    std::filesystem::create_directory(dir / "folder.dvcl");
+    const std::string names[] = {"", "   ", dir / "folder.dvcl", dir / "no/such/folder/t.dvcl"};
+    for (const std::string& name : names) {
+        try {
+            core::SaveTreeFile(tree, state, name, progress);
+            ADD_FAILURE() << name << " saved";
+        } catch (const core::Error& e) {
+            EXPECT_EQ("Cannot create file " + std::string(core::Trim(name)), e.what());
+        }
+        EXPECT_EQ(dir / "previous.dvcl", state.CurrentFile);
+    }
+    EXPECT_EQ("old bytes", ReadFile(dir / "previous.dvcl"));
+    EXPECT_EQ(0, progress.Starts) << "a name that cannot be created fails before any work";
+}
