@@ -47,10 +47,11 @@ AtomicFile::AtomicFile(std::string target) : m_name(target), m_target(std::move(
     if (m_target.empty() || !path.has_filename() || fs::is_directory(path, ec))
         throw CannotCreateFile(m_name);
 
-    fs::path folder = path.parent_path();
+    std::string prefix(".");
+    prefix += path.filename().string();
+    prefix += ".tmp" + std::to_string(getpid()) + "-";
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-        fs::path candidate = folder / ("." + path.filename().string() + ".tmp" +
-                                       std::to_string(getpid()) + "-" + std::to_string(attempt));
+        fs::path candidate = path.parent_path() / (prefix + std::to_string(attempt));
         m_fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd >= 0)
             m_temporary = candidate.string();

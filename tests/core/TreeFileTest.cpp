@@ -121,7 +121,8 @@ TEST(TreeFileDecodeTest, OddButReadableFiles) {
     for (const Case& c : cases) EXPECT_EQ(c.outline, OutlineOf(c.bytes)) << c.label;
 }
 
-TEST(TreeFileDecodeTest, HostileFilesFailWithTheirMessage) {
+TEST_F(TreeFileTest, HostileFilesFailWithTheirMessageAndChangeNothing) {
+    const std::string before = core::TreeOutline(tree);
     const std::string payload = Payload(kWorkedExample);
     const std::string stream = Compress(payload);
     std::string badChecksum = TreeFileBytes(payload);
@@ -145,7 +146,19 @@ TEST(TreeFileDecodeTest, HostileFilesFailWithTheirMessage) {
         {"corrupted checksum", badChecksum, "error"},
         {"preset dictionary", size + std::string("\x78\xbb\x00\x00\x00\x01", 6), "error"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.message, LoadMessage(c.bytes)) << c.label;
+    for (const Case& c : cases) {
+        const std::string name = dir / "hostile.dvcl";
+        WriteFile(name, c.bytes);
+        try {
+            core::LoadTreeFile(tree, state, name, progress);
+            ADD_FAILURE() << c.label << " loaded";
+        } catch (const core::Error& e) {
+            EXPECT_EQ(c.message, std::string(e.what())) << c.label;
+        }
+        ExpectUnchanged(before);
+        EXPECT_EQ(c.bytes, ReadFile(name)) << c.label;
+        EXPECT_EQ(progress.Starts, progress.Finishes) << "the progress window is hidden again";
+    }
 }
 
 TEST(TreeFileDecodeTest, HugeClaimedSizeFailsWithoutReservingIt) {
@@ -229,29 +242,18 @@ TEST_F(TreeFileTest, LoadReportsEachRecordToTheProgressWindow) {
     EXPECT_EQ(1, progress.Finishes);
 }
 
-TEST_F(TreeFileTest, FailedLoadChangesNothing) {
+TEST_F(TreeFileTest, NamesWithoutAReadableFileChangeNothing) {
     const std::string before = core::TreeOutline(tree);
     std::filesystem::create_directory(dir / "folder.dvcl");
-    WriteFile(dir / "bad.dvcl", Int32Bytes(76) + "not a zlib stream");
-    struct Case {
-        std::string name;
-        std::string message;
-    } cases[] = {
-        {dir / "missing.dvcl", "Cannot open file " + (dir / "missing.dvcl")},
-        {dir / "folder.dvcl", "Cannot open file " + (dir / "folder.dvcl")},
-        {dir / "bad.dvcl", "error"},
-    };
-    for (const Case& c : cases) {
+    for (const std::string& name : {dir / "missing.dvcl", dir / "folder.dvcl"}) {
         try {
-            core::LoadTreeFile(tree, state, c.name, progress);
-            ADD_FAILURE() << c.name << " loaded";
+            core::LoadTreeFile(tree, state, name, progress);
+            ADD_FAILURE() << name << " loaded";
         } catch (const core::Error& e) {
-            EXPECT_EQ(c.message, e.what());
+            EXPECT_EQ("Cannot open file " + name, e.what());
         }
         ExpectUnchanged(before);
-        EXPECT_EQ(progress.Starts, progress.Finishes) << "the progress window is hidden again";
     }
-    EXPECT_EQ(Int32Bytes(76) + "not a zlib stream", ReadFile(dir / "bad.dvcl"));
 }
 
 TEST_F(TreeFileTest, FailedSaveKeepsTheOldFileAndCurrentFile) {
