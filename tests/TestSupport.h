@@ -95,6 +95,13 @@ inline core::ClassTree BuildTree(std::string_view outline) {
     return core::ImportTreeText(text);
 }
 
+// The whole outline of a tree as one text, so one assertion shows both trees.
+inline std::string TreeOutline(const core::ClassTree& tree) {
+    std::string text;
+    core::WriteTreeOutline(tree, [&](std::string_view line) { text += line; });
+    return text;
+}
+
 class RecordingProgress : public core::ProgressSink {
   public:
     void Start(int maximum) override {

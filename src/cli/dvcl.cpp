@@ -1,6 +1,7 @@
 // dvcl: the tree file from the command line.
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,13 +37,18 @@ int Check(const std::vector<std::string>& args) {
 }
 
 int Show(const std::vector<std::string>& args) {
-    WriteOut(core::Cp936ToUtf8(core::TreeOutline(Load(args[0]))));
+    core::WriteTreeOutline(Load(args[0]),
+                           [](std::string_view line) { WriteOut(core::Cp936ToUtf8(line)); });
     return 0;
 }
 
 int Import(const std::vector<std::string>& args, bool utf8) {
     std::string text = core::ReadFileBytes(args[0]);
-    if (utf8) text = core::Utf8ToCp936(text);
+    if (utf8) {
+        // Editors often start UTF-8 files with a byte-order mark; it is no part of a name.
+        if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+        text = core::Utf8ToCp936(text);
+    }
     core::FileState state;
     core::NoProgress progress;
     core::SaveTreeFile(core::ImportTreeText(text), state, args[1], progress);
@@ -71,6 +77,9 @@ int main(int argc, char** argv) {
         if (rc >= 0) return std::fflush(stdout) == 0 ? rc : 1;
         std::fputs(kUsage, stderr);
         return 2;
+    } catch (const std::bad_alloc&) {
+        std::fputs("dvcl: Out of memory\n", stderr);
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "dvcl: %s\n", e.what());
         return 1;

@@ -55,14 +55,14 @@ ClassTree::ClassTree() : m_root(new TTreeNode), m_observer(&g_noObserver) {
 
 ClassTree::~ClassTree() = default;
 
-ClassTree::ClassTree(ClassTree&& other) noexcept
+ClassTree::ClassTree(ClassTree&& other)
     : m_root(std::exchange(other.m_root, std::unique_ptr<TTreeNode>(new TTreeNode))),
       m_count(std::exchange(other.m_count, 0)),
       m_selected(std::exchange(other.m_selected, nullptr)),
       m_observer(&g_noObserver),
       m_numbered(false) {
     other.m_root->m_level = -1;
-    other.Forget();
+    other.InvalidateOrder();
 }
 
 void ClassTree::Clear() {
@@ -75,8 +75,8 @@ void ClassTree::Assign(ClassTree&& other) {
     std::swap(m_root, other.m_root);
     std::swap(m_count, other.m_count);
     std::swap(m_selected, other.m_selected);
-    Forget();
-    other.Forget();
+    InvalidateOrder();
+    other.InvalidateOrder();
     m_observer->AfterReset();
     m_observer->SelectionChanged(m_selected);
 }
@@ -99,7 +99,7 @@ TTreeNode* ClassTree::Append(TTreeNode* parent, std::string_view text, const TNo
     SetCaption(node.get(), text);
 
     TTreeNode* added = node.get();
-    m_observer->BeforeInsert(Outer(parent), added->m_row);
+    m_observer->BeforeInsert(ObserverParent(parent), added->m_row);
     parent->m_children.push_back(std::move(node));
     ++m_count;
     // A node appended after the last one in absolute order keeps every index;
@@ -109,7 +109,7 @@ TTreeNode* ClassTree::Append(TTreeNode* parent, std::string_view text, const TNo
         added->m_absoluteIndex = m_count - 1;
         m_order.push_back(added);
     } else {
-        Forget();
+        InvalidateOrder();
     }
     m_observer->AfterInsert();
     return added;
@@ -148,7 +148,7 @@ void ClassTree::LoseChild(TTreeNode* parent, int row) {
 
 void ClassTree::CollapseIfChildless(TTreeNode* node) {
     // A node left without children has no expand button and so is not expanded.
-    if (node->HasChildren() || !node->m_expanded || node == m_root.get()) return;
+    if (node->HasChildren() || !node->m_expanded) return;
     node->m_expanded = false;
     m_observer->ExpansionChanged(node, false);
 }
@@ -165,18 +165,18 @@ void ClassTree::Delete(TTreeNode* node) {
         else if (row > 0)
             newSelection = parent->Item(row - 1);
         else
-            newSelection = Outer(parent);
+            newSelection = ObserverParent(parent);
         m_selected = nullptr;
     }
 
     int branchSize = 0;
     ForEachInBranch(node, [&](TTreeNode*) { ++branchSize; });
 
-    m_observer->BeforeRemove(Outer(parent), row);
+    m_observer->BeforeRemove(ObserverParent(parent), row);
     std::unique_ptr<TTreeNode> removed = std::move(parent->m_children[row]);
     m_count -= branchSize;
     LoseChild(parent, row);
-    Forget();
+    InvalidateOrder();
     m_observer->AfterRemove();
     removed.reset();
     CollapseIfChildless(parent);
@@ -196,7 +196,8 @@ void ClassTree::MoveTo(TTreeNode* node, TTreeNode* dest) {
     // Moving the last child to the end of its own list changes no order.
     if (newParent != oldParent || oldRow != oldParent->Count() - 1) {
         const int newRow = newParent->Count();
-        m_observer->BeforeMove(Outer(oldParent), oldRow, Outer(newParent), newRow);
+        m_observer->BeforeMove(ObserverParent(oldParent), oldRow, ObserverParent(newParent),
+                               newRow);
         std::unique_ptr<TTreeNode> moving = std::move(oldParent->m_children[oldRow]);
         LoseChild(oldParent, oldRow);
         moving->m_parent = newParent;
@@ -204,7 +205,7 @@ void ClassTree::MoveTo(TTreeNode* node, TTreeNode* dest) {
         newParent->m_children.push_back(std::move(moving));
         const int levelShift = newParent->m_level + 1 - node->m_level;
         ForEachInBranch(node, [&](TTreeNode* n) { n->m_level += levelShift; });
-        Forget();
+        InvalidateOrder();
         m_observer->AfterMove();
         CollapseIfChildless(oldParent);
     }
@@ -231,15 +232,16 @@ void ClassTree::SetData(TTreeNode* node, const TNodeRec& data) {
     const std::string caption(node->Text());
     node->m_data = data;
     SetCaption(node, caption);
+    m_observer->NodeChanged(node);
 }
 
 void ClassTree::SetImageIndex(TTreeNode* node, int imageIndex) {
-    node->m_imageIndex = static_cast<std::uint8_t>(imageIndex);
+    node->m_imageIndex = static_cast<std::int16_t>(imageIndex);
     m_observer->NodeChanged(node);
 }
 
 void ClassTree::SetSelectedIndex(TTreeNode* node, int selectedIndex) {
-    node->m_selectedIndex = static_cast<std::uint8_t>(selectedIndex);
+    node->m_selectedIndex = static_cast<std::int16_t>(selectedIndex);
     m_observer->NodeChanged(node);
 }
 

@@ -58,8 +58,8 @@ class TTreeNode {
     std::int32_t m_row = 0;
     std::int32_t m_level = 0;
     std::int32_t m_absoluteIndex = 0;
-    std::uint8_t m_imageIndex = 0;
-    std::uint8_t m_selectedIndex = 0;
+    std::int16_t m_imageIndex = 0;
+    std::int16_t m_selectedIndex = 0;
     bool m_expanded = false;
 };
 
@@ -77,7 +77,7 @@ class TreeObserver {
     virtual void AfterMove() {}
     virtual void BeforeReset() {}
     virtual void AfterReset() {}
-    // Caption or images of one node changed.
+    // Caption, record or images of one node changed.
     virtual void NodeChanged(TTreeNode* /*node*/) {}
     // Expanded states changed: of `node` alone, or of every node in its branch
     // (of the whole tree when `node` is null).
@@ -92,7 +92,7 @@ class ClassTree {
   public:
     ClassTree();
     ~ClassTree();
-    ClassTree(ClassTree&& other) noexcept;
+    ClassTree(ClassTree&& other);
     ClassTree& operator=(ClassTree&&) = delete;
     ClassTree(const ClassTree&) = delete;
     ClassTree& operator=(const ClassTree&) = delete;
@@ -148,9 +148,11 @@ class ClassTree {
     void CollapseIfChildless(TTreeNode* node);
     void RenumberRows(TTreeNode* parent, int fromRow);
     void EnsureNumbered() const;
-    void Forget() { m_numbered = false; }
+    void InvalidateOrder() { m_numbered = false; }
     // The observer's name for a node that holds children: null for the roots' holder.
-    TTreeNode* Outer(TTreeNode* holder) const { return holder == m_root.get() ? nullptr : holder; }
+    TTreeNode* ObserverParent(TTreeNode* holder) const {
+        return holder == m_root.get() ? nullptr : holder;
+    }
 
     // Invisible holder of the roots, so that every node has a parent inside.
     std::unique_ptr<TTreeNode> m_root;

@@ -46,6 +46,8 @@ AtomicFile::AtomicFile(std::string target) : m_name(target), m_target(std::move(
     fs::path path(m_target);
     if (m_target.empty() || !path.has_filename() || fs::is_directory(path, ec))
         throw CannotCreateFile(m_name);
+    // The rename would replace a file the user may not write to.
+    if (access(m_target.c_str(), W_OK) != 0 && errno != ENOENT) throw CannotCreateFile(m_name);
 
     std::string prefix(".");
     prefix += path.filename().string();

@@ -4,19 +4,13 @@
 #include <cctype>
 #include <charconv>
 
+#include "Cp936.h"
 #include "Error.h"
 #include "FileBytes.h"
 
 namespace core {
 
 namespace {
-
-std::string_view TrimBlanks(std::string_view s) {
-    auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 bool SameName(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -27,11 +21,11 @@ bool SameName(std::string_view a, std::string_view b) {
 
 // The name of a "[section]" line, or false for any other line.
 bool SectionName(std::string_view line, std::string_view& name) {
-    line = TrimBlanks(line);
+    line = Trim(line);
     if (line.size() < 2 || line.front() != '[') return false;
     const std::size_t close = line.find(']');
     if (close == std::string_view::npos) return false;
-    name = TrimBlanks(line.substr(1, close - 1));
+    name = Trim(line.substr(1, close - 1));
     return true;
 }
 
@@ -39,15 +33,15 @@ bool SectionName(std::string_view line, std::string_view& name) {
 bool KeyAndValue(std::string_view line, std::string_view& key, std::string_view& value) {
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) return false;
-    key = TrimBlanks(line.substr(0, equals));
-    value = TrimBlanks(line.substr(equals + 1));
+    key = Trim(line.substr(0, equals));
+    value = Trim(line.substr(equals + 1));
     return !key.empty() && key.front() != ';';
 }
 
 }  // namespace
 
 bool ParseIniInteger(std::string_view text, std::int32_t& value) {
-    text = TrimBlanks(text);
+    text = Trim(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
         negative = text.front() == '-';
@@ -81,33 +75,38 @@ TIniFile::TIniFile(std::string fileName) : m_fileName(std::move(fileName)) {
     try {
         bytes = ReadFileBytes(m_fileName);
     } catch (const Error&) {
-        return;  // a missing or unreadable file reads as empty
+        // A missing or unreadable file reads as empty.
     }
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        std::string line = bytes.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-            m_lineEnd = "\r\n";
+        Line line;
+        if (end == std::string::npos) {
+            line.Text = bytes.substr(start);
+            end = bytes.size();
+        } else {
+            const bool crlf = end > start && bytes[end - 1] == '\r';
+            line.Text = bytes.substr(start, end - start - (crlf ? 1 : 0));
+            line.End = crlf ? "\r\n" : "\n";
+            if (m_lineEnd.empty()) m_lineEnd = line.End;
         }
         m_lines.push_back(std::move(line));
         start = end + 1;
     }
+    if (m_lineEnd.empty()) m_lineEnd = "\n";
 }
 
 std::size_t TIniFile::FindSection(std::string_view section) const {
     std::string_view name;
     for (std::size_t i = 0; i < m_lines.size(); ++i)
-        if (SectionName(m_lines[i], name) && SameName(name, TrimBlanks(section))) return i;
+        if (SectionName(m_lines[i].Text, name) && SameName(name, Trim(section))) return i;
     return npos;
 }
 
 std::size_t TIniFile::SectionEnd(std::size_t sectionLine) const {
     std::string_view name;
     std::size_t end = sectionLine + 1;
-    while (end < m_lines.size() && !SectionName(m_lines[end], name)) ++end;
+    while (end < m_lines.size() && !SectionName(m_lines[end].Text, name)) ++end;
     return end;
 }
 
@@ -115,7 +114,7 @@ std::size_t TIniFile::FindKey(std::size_t sectionLine, std::string_view key) con
     std::string_view lineKey, value;
     const std::size_t end = SectionEnd(sectionLine);
     for (std::size_t i = sectionLine + 1; i < end; ++i)
-        if (KeyAndValue(m_lines[i], lineKey, value) && SameName(lineKey, TrimBlanks(key))) return i;
+        if (KeyAndValue(m_lines[i].Text, lineKey, value) && SameName(lineKey, Trim(key))) return i;
     return npos;
 }
 
@@ -126,7 +125,7 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
     const std::size_t keyLine = FindKey(sectionLine, key);
     if (keyLine == npos) return std::string(def);
     std::string_view lineKey, value;
-    KeyAndValue(m_lines[keyLine], lineKey, value);
+    KeyAndValue(m_lines[keyLine].Text, lineKey, value);
     return std::string(value);
 }
 
@@ -137,24 +136,34 @@ std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view ke
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    std::string line = std::string(key) + "=" + std::string(value);
-    std::size_t sectionLine = FindSection(section);
+    // A line break inside the value would turn the rest of it into lines of their own.
+    if (value.find_first_of("\r\n") != std::string_view::npos)
+        throw Error("Unable to write to " + m_fileName);
+    Line line{std::string(key) + "=" + std::string(value), m_lineEnd};
+    const std::size_t sectionLine = FindSection(section);
     if (sectionLine == npos) {
-        if (!m_lines.empty() && !TrimBlanks(m_lines.back()).empty()) m_lines.emplace_back();
-        m_lines.push_back("[" + std::string(section) + "]");
-        m_lines.push_back(std::move(line));
+        if (!m_lines.empty() && !Trim(m_lines.back().Text).empty())
+            InsertLine(m_lines.size(), Line{"", m_lineEnd});
+        InsertLine(m_lines.size(), Line{"[" + std::string(section) + "]", m_lineEnd});
+        InsertLine(m_lines.size(), std::move(line));
         return;
     }
     const std::size_t keyLine = FindKey(sectionLine, key);
     if (keyLine != npos) {
-        m_lines[keyLine] = std::move(line);
+        m_lines[keyLine].Text = std::move(line.Text);
         return;
     }
     // After the section's last non-blank line, so a blank line before the
     // next section stays where it was.
     std::size_t insertAt = SectionEnd(sectionLine);
-    while (insertAt > sectionLine + 1 && TrimBlanks(m_lines[insertAt - 1]).empty()) --insertAt;
-    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(line));
+    while (insertAt > sectionLine + 1 && Trim(m_lines[insertAt - 1].Text).empty()) --insertAt;
+    InsertLine(insertAt, std::move(line));
+}
+
+void TIniFile::InsertLine(std::size_t at, Line line) {
+    // The line before it needs a line break of its own, even where the file had none.
+    if (at > 0 && m_lines[at - 1].End.empty()) m_lines[at - 1].End = m_lineEnd;
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
@@ -163,7 +172,7 @@ void TIniFile::WriteInteger(std::string_view section, std::string_view key, std:
 
 void TIniFile::UpdateFile() const {
     std::string bytes;
-    for (const std::string& line : m_lines) bytes += line + m_lineEnd;
+    for (const Line& line : m_lines) bytes += line.Text + line.End;
     try {
         WriteFileBytes(m_fileName, bytes);
     } catch (const Error&) {

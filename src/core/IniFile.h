@@ -22,6 +22,7 @@ class TIniFile {
     // `def` when missing, empty or not a number.
     std::int32_t ReadInteger(std::string_view section, std::string_view key,
                              std::int32_t def) const;
+    // "Unable to write to %s" for a value holding a line break.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
     // Writes the file; "Unable to write to %s" when it cannot.
@@ -34,9 +35,16 @@ class TIniFile {
     std::size_t FindKey(std::size_t sectionLine, std::string_view key) const;
     std::size_t SectionEnd(std::size_t sectionLine) const;
 
+    struct Line {
+        std::string Text;
+        std::string End;  // "\n", "\r\n", or empty for a last line without one
+    };
+    void InsertLine(std::size_t at, Line line);
+
     std::string m_fileName;
-    std::vector<std::string> m_lines;
-    std::string m_lineEnd = "\n";
+    std::vector<Line> m_lines;
+    // Line break for new lines: the file's first one.
+    std::string m_lineEnd;
 };
 
 // Parses an integer setting; false when the text is not a number.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -25,8 +26,7 @@ struct ShortString {
     // are zeroed so that written records do not depend on earlier contents.
     void Assign(std::string_view text) {
         std::string_view kept = CutToBytes(text, Capacity);
-        std::memset(Bytes, 0, Capacity);
-        std::memcpy(Bytes, kept.data(), kept.size());
+        std::fill(std::copy(kept.begin(), kept.end(), Bytes), Bytes + Capacity, '\0');
         Length = static_cast<std::uint8_t>(kept.size());
     }
 };

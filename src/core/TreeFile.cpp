@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <new>
 
 #include "Cp936.h"
@@ -114,16 +113,12 @@ ClassTree DecodeTreeFile(std::string_view bytes, ProgressSink& progress) {
         InflatePayload(bytes.substr(kSizeBytes), static_cast<std::size_t>(size));
 
     TreeBuilder builder(tree);
-    try {
-        for (int i = 0; i < records; ++i) {
-            TNodeRec rec;
-            std::memcpy(&rec, payload.data() + i * kNodeRecSize, kNodeRecSize);
-            TTreeNode* node = builder.Append(rec);
-            tree.SetSelectedIndex(node, 1);
-            scope.Advance(1, rec.Name.Text());
-        }
-    } catch (const std::bad_alloc&) {
-        throw OutOfMemory();
+    for (int i = 0; i < records; ++i) {
+        TNodeRec rec;
+        std::memcpy(&rec, payload.data() + i * kNodeRecSize, kNodeRecSize);
+        TTreeNode* node = builder.Append(rec);
+        tree.SetSelectedIndex(node, 1);
+        scope.Advance(1, rec.Name.Text());
     }
     return tree;
 }
@@ -151,7 +146,12 @@ std::string EncodeTreeFile(const ClassTree& tree, ProgressSink& progress) {
 void LoadTreeFile(ClassTree& tree, FileState& state, const std::string& fileName,
                   ProgressSink& progress) {
     const std::string name(Trim(fileName));
-    ClassTree loaded = DecodeTreeFile(ReadFileBytes(name), progress);
+    ClassTree loaded;
+    try {
+        loaded.Assign(DecodeTreeFile(ReadFileBytes(name), progress));
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemory();
+    }
     if (loaded.Count() > 0) {
         std::int32_t selIndex = state.SelIndex;
         if (selIndex < 0 || selIndex >= loaded.Count()) selIndex = 0;

@@ -31,7 +31,8 @@ class TreeBuilder {
     TTreeNode* m_previous = nullptr;
 };
 
-// The tree held in a file's bytes. Throws core::Error with the user's message.
+// The tree held in a file's bytes. Throws core::Error with the user's message,
+// or std::bad_alloc when the tree itself does not fit in memory.
 ClassTree DecodeTreeFile(std::string_view bytes, ProgressSink& progress);
 // The bytes of the file that stores the tree.
 std::string EncodeTreeFile(const ClassTree& tree, ProgressSink& progress);

@@ -17,7 +17,10 @@ TextLine ParseLine(std::string_view line) {
     TextLine parsed;
     int spaces = 0;
     std::size_t pos = 0;
-    for (; pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'); ++pos) {
+    // The label starts with a blank: a line for an empty name has no blank to spare.
+    for (; pos < line.size() && (line[pos] == ' ' || line[pos] == '\t') &&
+           !line.substr(pos).starts_with(kUnitFileLabel);
+         ++pos) {
         if (line[pos] == '\t')
             ++parsed.Indent;
         else
@@ -55,16 +58,17 @@ ClassTree ImportTreeText(std::string_view text) {
     return tree;
 }
 
-std::string TreeOutline(const ClassTree& tree) {
-    std::string out;
+void WriteTreeOutline(const ClassTree& tree,
+                      const std::function<void(std::string_view)>& writeLine) {
+    std::string line;
     for (const TTreeNode* node = tree.GetFirstNode(); node; node = node->GetNext()) {
-        out.append(3 * static_cast<std::size_t>(node->Level()), ' ');
-        out += node->Text();
-        out += '\t';
-        out += node->Data().UnitName.Text();
-        out += '\n';
+        line.assign(3 * static_cast<std::size_t>(node->Level()), ' ');
+        line += node->Text();
+        line += '\t';
+        line += node->Data().UnitName.Text();
+        line += '\n';
+        writeLine(line);
     }
-    return out;
 }
 
 }  // namespace core

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include <functional>
 #include <string_view>
 
 #include "ClassTree.h"
@@ -19,7 +19,9 @@ inline constexpr std::string_view kUnitFileLabel =
 // rebuilt as the tree file's loader does.
 ClassTree ImportTreeText(std::string_view text);
 
-// Every node in absolute order: 3 spaces per level, caption, TAB, unit name, LF.
-std::string TreeOutline(const ClassTree& tree);
+// Every node in absolute order as one line: 3 spaces per level, caption, TAB,
+// unit name, LF. Line by line, since deep trees make long outlines.
+void WriteTreeOutline(const ClassTree& tree,
+                      const std::function<void(std::string_view)>& writeLine);
 
 }  // namespace core

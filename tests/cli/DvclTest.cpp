@@ -220,6 +220,14 @@ TEST_F(DvclTest, ImportUtf8Text) {
     EXPECT_EQ(Dvcl({"show", out}).out, kImportedOutline);
 }
 
+TEST_F(DvclTest, ImportUtf8DropsAByteOrderMark) {
+    const std::string text = dir / "bom.txt";
+    WriteFile(text, "\xEF\xBB\xBFTObject\n   TPersistent\n");
+    const std::string out = dir / "bom.dvcl";
+    ASSERT_EQ(Dvcl({"import", "--utf8", text, out}).code, 0);
+    EXPECT_EQ(Dvcl({"show", out}).out, "TObject\t\n   TPersistent\t\n");
+}
+
 TEST_F(DvclTest, ImportReplacesExistingTreeFile) {
     const std::string text = dir / "tree.txt";
     WriteFile(text, "A\n   B\n");

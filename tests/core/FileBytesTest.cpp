@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -95,6 +96,23 @@ TEST(FileBytes, ReadingMissingPathOrFolderThrows) {
 }
 
 }  // namespace
+
+// Permission bits do not stop root, so the write runs as an ordinary user.
+TEST(FileBytes, ReadOnlyTargetCannotBeReplaced) {
+    TempDir dir;
+    const std::string path = dir / "locked.dvcl";
+    WriteFile(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+            const std::string error = ErrorOf([&] { core::WriteFileBytes(path, "new"); });
+            _exit(error == "Cannot create file " + path ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFile(path), "old");
+}
 
 TEST(FileBytes, WritingThroughALinkReplacesTheFileItPointsAt) {
     TempDir dir;

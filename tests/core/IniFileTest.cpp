@@ -202,6 +202,33 @@ TEST_F(IniFileTest, CrLfFileStaysCrLf) {
     EXPECT_EQ(ReadFile(Path()), "[a]\r\nx=9\r\n\r\n[b]\r\ny=2\r\nz=3\r\n\r\n[c]\r\nw=4\r\n");
 }
 
+TEST_F(IniFileTest, EachLineKeepsItsOwnLineBreak) {
+    WriteFile(Path(), "[a]\nx=1\r\n[lastsel]\nselindex=2");
+    TIniFile ini(Path());
+    ini.WriteInteger("lastsel", "selindex", 5);
+    ini.UpdateFile();
+    EXPECT_EQ(ReadFile(Path()), "[a]\nx=1\r\n[lastsel]\nselindex=5");
+
+    ini.WriteString("new", "k", "v");
+    ini.UpdateFile();
+    EXPECT_EQ(ReadFile(Path()), "[a]\nx=1\r\n[lastsel]\nselindex=5\n\n[new]\nk=v\n");
+}
+
+TEST_F(IniFileTest, ValueWithALineBreakIsRefused) {
+    WriteFile(Path(), "[lastfile]\nLastPathSave=/old\n");
+    TIniFile ini(Path());
+    for (const char* value : {"/tmp/x\n[lastsel]\nselindex=99", "/tmp/x\r"}) {
+        try {
+            ini.WriteString("lastfile", "LastPathSave", value);
+            ADD_FAILURE() << "a line break was written";
+        } catch (const core::Error& e) {
+            EXPECT_EQ(e.what(), "Unable to write to " + Path());
+        }
+    }
+    ini.UpdateFile();
+    EXPECT_EQ(ReadFile(Path()), "[lastfile]\nLastPathSave=/old\n");
+}
+
 TEST_F(IniFileTest, UpdateFileThatCannotBeWrittenThrowsAndLeavesFileAlone) {
     const std::string folderTarget = dir / "folder";
     std::filesystem::create_directory(folderTarget);

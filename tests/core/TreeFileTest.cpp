@@ -33,13 +33,7 @@ std::string LoadMessage(const std::string& bytes) {
 
 std::string OutlineOf(const std::string& bytes) {
     core::NoProgress progress;
-    return core::TreeOutline(core::DecodeTreeFile(bytes, progress));
-}
-
-long PeakResidentKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    return TreeOutline(core::DecodeTreeFile(bytes, progress));
 }
 
 class TreeFileTest : public ::testing::Test {
@@ -52,7 +46,7 @@ class TreeFileTest : public ::testing::Test {
     }
 
     void ExpectUnchanged(const std::string& outline) {
-        EXPECT_EQ(outline, core::TreeOutline(tree));
+        EXPECT_EQ(outline, TreeOutline(tree));
         EXPECT_EQ(tree.GetNodeFromIndex(2), tree.Selected());
         EXPECT_EQ(dir / "previous.dvcl", state.CurrentFile);
         EXPECT_EQ(1, state.SelIndex);
@@ -122,7 +116,7 @@ TEST(TreeFileDecodeTest, OddButReadableFiles) {
 }
 
 TEST_F(TreeFileTest, HostileFilesFailWithTheirMessageAndChangeNothing) {
-    const std::string before = core::TreeOutline(tree);
+    const std::string before = TreeOutline(tree);
     const std::string payload = Payload(kWorkedExample);
     const std::string stream = Compress(payload);
     std::string badChecksum = TreeFileBytes(payload);
@@ -161,12 +155,19 @@ TEST_F(TreeFileTest, HostileFilesFailWithTheirMessageAndChangeNothing) {
     }
 }
 
+// Decodes with far less address space than the claim, so that reserving the
+// claimed size fails as "Out of memory"; exits 0 when the message is `expected`.
+[[noreturn]] void DecodeInSmallAddressSpace(const std::string& bytes, const std::string& expected) {
+    const rlimit limit{512u << 20, 512u << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    _exit(LoadMessage(bytes) == expected ? 0 : 1);
+}
+
 TEST(TreeFileDecodeTest, HugeClaimedSizeFailsWithoutReservingIt) {
-    const long before = PeakResidentKiB();
     const std::int32_t claimed = 76 * 28256363;  // just under 2 GB
-    EXPECT_EQ("Stream read error",
-              LoadMessage(Int32Bytes(claimed) + Compress(Payload(kWorkedExample))));
-    EXPECT_LT(PeakResidentKiB() - before, 64 * 1024);
+    const std::string bytes = Int32Bytes(claimed) + Compress(Payload(kWorkedExample));
+    EXPECT_EXIT(DecodeInSmallAddressSpace(bytes, "Stream read error"), ::testing::ExitedWithCode(0),
+                "");
 }
 
 TEST(TreeFileEncodeTest, WritesFreshRecordsOfCaptionsAndDepthsAtLevelNine) {
@@ -196,7 +197,7 @@ TEST_F(TreeFileTest, SaveThenLoadGivesTheSameTree) {
 
     state.SelIndex = 2;
     core::LoadTreeFile(tree, state, dir / "tree.dvcl", progress);
-    EXPECT_EQ(core::TreeOutline(original), core::TreeOutline(tree));
+    EXPECT_EQ(TreeOutline(original), TreeOutline(tree));
     EXPECT_EQ("leaf", tree.Selected()->Text());
     EXPECT_EQ(dir / "tree.dvcl", state.CurrentFile);
     EXPECT_EQ(2, state.SelIndex);
@@ -243,7 +244,7 @@ TEST_F(TreeFileTest, LoadReportsEachRecordToTheProgressWindow) {
 }
 
 TEST_F(TreeFileTest, NamesWithoutAReadableFileChangeNothing) {
-    const std::string before = core::TreeOutline(tree);
+    const std::string before = TreeOutline(tree);
     std::filesystem::create_directory(dir / "folder.dvcl");
     for (const std::string& name : {dir / "missing.dvcl", dir / "folder.dvcl"}) {
         try {

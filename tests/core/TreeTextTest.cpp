@@ -10,7 +10,7 @@ namespace {
 const std::string kSep(core::kUnitFileLabel);
 
 std::string Outline(std::string_view text) {
-    return core::TreeOutline(core::ImportTreeText(text));
+    return testing_support::TreeOutline(core::ImportTreeText(text));
 }
 
 TEST(TreeText, ImportsNestedClassesWithUnits) {
@@ -21,7 +21,7 @@ TEST(TreeText, ImportsNestedClassesWithUnits) {
                              "      \xb4\xb0\xcc\xe5" + kSep + "\xbf\xd8\xbc\xfe\r\n" +
                              "TInterfacedObject" + kSep + "System\r\n" + "\r\n";
     const core::ClassTree tree = core::ImportTreeText(text);
-    EXPECT_EQ(core::TreeOutline(tree),
+    EXPECT_EQ(testing_support::TreeOutline(tree),
               "TObject\tSystem\n"
               "   Exception\tSysUtils\n"
               "      EAbort\tSysUtils\n"
@@ -38,7 +38,7 @@ TEST(TreeText, EmptyOrBlankTextGivesEmptyTree) {
     for (const char* text : {"", "\n", "\r\n\r\n", "   \n\t\n \t \r\n"}) {
         const core::ClassTree tree = core::ImportTreeText(text);
         EXPECT_EQ(tree.Count(), 0) << '"' << text << '"';
-        EXPECT_EQ(core::TreeOutline(tree), "");
+        EXPECT_EQ(testing_support::TreeOutline(tree), "");
     }
 }
 
@@ -127,6 +127,9 @@ TEST(TreeText, NamesAndUnitNames) {
         {"TFoo" + kSep + "\xc0\xe0", "TFoo\t\xc0\xe0\n"},
         // Only the first separator splits.
         {"TFoo" + kSep + "A" + kSep, "TFoo\tA" + kSep + "\n"},
+        // An empty name: the separator's own blank is not indentation.
+        {kSep + "Classes", "\tClasses\n"},
+        {"TFoo\r\n   " + kSep + "Classes", "TFoo\t\n   \tClasses\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(Outline(c.line + "\r\n"), c.outline) << c.line;
 }
