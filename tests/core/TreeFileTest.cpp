@@ -164,6 +164,9 @@ TEST_F(TreeFileTest, HostileFilesFailWithTheirMessageAndChangeNothing) {
 }
 
 TEST(TreeFileDecodeTest, HugeClaimedSizeFailsWithoutReservingIt) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit the address-space limit";
+#endif
     const std::int32_t claimed = 76 * 28256363;  // just under 2 GB
     const std::string bytes = Int32Bytes(claimed) + Compress(Payload(kWorkedExample));
     EXPECT_EXIT(DecodeInSmallAddressSpace(bytes, "Stream read error"), ::testing::ExitedWithCode(0),
