@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  xvfb xauth xdotool imagemagick x11-utils
+  xvfb xauth xdotool imagemagick x11-utils python3 python3-xlib
   fonts-arphic-uming
 )
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QIcon>
+#include <QList>
+
+#include "ClassTree.h"
+
+// Shows the class tree in a view. Every change to the tree reaches the view
+// through the tree's notifications, wrapped in Qt's begin and end calls; the
+// model holds no copy of the tree and nothing per node.
+class ClassTreeModel : public QAbstractItemModel, private core::TreeObserver {
+    Q_OBJECT
+
+public:
+    ClassTreeModel(core::ClassTree& tree, QList<QIcon> images, QObject* parent = nullptr);
+    ~ClassTreeModel() override;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& index) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // Null for the invalid index, which stands for the list of roots.
+    core::TTreeNode* NodeFromIndex(const QModelIndex& index) const;
+    QModelIndex IndexOf(const core::TTreeNode* node) const;
+
+signals:
+    // The tree's expanded states changed: of `node` alone, or of its whole
+    // branch (of the whole tree when null).
+    void ExpandedStatesChanged(core::TTreeNode* node, bool wholeBranch);
+    void SelectedNodeChanged(core::TTreeNode* node);
+
+private:
+    void BeforeInsert(core::TTreeNode* parent, int row) override;
+    void AfterInsert() override;
+    void BeforeRemove(core::TTreeNode* parent, int row) override;
+    void AfterRemove() override;
+    void BeforeMove(core::TTreeNode* oldParent, int oldRow, core::TTreeNode* newParent,
+                    int newRow) override;
+    void AfterMove() override;
+    void BeforeReset() override;
+    void AfterReset() override;
+    void NodeChanged(core::TTreeNode* node) override;
+    void ExpansionChanged(core::TTreeNode* node, bool wholeBranch) override;
+    void SelectionChanged(core::TTreeNode* node) override;
+
+    core::TTreeNode* Child(const core::TTreeNode* parent, int row) const;
+    void NotifyImageChanged(core::TTreeNode* node);
+
+    core::ClassTree& m_tree;
+    QList<QIcon> m_images;
+    // The node drawn with its "selected" image, which must be redrawn when
+    // the selection moves on.
+    core::TTreeNode* m_shownSelected = nullptr;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+// How a message box looks: its buttons in order, its icon, and which button
+// is the default (an index into Buttons).
+struct TMsgBoxStyle {
+    std::vector<QMessageBox::StandardButton> Buttons;
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    int DefaultButton = 0;
+};
+
+// Everything the window asks the user goes through here, so that tests can
+// answer in place of a person.
+class TDialogs {
+public:
+    virtual ~TDialogs() = default;
+    // Shows a modal message box; returns the button pressed.
+    virtual QMessageBox::StandardButton Message(const QString& text, const QString& caption,
+                                                const TMsgBoxStyle& style) = 0;
+    // The file name the user picked, or nothing when cancelled. The save
+    // dialog completes a name without extension with defaultSuffix and asks
+    // before replacing the file so named.
+    virtual std::optional<QString> SaveFileName(const QString& filter,
+                                                const QString& defaultSuffix) = 0;
+    virtual std::optional<QString> OpenFileName(const QString& filter) = 0;
+};
+
+// The real dialogs, owned by `parent`.
+class TQtDialogs : public TDialogs {
+public:
+    explicit TQtDialogs(QWidget* parent) : m_parent(parent) {}
+    QMessageBox::StandardButton Message(const QString& text, const QString& caption,
+                                        const TMsgBoxStyle& style) override;
+    std::optional<QString> SaveFileName(const QString& filter, const QString& defaultSuffix) override;
+    std::optional<QString> OpenFileName(const QString& filter) override;
+
+private:
+    QWidget* m_parent;
+};
+
+// A message box set up as `style` says, not yet shown.
+QMessageBox* CreateMessageBox(QWidget* parent, const QString& text, const QString& caption,
+                              const TMsgBoxStyle& style);
+
+// "Text(*.txt)|*.txt" pairs of description and pattern as a Qt name filter.
+QString QtNameFilter(const QString& filter);

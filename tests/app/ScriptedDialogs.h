@@ -1,0 +1,65 @@
+#pragma once
+
+// Answers the window's dialogs from a script and records what was asked.
+
+#include <QString>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Dialogs.h"
+
+struct AskedMessage {
+    QString Text;
+    QString Caption;
+    TMsgBoxStyle Style;
+};
+
+struct AskedFile {
+    bool Save = false;
+    QString Filter;
+    QString DefaultSuffix;
+};
+
+class ScriptedDialogs : public TDialogs {
+public:
+    QMessageBox::StandardButton Message(const QString& text, const QString& caption,
+                                        const TMsgBoxStyle& style) override {
+        Messages.push_back({text, caption, style});
+        if (ButtonAnswers.empty()) return style.Buttons.at(style.DefaultButton);
+        const auto answer = ButtonAnswers.front();
+        ButtonAnswers.pop_front();
+        return answer;
+    }
+    std::optional<QString> SaveFileName(const QString& filter, const QString& defaultSuffix) override {
+        Files.push_back({true, filter, defaultSuffix});
+        return NextFileAnswer();
+    }
+    std::optional<QString> OpenFileName(const QString& filter) override {
+        Files.push_back({false, filter, {}});
+        return NextFileAnswer();
+    }
+
+    // Texts of the message boxes shown so far, in order.
+    std::vector<QString> MessageTexts() const {
+        std::vector<QString> texts;
+        for (const AskedMessage& m : Messages) texts.push_back(m.Text);
+        return texts;
+    }
+
+    // Answers for the file dialogs in turn; nothing stands for Cancel.
+    std::deque<std::optional<QString>> FileAnswers;
+    // Buttons pressed in the message boxes in turn; the default button once these run out.
+    std::deque<QMessageBox::StandardButton> ButtonAnswers;
+    std::vector<AskedMessage> Messages;
+    std::vector<AskedFile> Files;
+
+private:
+    std::optional<QString> NextFileAnswer() {
+        if (FileAnswers.empty()) return std::nullopt;
+        auto answer = FileAnswers.front();
+        FileAnswers.pop_front();
+        return answer;
+    }
+};
