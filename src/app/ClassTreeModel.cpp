@@ -5,11 +5,16 @@
 using core::TTreeNode;
 
 ClassTreeModel::ClassTreeModel(core::ClassTree& tree, QList<QIcon> images, QObject* parent)
-    : QAbstractItemModel(parent), m_tree(tree), m_images(std::move(images)), m_shownSelected(tree.Selected()) {
+    : QAbstractItemModel(parent),
+      m_tree(tree),
+      m_images(std::move(images)),
+      m_shownSelected(tree.Selected()) {
     m_tree.SetObserver(this);
 }
 
-ClassTreeModel::~ClassTreeModel() { m_tree.SetObserver(nullptr); }
+ClassTreeModel::~ClassTreeModel() {
+    m_tree.SetObserver(nullptr);
+}
 
 TTreeNode* ClassTreeModel::Child(const TTreeNode* parent, int row) const {
     return parent ? parent->Item(row) : m_tree.Root(row);
@@ -31,7 +36,9 @@ int ClassTreeModel::rowCount(const QModelIndex& parent) const {
     return node ? node->Count() : m_tree.RootCount();
 }
 
-int ClassTreeModel::columnCount(const QModelIndex&) const { return 1; }
+int ClassTreeModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
 
 QVariant ClassTreeModel::data(const QModelIndex& index, int role) const {
     const TTreeNode* node = NodeFromIndex(index);
@@ -41,7 +48,8 @@ QVariant ClassTreeModel::data(const QModelIndex& index, int role) const {
         case Qt::EditRole:
             return QString::fromStdString(core::Cp936ToUtf8(node->Text()));
         case Qt::DecorationRole: {
-            const int image = node == m_tree.Selected() ? node->SelectedIndex() : node->ImageIndex();
+            const int image =
+                node == m_tree.Selected() ? node->SelectedIndex() : node->ImageIndex();
             return image >= 0 && image < m_images.size() ? QVariant(m_images[image]) : QVariant();
         }
         default:
@@ -57,29 +65,41 @@ QModelIndex ClassTreeModel::IndexOf(const TTreeNode* node) const {
     return node ? createIndex(node->Index(), 0, const_cast<TTreeNode*>(node)) : QModelIndex();
 }
 
-void ClassTreeModel::BeforeInsert(TTreeNode* parent, int row) { beginInsertRows(IndexOf(parent), row, row); }
+void ClassTreeModel::BeforeInsert(TTreeNode* parent, int row) {
+    beginInsertRows(IndexOf(parent), row, row);
+}
 
-void ClassTreeModel::AfterInsert() { endInsertRows(); }
+void ClassTreeModel::AfterInsert() {
+    endInsertRows();
+}
 
 void ClassTreeModel::BeforeRemove(TTreeNode* parent, int row) {
-    if (m_shownSelected && m_shownSelected->IsInBranchOf(Child(parent, row))) m_shownSelected = nullptr;
+    if (m_shownSelected && m_shownSelected->IsInBranchOf(Child(parent, row)))
+        m_shownSelected = nullptr;
     beginRemoveRows(IndexOf(parent), row, row);
 }
 
-void ClassTreeModel::AfterRemove() { endRemoveRows(); }
+void ClassTreeModel::AfterRemove() {
+    endRemoveRows();
+}
 
-void ClassTreeModel::BeforeMove(TTreeNode* oldParent, int oldRow, TTreeNode* newParent, int newRow) {
+void ClassTreeModel::BeforeMove(TTreeNode* oldParent, int oldRow, TTreeNode* newParent,
+                                int newRow) {
     beginMoveRows(IndexOf(oldParent), oldRow, oldRow, IndexOf(newParent), newRow);
 }
 
-void ClassTreeModel::AfterMove() { endMoveRows(); }
+void ClassTreeModel::AfterMove() {
+    endMoveRows();
+}
 
 void ClassTreeModel::BeforeReset() {
     beginResetModel();
     m_shownSelected = nullptr;
 }
 
-void ClassTreeModel::AfterReset() { endResetModel(); }
+void ClassTreeModel::AfterReset() {
+    endResetModel();
+}
 
 void ClassTreeModel::NodeChanged(TTreeNode* node) {
     const QModelIndex index = IndexOf(node);

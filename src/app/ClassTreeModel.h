@@ -12,7 +12,7 @@
 class ClassTreeModel : public QAbstractItemModel, private core::TreeObserver {
     Q_OBJECT
 
-public:
+  public:
     ClassTreeModel(core::ClassTree& tree, QList<QIcon> images, QObject* parent = nullptr);
     ~ClassTreeModel() override;
 
@@ -26,13 +26,13 @@ public:
     core::TTreeNode* NodeFromIndex(const QModelIndex& index) const;
     QModelIndex IndexOf(const core::TTreeNode* node) const;
 
-signals:
+  signals:
     // The tree's expanded states changed: of `node` alone, or of its whole
     // branch (of the whole tree when null).
     void ExpandedStatesChanged(core::TTreeNode* node, bool wholeBranch);
     void SelectedNodeChanged(core::TTreeNode* node);
 
-private:
+  private:
     void BeforeInsert(core::TTreeNode* parent, int row) override;
     void AfterInsert() override;
     void BeforeRemove(core::TTreeNode* parent, int row) override;

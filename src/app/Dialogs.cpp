@@ -34,7 +34,8 @@ QString QtNameFilter(const QString& filter) {
     return filters.join(";;");
 }
 
-std::optional<QString> TQtDialogs::SaveFileName(const QString& filter, const QString& defaultSuffix) {
+std::optional<QString> TQtDialogs::SaveFileName(const QString& filter,
+                                                const QString& defaultSuffix) {
     QFileDialog dialog(m_parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(QtNameFilter(filter));

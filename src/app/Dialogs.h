@@ -18,7 +18,7 @@ struct TMsgBoxStyle {
 // Everything the window asks the user goes through here, so that tests can
 // answer in place of a person.
 class TDialogs {
-public:
+  public:
     virtual ~TDialogs() = default;
     // Shows a modal message box; returns the button pressed.
     virtual QMessageBox::StandardButton Message(const QString& text, const QString& caption,
@@ -33,14 +33,15 @@ public:
 
 // The real dialogs, owned by `parent`.
 class TQtDialogs : public TDialogs {
-public:
+  public:
     explicit TQtDialogs(QWidget* parent) : m_parent(parent) {}
     QMessageBox::StandardButton Message(const QString& text, const QString& caption,
                                         const TMsgBoxStyle& style) override;
-    std::optional<QString> SaveFileName(const QString& filter, const QString& defaultSuffix) override;
+    std::optional<QString> SaveFileName(const QString& filter,
+                                        const QString& defaultSuffix) override;
     std::optional<QString> OpenFileName(const QString& filter) override;
 
-private:
+  private:
     QWidget* m_parent;
 };
 

@@ -63,4 +63,6 @@ QPixmap Image1() {
 
 }  // namespace
 
-QList<QIcon> CreateImageList1() { return {QIcon(Image0()), QIcon(Image1())}; }
+QList<QIcon> CreateImageList1() {
+    return {QIcon(Image0()), QIcon(Image1())};
+}

@@ -35,13 +35,16 @@ int Say(TDialogs& dialogs, const char* utf8Text) {
     return MsgBox(dialogs, core::Utf8ToCp936(utf8Text), "^^", 0);
 }
 
-bool FileExists(const std::string& name) { return !name.empty() && QFileInfo::exists(QString::fromStdString(name)); }
+bool FileExists(const std::string& name) {
+    return !name.empty() && QFileInfo::exists(QString::fromStdString(name));
+}
 
 }  // namespace
 
 Tfrmmain::Tfrmmain(std::unique_ptr<TDialogs> dialogs, QString iniFileName)
     : m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<TQtDialogs>(this)),
-      m_iniFileName(iniFileName.isEmpty() ? QString::fromStdString(core::GetIniFileName()) : iniFileName) {
+      m_iniFileName(iniFileName.isEmpty() ? QString::fromStdString(core::GetIniFileName())
+                                          : iniFileName) {
     setObjectName("frmmain");
     setWindowTitle("Orvessa");
     move(296, 111);
@@ -116,7 +119,8 @@ void Tfrmmain::CreateComponents() {
     Splitter1->setSizes({height(), 49});
 }
 
-QAction* Tfrmmain::AddItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut) {
+QAction* Tfrmmain::AddItem(QMenu* menu, const char* name, const char* caption,
+                           const QKeySequence& shortcut) {
     QAction* action = menu->addAction(QString::fromUtf8(caption));
     action->setObjectName(name);
     action->setShortcut(shortcut);
@@ -182,12 +186,14 @@ void Tfrmmain::CreateMenus() {
     N17 = addMenu(nullptr, "N17", "关于");
     N18 = AddItem(N17, "N18", "欢迎常来");
 
-    for (QMenu* menu : {N1, N11, N8}) connect(menu, &QMenu::aboutToShow, this, &Tfrmmain::RefreshMenus);
+    for (QMenu* menu : {N1, N11, N8})
+        connect(menu, &QMenu::aboutToShow, this, &Tfrmmain::RefreshMenus);
 }
 
 void Tfrmmain::ConnectCommands() {
     auto bind = [this](QAction* action, void (Tfrmmain::*command)()) {
-        connect(action, &QAction::triggered, this, [this, command] { RunCommand([&] { (this->*command)(); }); });
+        connect(action, &QAction::triggered, this,
+                [this, command] { RunCommand([&] { (this->*command)(); }); });
     };
     bind(N2, &Tfrmmain::N2Click);
     bind(N3, &Tfrmmain::N3Click);
@@ -255,7 +261,8 @@ void Tfrmmain::SaveTreeFile(const std::string& fileName) {
 
 void Tfrmmain::RefreshMenus() {
     const bool hasNodes = m_tree.Count() > 0;
-    for (QAction* action : {N4, N5, N26, N13, N24, N14, N15, N20, N22, N28, N29, N30, N31, N33, N16, N21, N10})
+    for (QAction* action :
+         {N4, N5, N26, N13, N24, N14, N15, N20, N22, N28, N29, N30, N31, N33, N16, N21, N10})
         action->setEnabled(hasNodes);
 }
 

@@ -26,7 +26,7 @@ class Tfrmprogress;
 class Tfrmmain : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     // `dialogs`: who answers the window's questions (the real dialogs when
     // null). `iniFileName`: the settings file (beside the executable when empty).
     explicit Tfrmmain(std::unique_ptr<TDialogs> dialogs = nullptr, QString iniFileName = {});
@@ -69,24 +69,25 @@ public:
     QMenu* N1;
     QAction *N2, *N3, *N4, *N5, *N25, *N26, *N34, *N35, *N6, *N7;
     QMenu* N11;
-    QAction *N12, *N13, *N24, *N23, *N14, *N15, *N19, *N20, *N22, *N27, *N28, *N29, *N30, *N31, *N32,
-        *N33;
+    QAction *N12, *N13, *N24, *N23, *N14, *N15, *N19, *N20, *N22, *N27, *N28, *N29, *N30, *N31,
+        *N32, *N33;
     QMenu* N8;
     QMenu* N9;
     QAction *N16, *N21, *N10;
     QMenu* N17;
     QAction* N18;
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void CreateComponents();
     void CreateMenus();
-    QAction* AddItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut = {});
+    QAction* AddItem(QMenu* menu, const char* name, const char* caption,
+                     const QKeySequence& shortcut = {});
     QAction* AddSeparator(QMenu* menu, const char* name);
     void ConnectCommands();
     void FollowTreeExpansion(core::TTreeNode* node, bool wholeBranch);

@@ -51,7 +51,8 @@ void TGauge::paintEvent(QPaintEvent*) {
     painter.drawText(area, Qt::AlignCenter, text);
 }
 
-Tfrmprogress::Tfrmprogress() : QWidget(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) {
+Tfrmprogress::Tfrmprogress()
+    : QWidget(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName("frmprogress");
     setWindowTitle(QString::fromUtf8("请等待处理，可能会慢一些，对不起！"));
     setFixedSize(332, 55);
@@ -114,4 +115,6 @@ void Tfrmprogress::ShowItem() {
     m_sincePaint.restart();
 }
 
-void Tfrmprogress::Finish() { hide(); }
+void Tfrmprogress::Finish() {
+    hide();
+}

@@ -11,7 +11,7 @@ class QLineEdit;
 
 // A horizontal bar showing its progress as a whole percentage.
 class TGauge : public QWidget {
-public:
+  public:
     explicit TGauge(QWidget* parent);
 
     int MaxValue() const { return m_maxValue; }
@@ -23,10 +23,10 @@ public:
     // (Progress - 0) * 100 / (MaxValue - 0), truncated; 0 when MaxValue is 0.
     int PercentDone() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     int m_maxValue = 100;
     int m_progress = 0;
 };
@@ -34,7 +34,7 @@ private:
 // The small always-on-top window that long operations show while they walk
 // the tree: the name of the current item and a percentage bar.
 class Tfrmprogress : public QWidget, public core::ProgressSink {
-public:
+  public:
     Tfrmprogress();
 
     void Start(int maximum) override;
@@ -45,10 +45,10 @@ public:
     QLineEdit* Edit1;
     TGauge* Gauge1;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void FormShow();
     void ShowItem();
 

@@ -23,17 +23,26 @@ const std::array<TMsgBoxStyle, 8> kMsgBoxStyles = {{
 
 int ResultOf(Button button) {
     switch (button) {
-        case Button::Ok: return IDOK;
-        case Button::Abort: return IDABORT;
-        case Button::Retry: return IDRETRY;
-        case Button::Ignore: return IDIGNORE;
-        case Button::Yes: return IDYES;
-        case Button::No: return IDNO;
-        default: return IDCANCEL;
+        case Button::Ok:
+            return IDOK;
+        case Button::Abort:
+            return IDABORT;
+        case Button::Retry:
+            return IDRETRY;
+        case Button::Ignore:
+            return IDIGNORE;
+        case Button::Yes:
+            return IDYES;
+        case Button::No:
+            return IDNO;
+        default:
+            return IDCANCEL;
     }
 }
 
-QString FromCp936(std::string_view bytes) { return QString::fromStdString(core::Cp936ToUtf8(bytes)); }
+QString FromCp936(std::string_view bytes) {
+    return QString::fromStdString(core::Cp936ToUtf8(bytes));
+}
 
 }  // namespace
 
@@ -50,7 +59,7 @@ int MsgBox(TDialogs& dialogs, std::string_view text, std::string_view caption, i
 
 QString ApplicationTitle(const QString& executablePath) {
     const QString name = QFileInfo(executablePath).fileName().section('.', 0, 0);
-    return name.left(1) + name.mid(1).toLower();
+    return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
 QString ExceptionText(const QString& message) {

@@ -7,7 +7,15 @@
 #include "Dialogs.h"
 
 // Button identifiers that MsgBox returns.
-enum TMsgBoxResult { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+enum TMsgBoxResult {
+    IDOK = 1,
+    IDCANCEL = 2,
+    IDABORT = 3,
+    IDRETRY = 4,
+    IDIGNORE = 5,
+    IDYES = 6,
+    IDNO = 7
+};
 
 // The look of message box kinds 0 to 7; null for any other kind.
 const TMsgBoxStyle* MsgBoxStyle(int kind);
@@ -18,7 +26,7 @@ const TMsgBoxStyle* MsgBoxStyle(int kind);
 int MsgBox(TDialogs& dialogs, std::string_view text, std::string_view caption, int kind);
 
 // The title the exception display uses: the executable's file name up to its
-// first ".", every letter after the first in lower case.
+// first ".", capitalised: "orvessa" is "Orvessa".
 QString ApplicationTitle(const QString& executablePath);
 
 // An exception's message as the exception display shows it: with a "." added

@@ -1,1 +1,166 @@
 #include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QStringList>
+#include <QTreeView>
+#include <functional>
+#include <memory>
+
+#include "ClassTreeModel.h"
+#include "Cp936.h"
+#include "NodeImages.h"
+#include "ScriptedDialogs.h"
+#include "TestSupport.h"
+#include "Unit1.h"
+
+using core::ClassTree;
+using core::TTreeNode;
+using testing_support::BuildTree;
+
+namespace {
+
+// Collects the model tester's complaints, which it reports as warnings.
+QStringList g_warnings;
+
+void RecordWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg) g_warnings << message;
+}
+
+// The tree as the model shows it: 3 spaces per level, then the caption.
+std::string ModelOutline(const QAbstractItemModel& model, const QModelIndex& parent = {},
+                         int level = 0) {
+    std::string out;
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        out += std::string(3 * level, ' ') + index.data().toString().toStdString() + "\n";
+        out += ModelOutline(model, index, level + 1);
+    }
+    return out;
+}
+
+std::string CoreOutline(const ClassTree& tree) {
+    std::string out;
+    for (const TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext())
+        out += std::string(3 * n->Level(), ' ') + std::string(n->Text()) + "\n";
+    return out;
+}
+
+TTreeNode* Find(const ClassTree& tree, std::string_view caption) {
+    for (TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext())
+        if (n->Text() == caption) return n;
+    ADD_FAILURE() << "no node " << caption;
+    return nullptr;
+}
+
+class ClassTreeModelTest : public ::testing::Test {
+  protected:
+    ClassTreeModelTest() {
+        m_previousHandler = qInstallMessageHandler(RecordWarning);
+        g_warnings.clear();
+    }
+    ~ClassTreeModelTest() override { qInstallMessageHandler(m_previousHandler); }
+
+    ClassTree tree;
+
+  private:
+    QtMessageHandler m_previousHandler;
+};
+
+const char* kSample =
+    "A\n"
+    "   B\n"
+    "      C\n"
+    "      D\n"
+    "   E\n"
+    "F\n"
+    "   G\n";
+
+}  // namespace
+
+TEST_F(ClassTreeModelTest, FollowsEveryChangeOfTheTree) {
+    tree.Assign(BuildTree(kSample));
+    ClassTreeModel model(tree, CreateImageList1());
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    QTreeView view;  // a view keeps persistent indices the moves must carry along
+    view.setModel(&model);
+    view.expandAll();
+
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"add root", [&] { tree.AddObject("H", core::TNodeRec{}); }},
+        {"add child", [&] { tree.AddChildObject(Find(tree, "C"), "I", core::TNodeRec{}); }},
+        {"rename", [&] { tree.SetText(Find(tree, "I"), "\xd6\xd0"); }},
+        {"move into another branch", [&] { tree.MoveTo(Find(tree, "B"), Find(tree, "G")); }},
+        {"move to the end of its parent", [&] { tree.MoveTo(Find(tree, "A"), nullptr); }},
+        {"move a root under a node", [&] { tree.MoveTo(Find(tree, "F"), Find(tree, "H")); }},
+        {"delete a branch", [&] { tree.Delete(Find(tree, "G")); }},
+        {"replace the tree", [&] { tree.Assign(BuildTree("X\n   Y\n")); }},
+        {"delete the last node's parent", [&] { tree.Delete(Find(tree, "X")); }},
+        {"clear", [&] { tree.Clear(); }},
+    };
+    for (const auto& [label, edit] : edits) {
+        edit();
+        EXPECT_EQ(core::Cp936ToUtf8(CoreOutline(tree)), ModelOutline(model)) << label;
+        EXPECT_TRUE(g_warnings.isEmpty()) << label << ": " << g_warnings.join("\n").toStdString();
+    }
+}
+
+TEST_F(ClassTreeModelTest, SelectedNodeShowsItsSelectedImage) {
+    tree.Assign(BuildTree(kSample));
+    ClassTreeModel model(tree, CreateImageList1());
+    TTreeNode* b = Find(tree, "B");
+    TTreeNode* g = Find(tree, "G");
+    tree.SetSelectedIndex(b, 1);
+    const QIcon image1 = CreateImageList1()[1];
+    const QIcon image0 = CreateImageList1()[0];
+    auto imageOf = [&](TTreeNode* node) {
+        return model.IndexOf(node).data(Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
+    };
+    EXPECT_EQ(image0.pixmap(16).toImage(), imageOf(b));
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    tree.Select(b);
+    EXPECT_EQ(image1.pixmap(16).toImage(), imageOf(b));
+    tree.Select(g);
+    EXPECT_EQ(image0.pixmap(16).toImage(), imageOf(b)) << "B no longer selected";
+    ASSERT_EQ(3, changed.size());
+    EXPECT_EQ(model.IndexOf(b), changed[1][0].toModelIndex()) << "the old selection is redrawn";
+    EXPECT_EQ(model.IndexOf(g), changed[2][0].toModelIndex());
+}
+
+TEST_F(ClassTreeModelTest, ViewAndTreeAgreeOnExpansionAndSelection) {
+    testing_support::TempDir dir;
+    Tfrmmain window(std::make_unique<ScriptedDialogs>(),
+                    QString::fromStdString(dir / "orvessa.ini"));
+    ClassTree& t = window.Tree();
+    t.Assign(BuildTree(kSample));
+    ClassTreeModel& model = window.Model();
+    auto viewExpanded = [&](std::string_view caption) {
+        return window.tv1->isExpanded(model.IndexOf(Find(t, caption)));
+    };
+
+    t.FullExpand();
+    EXPECT_TRUE(viewExpanded("A") && viewExpanded("B") && viewExpanded("F"));
+    t.MoveTo(Find(t, "B"), Find(t, "G"));
+    EXPECT_FALSE(viewExpanded("B")) << "a moved branch arrives collapsed";
+    EXPECT_TRUE(viewExpanded("G")) << "its new parent is expanded";
+    t.Collapse(Find(t, "A"));
+    EXPECT_FALSE(viewExpanded("A"));
+    t.FullCollapse();
+    EXPECT_FALSE(viewExpanded("F") || viewExpanded("G"));
+
+    window.tv1->expand(model.IndexOf(Find(t, "F")));
+    EXPECT_TRUE(Find(t, "F")->Expanded()) << "expanding in the view expands the node";
+    window.tv1->collapse(model.IndexOf(Find(t, "F")));
+    EXPECT_FALSE(Find(t, "F")->Expanded());
+
+    window.tv1->setCurrentIndex(model.IndexOf(Find(t, "E")));
+    EXPECT_EQ(Find(t, "E"), t.Selected()) << "clicking a node selects it";
+    t.Select(Find(t, "C"));
+    EXPECT_EQ(model.IndexOf(Find(t, "C")), window.tv1->currentIndex());
+    EXPECT_TRUE(window.tv1->isExpanded(model.IndexOf(Find(t, "B"))))
+        << "the selection is brought into view";
+    t.Delete(Find(t, "C"));
+    EXPECT_EQ(model.IndexOf(t.Selected()), window.tv1->currentIndex());
+}

@@ -5,10 +5,16 @@
 #include <QString>
 #include <deque>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "Dialogs.h"
+
+// Lets test failures print texts rather than bytes.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 struct AskedMessage {
     QString Text;
@@ -23,7 +29,7 @@ struct AskedFile {
 };
 
 class ScriptedDialogs : public TDialogs {
-public:
+  public:
     QMessageBox::StandardButton Message(const QString& text, const QString& caption,
                                         const TMsgBoxStyle& style) override {
         Messages.push_back({text, caption, style});
@@ -32,7 +38,8 @@ public:
         ButtonAnswers.pop_front();
         return answer;
     }
-    std::optional<QString> SaveFileName(const QString& filter, const QString& defaultSuffix) override {
+    std::optional<QString> SaveFileName(const QString& filter,
+                                        const QString& defaultSuffix) override {
         Files.push_back({true, filter, defaultSuffix});
         return NextFileAnswer();
     }
@@ -55,10 +62,11 @@ public:
     std::vector<AskedMessage> Messages;
     std::vector<AskedFile> Files;
 
-private:
+  private:
     std::optional<QString> NextFileAnswer() {
-        if (FileAnswers.empty()) return std::nullopt;
-        auto answer = FileAnswers.front();
+        std::optional<QString> answer;
+        if (FileAnswers.empty()) return answer;
+        answer.swap(FileAnswers.front());
         FileAnswers.pop_front();
         return answer;
     }
