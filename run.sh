@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVESSA_BUILD_TESTS=OFF >/dev/null
-cmake --build build-release -j 2 | grep -v '^\[' || true
+cmake --build build-release -j 2
 
 program=build-release/src/app/orvessa
 settings=$program.ini

@@ -1,9 +1,12 @@
 #include <QApplication>
 
 #include "Unit1.h"
+#include "UnitPubFun1.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    // Menus and dialogs speak the same Song face as the windows.
+    QApplication::setFont(SongFont(QString::fromUtf8("宋体"), 12));
     Tfrmmain frmmain;
     frmmain.show();
     return application.exec();

@@ -1,1 +1,647 @@
 #include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ClassTreeModel.h"
+#include "IniFile.h"
+#include "ScriptedDialogs.h"
+#include "TestSupport.h"
+#include "TreeFile.h"
+#include "Unit1.h"
+
+using namespace testing_support;
+
+namespace {
+
+QString Q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+QString Q(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+// The exception display names the test executable, app_tests.
+const QString kExceptionCaption = "App_tests";
+
+const QString kTreeFilter = Q("DELPHI的VCL树文件(*.dvcl)|*.dvcl");
+
+const std::vector<std::pair<int, std::string>> kRecords = {
+    {0, "TObject"}, {1, "TPersistent"}, {2, "TComponent"}, {3, "TControl"}, {1, "Exception"}};
+
+std::string OutlineOfRecords(const std::vector<std::pair<int, std::string>>& records) {
+    core::NoProgress progress;
+    return TreeOutline(core::DecodeTreeFile(TreeFileBytes(Payload(records)), progress));
+}
+
+std::string FileOutline(const std::string& path) {
+    core::NoProgress progress;
+    return TreeOutline(core::DecodeTreeFile(ReadFile(path), progress));
+}
+
+core::TTreeNode* AddRoot(Tfrmmain& window, const std::string& name) {
+    return window.Tree().AddObject(name, core::MakeNodeRec(name, "U" + name, 0));
+}
+
+// The names of N1..N35 whose action is disabled. Qt reports every hidden
+// action as disabled, so the hidden ones are left out.
+std::set<std::string> DisabledCommands(Tfrmmain& window) {
+    std::set<std::string> disabled;
+    for (int i = 1; i <= 35; ++i) {
+        const std::string name = "N" + std::to_string(i);
+        QAction* action = window.findChild<QAction*>(QString::fromStdString(name));
+        if (action && action->isVisible() && !action->isEnabled()) disabled.insert(name);
+    }
+    return disabled;
+}
+
+const std::set<std::string> kNodeCommands = {"N4",  "N5",  "N26", "N13", "N24", "N14",
+                                             "N15", "N20", "N22", "N28", "N29", "N30",
+                                             "N31", "N33", "N16", "N21", "N10"};
+
+// Picks a command as the user does: its top menu opens first.
+void Pick(Tfrmmain& window, QAction* command) {
+    for (QMenu* menu : {window.N1, window.N11, window.N8})
+        if (menu->actions().contains(command)) emit menu->aboutToShow();
+    command->trigger();
+}
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    Tfrmmain& Create() {
+        auto scripted = std::make_unique<ScriptedDialogs>();
+        dialogs = scripted.get();
+        window = std::make_unique<Tfrmmain>(std::move(scripted), Q(IniPath()));
+        return *window;
+    }
+    Tfrmmain& Start() {
+        Create().show();
+        return *window;
+    }
+    // Shortcuts reach only the active window.
+    Tfrmmain& StartActive() {
+        Start();
+        window->activateWindow();
+        QApplication::setActiveWindow(window.get());
+        EXPECT_EQ(window.get(), QApplication::activeWindow());
+        return *window;
+    }
+    std::string IniPath() const { return dir / "orvessa.ini"; }
+    std::string IniValue(const char* section, const char* key) const {
+        return core::TIniFile(IniPath()).ReadString(section, key, "<missing>");
+    }
+    std::string WriteTree(const std::string& name,
+                          const std::vector<std::pair<int, std::string>>& records = kRecords) {
+        WriteFile(dir / name, TreeFileBytes(Payload(records)));
+        return dir / name;
+    }
+    void WriteSettings(const std::string& lastFile, int selIndex) {
+        WriteFile(IniPath(), "[lastfile]\nLastPathSave=" + lastFile +
+                                 "\n[lastsel]\nselindex=" + std::to_string(selIndex) + "\n");
+    }
+    void ExpectOnlyException(const QString& text) {
+        ASSERT_EQ(1u, dialogs->Messages.size()) << Shown();
+        const AskedMessage& m = dialogs->Messages[0];
+        EXPECT_EQ(text, m.Text);
+        EXPECT_EQ(kExceptionCaption, m.Caption);
+        EXPECT_EQ(QMessageBox::Critical, m.Style.Icon);
+        EXPECT_EQ(std::vector{QMessageBox::Ok}, m.Style.Buttons);
+    }
+    void ExpectOnlyNotice(const char* utf8Text) {
+        ASSERT_EQ(1u, dialogs->Messages.size()) << Shown();
+        const AskedMessage& m = dialogs->Messages[0];
+        EXPECT_EQ(Q(utf8Text), m.Text);
+        EXPECT_EQ("^^", m.Caption);
+        EXPECT_EQ(QMessageBox::Information, m.Style.Icon);
+        EXPECT_EQ(std::vector{QMessageBox::Ok}, m.Style.Buttons);
+    }
+    std::string Shown() const {
+        QStringList texts;
+        for (const AskedMessage& m : dialogs->Messages) texts << m.Text;
+        return texts.join(" | ").toStdString();
+    }
+    std::string CurrentFile() { return window->PubVar().File.CurrentFile; }
+
+    TempDir dir;
+    ScriptedDialogs* dialogs = nullptr;
+    std::unique_ptr<Tfrmmain> window;
+};
+
+// --- Menus -----------------------------------------------------------------
+
+TEST_F(MainWindowTest, MenuTable) {
+    struct Item {
+        const char* name;
+        const char* caption;  // empty for a separator
+        QKeySequence shortcut;
+        const char* parent;
+        bool visible = true;
+    };
+    const QKeySequence none;
+    const Item items[] = {
+        {"N1", "开始", none, "MainMenu1"},
+        {"N2", "新键", QKeySequence(Qt::CTRL | Qt::Key_N), "N1"},
+        {"N3", "读取", QKeySequence(Qt::CTRL | Qt::Key_O), "N1"},
+        {"N4", "保存", QKeySequence(Qt::CTRL | Qt::Key_S), "N1"},
+        {"N5", "另存", none, "N1"},
+        {"N25", "", none, "N1"},
+        {"N26", "刷新", QKeySequence(Qt::Key_F5), "N1"},
+        {"N34", "", none, "N1", false},
+        {"N35", "总在最前面", none, "N1", false},
+        {"N6", "", none, "N1"},
+        {"N7", "退出", none, "N1"},
+        {"N11", "节点 ", none, "MainMenu1"},
+        {"N12", "添加根", none, "N11"},
+        {"N13", "添加子节点", QKeySequence(Qt::Key_F4), "N11"},
+        {"N24", "添加同级节点", QKeySequence(Qt::Key_F6), "N11"},
+        {"N23", "", none, "N11"},
+        {"N14", "删除", QKeySequence(Qt::Key_Delete), "N11"},
+        {"N15", "改名", QKeySequence(Qt::Key_F2), "N11"},
+        {"N19", "", none, "N11"},
+        {"N20", "查找", QKeySequence(Qt::Key_F3), "N11"},
+        {"N22", "查找下一个", QKeySequence(Qt::CTRL | Qt::Key_F3), "N11"},
+        {"N27", "", none, "N11"},
+        {"N28", "当前展开", none, "N11"},
+        {"N29", "当前收容", none, "N11"},
+        {"N30", "全部展开", none, "N11"},
+        {"N31", "全部收容", none, "N11"},
+        {"N32", "", none, "N11"},
+        {"N33", "统计个数", none, "N11"},
+        {"N8", "局部导出", none, "MainMenu1"},
+        {"N9", "导出成文本", none, "N8"},
+        {"N16", "形式1", none, "N9"},
+        {"N21", "形式2", none, "N9"},
+        {"N10", "导出成网页", none, "N8"},
+        {"N17", "关于", none, "MainMenu1"},
+        {"N18", "欢迎常来", none, "N17"},
+    };
+
+    Tfrmmain& window = Create();
+    std::map<std::string, QStringList> childrenInOrder;
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.name);
+        QAction* action = window.findChild<QAction*>(item.name);
+        ASSERT_NE(nullptr, action);
+        const bool separator = *item.caption == '\0';
+        EXPECT_EQ(separator, action->isSeparator());
+        if (!separator) {
+            EXPECT_EQ(Q(item.caption), action->text());
+        }
+        EXPECT_EQ(item.shortcut, action->shortcut());
+        EXPECT_EQ(item.visible, action->isVisible());
+
+        std::vector<QObject*> owners;
+        for (QObject* o : action->associatedObjects())
+            if (qobject_cast<QMenu*>(o) || qobject_cast<QMenuBar*>(o)) owners.push_back(o);
+        ASSERT_EQ(1u, owners.size());
+        EXPECT_EQ(item.parent, owners[0]->objectName());
+        childrenInOrder[item.parent] << item.name;
+
+        // A submenu is a menu of the same name whose menu action this is.
+        if (QMenu* menu = window.findChild<QMenu*>(item.name)) {
+            EXPECT_EQ(action, menu->menuAction());
+            EXPECT_EQ(Q(item.caption), menu->title());
+        }
+    }
+    // The order of the table is the order on screen, separators included.
+    for (const auto& [parent, expected] : childrenInOrder) {
+        QWidget* holder = parent == "MainMenu1" ? static_cast<QWidget*>(window.menuBar())
+                                                : window.findChild<QMenu*>(Q(parent));
+        ASSERT_NE(nullptr, holder) << parent;
+        QStringList shown;
+        for (QAction* a : holder->actions()) shown << a->objectName();
+        EXPECT_EQ(expected, shown) << parent;
+    }
+    EXPECT_EQ(window.menuBar(), window.MainMenu1);
+    EXPECT_EQ("MainMenu1", window.MainMenu1->objectName());
+}
+
+TEST_F(MainWindowTest, OpeningAnyMenuEnablesNodeCommandsExactlyWhenTheTreeHasNodes) {
+    Tfrmmain& window = Create();
+    EXPECT_EQ(kNodeCommands, DisabledCommands(window));
+    for (QMenu* menu : {window.N1, window.N11, window.N8}) {
+        SCOPED_TRACE(menu->objectName().toStdString());
+        AddRoot(window, "TObject");
+        emit menu->aboutToShow();
+        EXPECT_EQ(std::set<std::string>{}, DisabledCommands(window));
+        window.Tree().Clear();
+        emit menu->aboutToShow();
+        EXPECT_EQ(kNodeCommands, DisabledCommands(window));
+    }
+}
+
+// --- Shortcuts ---------------------------------------------------------------
+
+TEST_F(MainWindowTest, OnAnEmptyTreeOnlyNewAndOpenShortcutsRun) {
+    Tfrmmain& window = StartActive();
+    window.tv1->setFocus();
+    struct Key {
+        const char* label;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QAction* action;
+    } keys[] = {
+        {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, window.N4},
+        {"F5", Qt::Key_F5, Qt::NoModifier, window.N26},
+        {"F4", Qt::Key_F4, Qt::NoModifier, window.N13},
+        {"F6", Qt::Key_F6, Qt::NoModifier, window.N24},
+        {"Del", Qt::Key_Delete, Qt::NoModifier, window.N14},
+        {"F2", Qt::Key_F2, Qt::NoModifier, window.N15},
+        {"F3", Qt::Key_F3, Qt::NoModifier, window.N20},
+        {"Ctrl+F3", Qt::Key_F3, Qt::ControlModifier, window.N22},
+    };
+    for (const Key& k : keys) {
+        QSignalSpy triggered(k.action, &QAction::triggered);
+        QTest::keyClick(window.tv1, k.key, k.modifiers);
+        EXPECT_EQ(0, triggered.count()) << k.label;
+    }
+    EXPECT_TRUE(dialogs->Messages.empty());
+    EXPECT_TRUE(dialogs->Files.empty());
+
+    // The same keystrokes do reach the menu: the always-enabled commands run.
+    QTest::keyClick(window.tv1, Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(window.tv1, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(2u, dialogs->Files.size());
+    EXPECT_TRUE(dialogs->Files[0].Save);
+    EXPECT_FALSE(dialogs->Files[1].Save);
+    EXPECT_TRUE(dialogs->Messages.empty());
+}
+
+TEST_F(MainWindowTest, ShortcutsFollowTheTreeWithoutOpeningAMenu) {
+    Tfrmmain& window = StartActive();
+    window.tv1->setFocus();
+    AddRoot(window, "TObject");
+
+    // Save at once, to the empty CurrentFile, which cannot be created.
+    QTest::keyClick(window.tv1, Qt::Key_S, Qt::ControlModifier);
+    ExpectOnlyException("Cannot create file ");
+
+    QSignalSpy deleted(window.N14, &QAction::triggered);
+    QTest::keyClick(window.tv1, Qt::Key_Delete);
+    EXPECT_EQ(1, deleted.count());
+
+    // Emptied again, the node commands stop.
+    window.Tree().Clear();
+    QTest::keyClick(window.tv1, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(window.tv1, Qt::Key_Delete);
+    EXPECT_EQ(1u, dialogs->Messages.size());
+    EXPECT_EQ(1, deleted.count());
+}
+
+TEST_F(MainWindowTest, EditorKeepsEditingKeysButCommandKeysStillRun) {
+    Tfrmmain& window = StartActive();
+    AddRoot(window, "TObject");
+    window.edit1->setFocus();
+    ASSERT_TRUE(window.edit1->hasFocus());
+    QSignalSpy deleted(window.N14, &QAction::triggered);
+    QSignalSpy renamed(window.N15, &QAction::triggered);
+
+    QTest::keyClicks(window.edit1, "abc");
+    QTest::keyClick(window.edit1, Qt::Key_Backspace);
+    EXPECT_EQ("ab", window.edit1->toPlainText());
+    QTest::keyClick(window.edit1, Qt::Key_Home);
+    QTest::keyClick(window.edit1, Qt::Key_Delete);
+    EXPECT_EQ("b", window.edit1->toPlainText());
+    EXPECT_EQ(0, deleted.count());
+    EXPECT_TRUE(dialogs->Messages.empty());
+
+    QTest::keyClick(window.edit1, Qt::Key_F2);
+    EXPECT_EQ(1, renamed.count());
+    QTest::keyClick(window.edit1, Qt::Key_S, Qt::ControlModifier);
+    ExpectOnlyException("Cannot create file ");
+    EXPECT_EQ("b", window.edit1->toPlainText());
+}
+
+// --- Start-up and exit ------------------------------------------------------
+
+TEST_F(MainWindowTest, StartUp) {
+    struct Case {
+        const char* label;
+        bool settings;
+        std::optional<std::string> treeBytes;  // none: the named file does not exist
+        std::string outline;
+        std::vector<QString> messages;
+    } cases[] = {
+        {"no settings file", false, std::nullopt, "", {}},
+        {"last file gone", true, std::nullopt, "", {}},
+        {"last file", true, TreeFileBytes(Payload(kRecords)), OutlineOfRecords(kRecords), {}},
+        {"corrupt last file", true, std::string("\x10\0", 2), "", {"Stream read error."}},
+        {"empty last file", true, std::string(), "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(IniPath());
+        const std::string treePath = dir / "last.dvcl";
+        std::filesystem::remove(treePath);
+        if (c.settings) WriteSettings(treePath, 0);
+        if (c.treeBytes) WriteFile(treePath, *c.treeBytes);
+
+        Tfrmmain& window = Start();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(c.outline, TreeOutline(window.Tree()));
+        EXPECT_EQ(c.settings ? treePath : "", CurrentFile());
+        EXPECT_EQ(c.messages, dialogs->MessageTexts());
+        for (const AskedMessage& m : dialogs->Messages) EXPECT_EQ(kExceptionCaption, m.Caption);
+        // Only the exit writes the settings.
+        EXPECT_EQ(c.settings, std::filesystem::exists(IniPath()));
+        window.close();
+    }
+}
+
+TEST_F(MainWindowTest, StartUpSelectsTheStoredNode) {
+    WriteSettings(WriteTree("last.dvcl"), 2);
+    Tfrmmain& window = Start();
+    core::TTreeNode* node = window.Tree().GetNodeFromIndex(2);
+    EXPECT_EQ(node, window.Tree().Selected());
+    EXPECT_EQ(window.Model().IndexOf(node), window.tv1->currentIndex());
+    EXPECT_TRUE(window.tv1->currentIndex().isValid());
+}
+
+TEST_F(MainWindowTest, AfterAMissingLastFileSaveWritesToItAgain) {
+    const std::string gone = dir / "gone.dvcl";
+    WriteSettings(gone, 0);
+    Tfrmmain& window = Start();
+    AddRoot(window, "TObject");
+    Pick(window, window.N4);
+    ExpectOnlyNotice("保存成功！");
+    EXPECT_EQ(TreeOutline(window.Tree()), FileOutline(gone));
+}
+
+TEST_F(MainWindowTest, ExitWritesPathAndSelectedIndex) {
+    std::vector<std::pair<int, std::string>> records;
+    for (int i = 0; i < 15; ++i) records.push_back({i % 3, "T" + std::to_string(i)});
+    const std::string tree = WriteTree("big.dvcl", records);
+    WriteFile(IniPath(), "[mine]\nkeep=1\n[lastfile]\nLastPathSave=" + tree +
+                             "\n[lastsel]\nselindex=0\n[after]\nalso=2\n");
+    Tfrmmain& window = Start();
+    ASSERT_EQ(15, window.Tree().Count());
+    window.tv1->setCurrentIndex(window.Model().IndexOf(window.Tree().GetNodeFromIndex(12)));
+
+    window.close();
+    EXPECT_EQ(tree, IniValue("lastfile", "LastPathSave"));
+    EXPECT_EQ("12", IniValue("lastsel", "selindex"));
+    EXPECT_EQ("1", IniValue("mine", "keep"));
+    EXPECT_EQ("2", IniValue("after", "also"));
+    EXPECT_TRUE(dialogs->Messages.empty());
+}
+
+TEST_F(MainWindowTest, ExitWithAnEmptyTreeKeepsTheStoredIndex) {
+    WriteFile(IniPath(), "[lastsel]\nselindex=7\n[mine]\nkeep=1\n");
+    Tfrmmain& window = Start();
+    const std::string created = dir / "new.dvcl";
+    dialogs->FileAnswers = {Q(created)};
+    Pick(window, window.N2);
+    ASSERT_EQ(created, CurrentFile());
+
+    window.close();
+    EXPECT_EQ(created, IniValue("lastfile", "LastPathSave"));
+    EXPECT_EQ("7", IniValue("lastsel", "selindex"));
+    EXPECT_EQ("1", IniValue("mine", "keep"));
+}
+
+TEST_F(MainWindowTest, ExitShowsSettingsThatCannotBeWritten) {
+    std::filesystem::create_directory(IniPath());
+    Tfrmmain& window = Start();
+    window.close();
+    ExpectOnlyException(Q("Unable to write to " + IniPath() + "."));
+    EXPECT_TRUE(std::filesystem::is_directory(IniPath()));
+}
+
+TEST_F(MainWindowTest, ExitCommandClosesTheWindowAndWritesSettings) {
+    Tfrmmain& window = Start();
+    Pick(window, window.N7);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ("", IniValue("lastfile", "LastPathSave"));
+}
+
+TEST_F(MainWindowTest, HiddenCommandTogglesStayingOnTop) {
+    Tfrmmain& window = Start();
+    Pick(window, window.N35);
+    EXPECT_TRUE(window.N35->isChecked());
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(window.isVisible());
+    Pick(window, window.N35);
+    EXPECT_FALSE(window.N35->isChecked());
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(window.isVisible());
+}
+
+// --- File commands ----------------------------------------------------------
+
+TEST(AddDefaultExtTest, CompletesOnlyNamesWithoutExtension) {
+    struct Case {
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"vcl", "vcl.dvcl"},
+        {"vcl.bak", "vcl.bak"},
+        {"  vcl  ", "vcl.dvcl"},
+        {"\t vcl.bak \n", "vcl.bak"},
+        {"", ""},
+        {"   ", ""},
+        {"/a.b/vcl", "/a.b/vcl.dvcl"},
+        {"/a.b/vcl.x", "/a.b/vcl.x"},
+        {"vcl.", "vcl."},
+        {".hidden", ".hidden"},
+        {"中文", "中文.dvcl"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Q(c.expected), Tfrmmain::AddDefaultExt(Q(c.name), "dvcl")) << c.name;
+}
+
+TEST_F(MainWindowTest, NewCreatesAnEmptyCurrentFileAndKeepsTheTree) {
+    Tfrmmain& window = Start();
+    AddRoot(window, "TObject");
+    const std::string before = TreeOutline(window.Tree());
+    WriteFile(dir / "old.dvcl", "old bytes");
+
+    struct Case {
+        std::string typed;
+        std::string created;
+    } cases[] = {
+        {dir / "vcl", dir / "vcl.dvcl"}, {dir / "old.dvcl", dir / "old.dvcl"},  // replaced
+    };
+    for (const Case& c : cases) {
+        dialogs->Messages.clear();
+        dialogs->Files.clear();
+        dialogs->FileAnswers = {Q(c.typed)};
+        Pick(window, window.N2);
+        ASSERT_EQ(1u, dialogs->Files.size());
+        EXPECT_TRUE(dialogs->Files[0].Save);
+        EXPECT_EQ(kTreeFilter, dialogs->Files[0].Filter);
+        EXPECT_EQ("dvcl", dialogs->Files[0].DefaultSuffix);
+        EXPECT_EQ("", ReadFile(c.created)) << c.created;
+        EXPECT_TRUE(std::filesystem::exists(c.created)) << c.created;
+        EXPECT_EQ(c.created, CurrentFile());
+        ExpectOnlyNotice("新建完毕！");
+        EXPECT_EQ(before, TreeOutline(window.Tree()));
+    }
+
+    // Save fills the new file with the tree on screen.
+    dialogs->Messages.clear();
+    Pick(window, window.N4);
+    ExpectOnlyNotice("保存成功！");
+    EXPECT_EQ(before, FileOutline(dir / "old.dvcl"));
+}
+
+TEST_F(MainWindowTest, NewCancelledOrFailingChangesNothing) {
+    const std::string current = WriteTree("current.dvcl");
+    WriteSettings(current, 0);
+    Tfrmmain& window = Start();
+
+    dialogs->FileAnswers = {std::nullopt, QString()};
+    Pick(window, window.N2);
+    Pick(window, window.N2);
+    EXPECT_TRUE(dialogs->Messages.empty());
+    EXPECT_EQ(current, CurrentFile());
+
+    const std::string unreachable = dir / "no-such-folder/x";
+    dialogs->FileAnswers = {Q(unreachable)};
+    Pick(window, window.N2);
+    ExpectOnlyException(Q("Cannot create file " + unreachable + ".dvcl."));
+    EXPECT_EQ(current, CurrentFile());
+    EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(dir.Path()), {}));
+}
+
+TEST_F(MainWindowTest, OpenLoadsAnExistingFileSilently) {
+    const std::string other = WriteTree("other.dvcl");
+    Tfrmmain& window = Start();
+    AddRoot(window, "Unsaved");
+    const std::string before = TreeOutline(window.Tree());
+
+    // Cancel, an empty name and a missing file leave everything as it was.
+    dialogs->FileAnswers = {std::nullopt, QString(), Q(dir / "missing.dvcl"), Q(dir / "other")};
+    for (int i = 0; i < 4; ++i) Pick(window, window.N3);
+    EXPECT_EQ(before, TreeOutline(window.Tree()));
+    EXPECT_EQ("", CurrentFile());
+
+    dialogs->FileAnswers = {Q("  " + other + " ")};
+    Pick(window, window.N3);
+    EXPECT_EQ(OutlineOfRecords(kRecords), TreeOutline(window.Tree()));
+    EXPECT_EQ(other, CurrentFile());
+    EXPECT_TRUE(dialogs->Messages.empty());
+    for (const AskedFile& asked : dialogs->Files) {
+        EXPECT_FALSE(asked.Save);
+        EXPECT_EQ(kTreeFilter, asked.Filter);
+    }
+}
+
+TEST_F(MainWindowTest, SaveWritesTheTreeToTheCurrentFile) {
+    const std::string current = WriteTree("current.dvcl");
+    WriteSettings(current, 0);
+    Tfrmmain& window = Start();
+    AddRoot(window, "Added");
+    Pick(window, window.N4);
+    ExpectOnlyNotice("保存成功！");
+    EXPECT_EQ(TreeOutline(window.Tree()), FileOutline(current));
+    EXPECT_NE(OutlineOfRecords(kRecords), FileOutline(current));
+}
+
+TEST_F(MainWindowTest, FailingSaveShowsOnlyTheErrorAndTouchesNothing) {
+    const std::string current = WriteTree("current.dvcl");
+    const std::string unreachable = dir / "no-such-folder/x.dvcl";
+    const std::string folder = dir / "folder.dvcl";
+    std::filesystem::create_directory(folder);
+    struct Case {
+        const char* label;
+        std::string currentFile;
+        std::optional<std::string> saveAsName;  // none: Save
+        std::string message;
+    } cases[] = {
+        {"save, never named", "", std::nullopt, "Cannot create file "},
+        {"save, folder gone", unreachable, std::nullopt, "Cannot create file " + unreachable + "."},
+        {"save as, folder gone", current, unreachable, "Cannot create file " + unreachable + "."},
+        {"save as, a folder", current, folder, "Cannot create file " + folder + "."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteSettings(c.currentFile, 0);
+        Tfrmmain& window = Start();
+        AddRoot(window, "Unsaved");
+        const std::string tree = TreeOutline(window.Tree());
+        if (c.saveAsName) {
+            dialogs->FileAnswers = {Q(*c.saveAsName)};
+            Pick(window, window.N5);
+        } else {
+            Pick(window, window.N4);
+        }
+        ExpectOnlyException(Q(c.message));
+        EXPECT_EQ(c.currentFile, CurrentFile());
+        EXPECT_EQ(tree, TreeOutline(window.Tree()));
+        EXPECT_EQ(OutlineOfRecords(kRecords), FileOutline(current));
+        EXPECT_FALSE(std::filesystem::exists(unreachable));
+        // Nothing is left behind: the tree file, the folder and the settings.
+        EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(dir.Path()), {}));
+        window.close();
+    }
+}
+
+TEST_F(MainWindowTest, SaveAsCompletesTheNameAndMakesItCurrent) {
+    struct Case {
+        std::string typed;
+        std::string written;
+    } cases[] = {
+        {dir / "vcl", dir / "vcl.dvcl"},
+        {dir / "vcl.bak", dir / "vcl.bak"},
+        {"  " + (dir / "blank") + "  ", dir / "blank.dvcl"},
+    };
+    Tfrmmain& window = Start();
+    AddRoot(window, "TObject");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialogs->Messages.clear();
+        dialogs->Files.clear();
+        dialogs->FileAnswers = {Q(c.typed)};
+        Pick(window, window.N5);
+        ASSERT_EQ(1u, dialogs->Files.size());
+        EXPECT_TRUE(dialogs->Files[0].Save);
+        EXPECT_EQ(kTreeFilter, dialogs->Files[0].Filter);
+        EXPECT_EQ("dvcl", dialogs->Files[0].DefaultSuffix);
+        ExpectOnlyNotice("保存成功！");
+        EXPECT_EQ(TreeOutline(window.Tree()), FileOutline(c.written));
+        EXPECT_EQ(c.written, CurrentFile());
+    }
+
+    dialogs->Messages.clear();
+    dialogs->FileAnswers = {std::nullopt, QString()};
+    Pick(window, window.N5);
+    Pick(window, window.N5);
+    EXPECT_TRUE(dialogs->Messages.empty());
+    EXPECT_EQ(dir / "blank.dvcl", CurrentFile());
+}
+
+TEST_F(MainWindowTest, RefreshReloadsTheCurrentFile) {
+    const std::string current = WriteTree("current.dvcl");
+    WriteSettings(current, 0);
+    Tfrmmain& window = Start();
+    AddRoot(window, "Unsaved");
+
+    Pick(window, window.N26);
+    ExpectOnlyNotice("刷新成功！");
+    EXPECT_EQ(OutlineOfRecords(kRecords), TreeOutline(window.Tree()));
+
+    // A file that has disappeared is an error, and the tree on screen stays.
+    AddRoot(window, "Unsaved");
+    const std::string before = TreeOutline(window.Tree());
+    std::filesystem::remove(current);
+    dialogs->Messages.clear();
+    Pick(window, window.N26);
+    ExpectOnlyException(Q("Cannot open file " + current + "."));
+    EXPECT_EQ(before, TreeOutline(window.Tree()));
+    EXPECT_EQ(current, CurrentFile());
+}
+
+}  // namespace
