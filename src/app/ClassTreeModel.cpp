@@ -57,6 +57,30 @@ QVariant ClassTreeModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+Qt::ItemFlags ClassTreeModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::ItemIsDropEnabled;  // empty space takes a new root
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
+           Qt::ItemIsDropEnabled;
+}
+
+bool ClassTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    TTreeNode* node = NodeFromIndex(index);
+    if (!node || role != Qt::EditRole || value.typeId() != QMetaType::QString) return false;
+    // An edit that leaves the shown text as it was keeps the caption's bytes,
+    // even those the display could not show exactly.
+    if (value.toString() == data(index, Qt::EditRole).toString()) return true;
+    m_tree.Rename(node, core::Utf8ToCp936(value.toString().toStdString()));
+    return true;
+}
+
+Qt::DropActions ClassTreeModel::supportedDropActions() const {
+    return Qt::MoveAction;
+}
+
+bool ClassTreeModel::dropMimeData(const QMimeData*, Qt::DropAction, int, int, const QModelIndex&) {
+    return false;
+}
+
 TTreeNode* ClassTreeModel::NodeFromIndex(const QModelIndex& index) const {
     return index.isValid() ? static_cast<TTreeNode*>(index.internalPointer()) : nullptr;
 }

@@ -21,6 +21,14 @@ class ClassTreeModel : public QAbstractItemModel, private core::TreeObserver {
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Renames the node; the typed text is stored in code page 936.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::DropActions supportedDropActions() const override;
+    // Drops are carried out by the window, which moves the dragged branch;
+    // the model itself accepts none.
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
 
     // Null for the invalid index, which stands for the list of roots.
     core::TTreeNode* NodeFromIndex(const QModelIndex& index) const;

@@ -1,6 +1,8 @@
 #include "Dialogs.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QStringList>
 
 QMessageBox* CreateMessageBox(QWidget* parent, const QString& text, const QString& caption,
@@ -51,4 +53,15 @@ std::optional<QString> TQtDialogs::OpenFileName(const QString& filter) {
     dialog.setNameFilter(QtNameFilter(filter));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();
+}
+
+std::optional<QString> TQtDialogs::InputQuery(const QString& caption, const QString& prompt,
+                                              const QString& value, int maxLength) {
+    QInputDialog dialog(m_parent);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(value);
+    for (QLineEdit* line : dialog.findChildren<QLineEdit*>()) line->setMaxLength(maxLength);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
 }

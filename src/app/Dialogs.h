@@ -29,6 +29,9 @@ class TDialogs {
     virtual std::optional<QString> SaveFileName(const QString& filter,
                                                 const QString& defaultSuffix) = 0;
     virtual std::optional<QString> OpenFileName(const QString& filter) = 0;
+    // A line of text of at most maxLength characters, or nothing when cancelled.
+    virtual std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
+                                              const QString& value, int maxLength) = 0;
 };
 
 // The real dialogs, owned by `parent`.
@@ -40,6 +43,8 @@ class TQtDialogs : public TDialogs {
     std::optional<QString> SaveFileName(const QString& filter,
                                         const QString& defaultSuffix) override;
     std::optional<QString> OpenFileName(const QString& filter) override;
+    std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
+                                      const QString& value, int maxLength) override;
 
   private:
     QWidget* m_parent;

@@ -2,11 +2,13 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QToolButton>
@@ -18,6 +20,7 @@
 #include "Dialogs.h"
 #include "FileBytes.h"
 #include "NodeImages.h"
+#include "Search.h"
 #include "Settings.h"
 #include "TreeFile.h"
 #include "UnitProgress.h"
@@ -31,8 +34,12 @@ const QString kTreeFileExt = "dvcl";
 
 // The window's own messages are written here in UTF-8; message boxes take
 // code page 936 like every other text of the document.
-int Say(TDialogs& dialogs, const char* utf8Text) {
-    return MsgBox(dialogs, core::Utf8ToCp936(utf8Text), "^^", 0);
+int Say(TDialogs& dialogs, const char* utf8Text, const char* utf8Caption = "^^") {
+    return MsgBox(dialogs, core::Utf8ToCp936(utf8Text), core::Utf8ToCp936(utf8Caption), 0);
+}
+
+QString FromCp936(std::string_view bytes) {
+    return QString::fromStdString(core::Cp936ToUtf8(bytes));
 }
 
 bool FileExists(const std::string& name) {
@@ -91,6 +98,15 @@ void Tfrmmain::CreateComponents() {
     tv1->setIndentation(19);
     tv1->setIconSize(QSize(16, 16));
     tv1->setModel(m_model);
+    tv1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    tv1->setDragEnabled(true);
+    tv1->setAcceptDrops(true);
+    tv1->setDropIndicatorShown(true);
+    tv1->setDragDropMode(QAbstractItemView::DragDrop);
+    tv1->setDefaultDropAction(Qt::MoveAction);
+    // Every drop lands on a node, never between two, and the view marks it.
+    tv1->setDragDropOverwriteMode(true);
+    tv1->viewport()->installEventFilter(this);
     panel1Layout->addWidget(tv1);
 
     Panel2 = new QWidget(Splitter1);
@@ -201,6 +217,20 @@ void Tfrmmain::ConnectCommands() {
     bind(N5, &Tfrmmain::N5Click);
     bind(N26, &Tfrmmain::N26Click);
     bind(N35, &Tfrmmain::N35Click);
+    bind(N12, &Tfrmmain::N12Click);
+    bind(N13, &Tfrmmain::N13Click);
+    bind(N24, &Tfrmmain::N24Click);
+    bind(N14, &Tfrmmain::N14Click);
+    bind(N15, &Tfrmmain::N15Click);
+    bind(N20, &Tfrmmain::N20Click);
+    bind(N22, &Tfrmmain::N22Click);
+    bind(N28, &Tfrmmain::N28Click);
+    bind(N29, &Tfrmmain::N29Click);
+    bind(N30, &Tfrmmain::N30Click);
+    bind(N31, &Tfrmmain::N31Click);
+    bind(N33, &Tfrmmain::N33Click);
+    connect(Button5, &QToolButton::clicked, this,
+            [this] { RunCommand([this] { Button5Click(); }); });
     connect(N7, &QAction::triggered, this, &QWidget::close);
 
     connect(m_model, &ClassTreeModel::ExpandedStatesChanged, this, &Tfrmmain::FollowTreeExpansion);
@@ -238,6 +268,7 @@ void Tfrmmain::FollowTreeSelection(core::TTreeNode* node) {
     const QModelIndex index = m_model->IndexOf(node);
     if (tv1->currentIndex() != index) tv1->setCurrentIndex(index);
     if (index.isValid()) tv1->scrollTo(index);
+    tv1Change(node);
 }
 
 QString Tfrmmain::AddDefaultExt(const QString& fileName, const QString& ext) {
@@ -277,6 +308,17 @@ bool Tfrmmain::event(QEvent* event) {
     // accepted there and never get here.
     if (event->type() == QEvent::ShortcutOverride) RefreshMenus();
     return QMainWindow::event(event);
+}
+
+bool Tfrmmain::eventFilter(QObject* watched, QEvent* event) {
+    // Only drags of this view's own nodes are accepted; the view marks the
+    // target, and the move itself happens here, before the view's own drop.
+    if (watched == tv1->viewport() && event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->mimeData()->hasFormat(m_model->mimeTypes().value(0)))
+            RunCommand([&] { tv1DragDrop(drop->position().toPoint()); });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Tfrmmain::showEvent(QShowEvent* event) {
@@ -347,4 +389,121 @@ void Tfrmmain::N26Click() {
 void Tfrmmain::N35Click() {
     setWindowFlag(Qt::WindowStaysOnTopHint, N35->isChecked());
     show();
+}
+
+void Tfrmmain::AddNode(core::TTreeNode* parent) {
+    const std::string caption = "newnode" + std::to_string(m_tree.Count());
+    const int level = parent ? parent->Level() + 1 : 0;
+    core::TTreeNode* node =
+        m_tree.AddChildObject(parent, caption, core::MakeNodeRec(caption, "", level));
+    m_tree.Select(node);
+    EditText(node);
+}
+
+void Tfrmmain::EditText(core::TTreeNode* node) {
+    tv1->setFocus();
+    tv1->edit(m_model->IndexOf(node));
+}
+
+void Tfrmmain::N12Click() {
+    AddNode(nullptr);
+}
+
+void Tfrmmain::N13Click() {
+    if (core::TTreeNode* selected = m_tree.Selected()) AddNode(selected);
+}
+
+void Tfrmmain::N24Click() {
+    if (core::TTreeNode* selected = m_tree.Selected()) AddNode(selected->Parent());
+}
+
+void Tfrmmain::N14Click() {
+    core::TTreeNode* selected = m_tree.Selected();
+    if (!selected) return;
+    if (MsgBox(*m_dialogs, core::Utf8ToCp936("确实要删除吗？"), "^^", 1) == IDYES)
+        m_tree.Delete(selected);
+}
+
+void Tfrmmain::N15Click() {
+    if (core::TTreeNode* selected = m_tree.Selected()) EditText(selected);
+}
+
+void Tfrmmain::N20Click() {
+    const std::optional<QString> answer =
+        m_dialogs->InputQuery(QString::fromUtf8("输入数据"), QString(), QString(), 255);
+    if (!answer || answer->isEmpty()) return;
+    const std::string text(core::Trim(core::Utf8ToCp936(answer->toStdString())));
+    m_pubVar.FindPos = -1;
+    if (text.empty() || m_tree.Count() == 0) return;
+    const int hit = core::FindCaption(m_tree, text, 0);
+    if (hit >= 0) {
+        m_pubVar.FindPos = hit;
+        m_pubVar.FindText = text;
+        m_tree.Select(m_tree.GetNodeFromIndex(hit));
+    } else {
+        Say(*m_dialogs, "没找到!", "提示");
+    }
+    N22->setEnabled(m_pubVar.FindPos != -1);
+}
+
+void Tfrmmain::N22Click() {
+    if (m_pubVar.FindPos == -1) return;
+    m_pubVar.FindText = std::string(core::Trim(m_pubVar.FindText));
+    if (m_pubVar.FindText.empty() || m_tree.Count() == 0) return;
+    const int hit = core::FindCaption(m_tree, m_pubVar.FindText, m_pubVar.FindPos + 1);
+    if (hit >= 0) {
+        m_pubVar.FindPos = hit;
+        m_tree.Select(m_tree.GetNodeFromIndex(hit));
+        return;
+    }
+    // The search does not wrap; the last hit stays, so asking again says the same.
+    N22->setEnabled(false);
+    Say(*m_dialogs, "已经是最后一个！", "提示");
+}
+
+void Tfrmmain::N28Click() {
+    if (core::TTreeNode* selected = m_tree.Selected()) m_tree.Expand(selected, true);
+}
+
+void Tfrmmain::N29Click() {
+    if (core::TTreeNode* selected = m_tree.Selected()) m_tree.Collapse(selected);
+}
+
+void Tfrmmain::N30Click() {
+    m_tree.FullExpand();
+}
+
+void Tfrmmain::N31Click() {
+    m_tree.FullCollapse();
+}
+
+void Tfrmmain::N33Click() {
+    core::TTreeNode* selected = m_tree.Selected();
+    if (!selected) return;
+    const std::string text = "当前节点儿子个数：" + std::to_string(selected->Count()) + "\r\n" +
+                             "节点总个数：" + std::to_string(m_tree.Count());
+    Say(*m_dialogs, text.c_str());
+}
+
+void Tfrmmain::tv1Change(core::TTreeNode* node) {
+    // With no node selected the editor keeps its text.
+    if (node) edit1->setPlainText(FromCp936(node->Data().UnitName.Text()));
+}
+
+void Tfrmmain::tv1DragDrop(const QPoint& point) {
+    core::TTreeNode* selected = m_tree.Selected();
+    if (!selected) return;
+    core::TTreeNode* target = m_model->NodeFromIndex(tv1->indexAt(point));
+    // Dropping on its own parent (or a root on empty space) changes nothing;
+    // MoveTo itself refuses the node's own branch.
+    if (target == selected->Parent()) return;
+    m_tree.MoveTo(selected, target);
+}
+
+void Tfrmmain::Button5Click() {
+    core::TTreeNode* selected = m_tree.Selected();
+    if (!selected) return;
+    core::TNodeRec rec = selected->Data();
+    rec.UnitName.Assign(core::Trim(core::Utf8ToCp936(edit1->toPlainText().toStdString())));
+    m_tree.SetData(selected, rec);
 }

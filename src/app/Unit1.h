@@ -79,6 +79,7 @@ class Tfrmmain : public QMainWindow {
 
   protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -92,6 +93,10 @@ class Tfrmmain : public QMainWindow {
     void ConnectCommands();
     void FollowTreeExpansion(core::TTreeNode* node, bool wholeBranch);
     void FollowTreeSelection(core::TTreeNode* node);
+    // Appends a node under `parent` (a root when null), selects it and starts
+    // editing its caption.
+    void AddNode(core::TTreeNode* parent);
+    void EditText(core::TTreeNode* node);
 
     void FormShow();
     void FormDestroy();
@@ -101,6 +106,21 @@ class Tfrmmain : public QMainWindow {
     void N5Click();
     void N26Click();
     void N35Click();
+    void N12Click();
+    void N13Click();
+    void N24Click();
+    void N14Click();
+    void N15Click();
+    void N20Click();
+    void N22Click();
+    void N28Click();
+    void N29Click();
+    void N30Click();
+    void N31Click();
+    void N33Click();
+    void tv1Change(core::TTreeNode* node);
+    void tv1DragDrop(const QPoint& point);
+    void Button5Click();
 
     core::ClassTree m_tree;
     TPubVar m_pubVar;

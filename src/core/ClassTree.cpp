@@ -204,7 +204,11 @@ void ClassTree::MoveTo(TTreeNode* node, TTreeNode* dest) {
         moving->m_row = newParent->Count();
         newParent->m_children.push_back(std::move(moving));
         const int levelShift = newParent->m_level + 1 - node->m_level;
-        ForEachInBranch(node, [&](TTreeNode* n) { n->m_level += levelShift; });
+        // Records follow the depths, so exports print the tree the user sees.
+        ForEachInBranch(node, [&](TTreeNode* n) {
+            n->m_level += levelShift;
+            n->m_data.Level = n->m_level;
+        });
         InvalidateOrder();
         m_observer->AfterMove();
         CollapseIfChildless(oldParent);
@@ -226,6 +230,11 @@ void ClassTree::SetCaption(TTreeNode* node, std::string_view text) {
 void ClassTree::SetText(TTreeNode* node, std::string_view text) {
     SetCaption(node, text);
     m_observer->NodeChanged(node);
+}
+
+void ClassTree::Rename(TTreeNode* node, std::string_view text) {
+    node->m_data.Name.Assign(text);
+    SetText(node, text);
 }
 
 void ClassTree::SetData(TTreeNode* node, const TNodeRec& data) {

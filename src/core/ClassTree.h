@@ -122,10 +122,13 @@ class ClassTree {
     void Delete(TTreeNode* node);
     // Moves the node with its branch after the last child of `dest` (after the
     // last root when null). Refused when dest lies in the node's branch. The
-    // branch arrives collapsed, dest is expanded, and the selection stays.
+    // branch arrives collapsed, dest is expanded, the selection stays, and
+    // the records of the moved nodes take their new depths.
     void MoveTo(TTreeNode* node, TTreeNode* dest);
 
     void SetText(TTreeNode* node, std::string_view text);
+    // Sets the caption and the record's name (the caption's first 50 bytes).
+    void Rename(TTreeNode* node, std::string_view text);
     void SetData(TTreeNode* node, const TNodeRec& data);
     void SetImageIndex(TTreeNode* node, int imageIndex);
     void SetSelectedIndex(TTreeNode* node, int selectedIndex);

@@ -22,6 +22,13 @@ struct AskedMessage {
     TMsgBoxStyle Style;
 };
 
+struct AskedInput {
+    QString Caption;
+    QString Prompt;
+    QString Value;
+    int MaxLength = 0;
+};
+
 struct AskedFile {
     bool Save = false;
     QString Filter;
@@ -41,11 +48,16 @@ class ScriptedDialogs : public TDialogs {
     std::optional<QString> SaveFileName(const QString& filter,
                                         const QString& defaultSuffix) override {
         Files.push_back({true, filter, defaultSuffix});
-        return NextFileAnswer();
+        return Next(FileAnswers);
     }
     std::optional<QString> OpenFileName(const QString& filter) override {
         Files.push_back({false, filter, {}});
-        return NextFileAnswer();
+        return Next(FileAnswers);
+    }
+    std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
+                                      const QString& value, int maxLength) override {
+        Inputs.push_back({caption, prompt, value, maxLength});
+        return Next(InputAnswers);
     }
 
     // Texts of the message boxes shown so far, in order.
@@ -61,13 +73,16 @@ class ScriptedDialogs : public TDialogs {
     std::deque<QMessageBox::StandardButton> ButtonAnswers;
     std::vector<AskedMessage> Messages;
     std::vector<AskedFile> Files;
+    // Answers for the input box in turn; nothing stands for Cancel.
+    std::deque<std::optional<QString>> InputAnswers;
+    std::vector<AskedInput> Inputs;
 
   private:
-    std::optional<QString> NextFileAnswer() {
+    static std::optional<QString> Next(std::deque<std::optional<QString>>& answers) {
         std::optional<QString> answer;
-        if (FileAnswers.empty()) return answer;
-        answer.swap(FileAnswers.front());
-        FileAnswers.pop_front();
+        if (answers.empty()) return answer;
+        answer.swap(answers.front());
+        answers.pop_front();
         return answer;
     }
 };

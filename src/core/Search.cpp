@@ -1,0 +1,55 @@
+#include "Search.h"
+
+#include "Cp936.h"
+
+namespace core {
+
+namespace {
+
+char FoldByte(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Whether foldedText matches the caption's characters starting at `pos`,
+// a character boundary.
+bool MatchesAt(std::string_view caption, std::size_t pos, std::string_view foldedText) {
+    std::size_t k = 0;
+    while (k < foldedText.size()) {
+        if (pos + k >= caption.size()) return false;
+        const std::size_t length = CharLength(caption, pos + k);
+        if (length == 1) {
+            if (FoldByte(caption[pos + k]) != foldedText[k]) return false;
+        } else if (k + 1 >= foldedText.size() ||
+                   caption.compare(pos + k, 2, foldedText, k, 2) != 0) {
+            return false;
+        }
+        k += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string FoldCase(std::string_view text) {
+    std::string folded(text);
+    for (std::size_t i = 0; i < folded.size(); i += CharLength(folded, i))
+        folded[i] = FoldByte(folded[i]);
+    return folded;
+}
+
+bool ContainsText(std::string_view caption, std::string_view foldedText) {
+    for (std::size_t pos = 0; pos < caption.size(); pos += CharLength(caption, pos))
+        if (MatchesAt(caption, pos, foldedText)) return true;
+    return foldedText.empty();
+}
+
+int FindCaption(const ClassTree& tree, std::string_view text, int from) {
+    if (from < 0 || from >= tree.Count()) return -1;
+    const std::string folded = FoldCase(text);
+    int index = from;
+    for (const TTreeNode* node = tree.GetNodeFromIndex(from); node; node = node->GetNext(), ++index)
+        if (ContainsText(node->Text(), folded)) return index;
+    return -1;
+}
+
+}  // namespace core
