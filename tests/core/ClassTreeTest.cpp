@@ -304,6 +304,19 @@ TEST(ClassTreeTest, CaptionAndRecordNameAreIndependent) {
     EXPECT_EQ("", node->Data().Name.Text());
 }
 
+TEST(ClassTreeTest, RenameSetsTheRecordNameAndMovesSetRecordDepths) {
+    ClassTree tree = BuildTree(kSample);
+    TTreeNode* b = Find(tree, "B");
+    tree.Rename(b, std::string(49, 'n') + "\xd6\xd0");
+    EXPECT_EQ(std::string(49, 'n') + "\xd6\xd0", b->Text());
+    EXPECT_EQ(std::string(49, 'n'), b->Data().Name.Text()) << "cut to whole characters";
+
+    tree.MoveTo(b, Find(tree, "G"));
+    EXPECT_EQ(2, b->Data().Level);
+    EXPECT_EQ(3, Find(tree, "C")->Data().Level);
+    EXPECT_EQ(0, Find(tree, "A")->Data().Level) << "nodes outside the branch keep theirs";
+}
+
 TEST(ClassTreeTest, AssignReplacesNodesAndSelectionInOneReset) {
     ClassTree tree = BuildTree(kSample);
     ClassTree other = BuildTree("X\n   Y\n");
