@@ -15,6 +15,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "BranchExport.h"
 #include "ClassTreeModel.h"
 #include "Cp936.h"
 #include "Dialogs.h"
@@ -23,6 +24,7 @@
 #include "Search.h"
 #include "Settings.h"
 #include "TreeFile.h"
+#include "Unit2.h"
 #include "UnitProgress.h"
 #include "UnitPubFun1.h"
 #include "UnitPubFun2.h"
@@ -229,6 +231,10 @@ void Tfrmmain::ConnectCommands() {
     bind(N30, &Tfrmmain::N30Click);
     bind(N31, &Tfrmmain::N31Click);
     bind(N33, &Tfrmmain::N33Click);
+    bind(N16, &Tfrmmain::N16Click);
+    bind(N21, &Tfrmmain::N21Click);
+    bind(N10, &Tfrmmain::N10Click);
+    bind(N18, &Tfrmmain::N18Click);
     connect(Button5, &QToolButton::clicked, this,
             [this] { RunCommand([this] { Button5Click(); }); });
     connect(N7, &QAction::triggered, this, &QWidget::close);
@@ -506,4 +512,37 @@ void Tfrmmain::Button5Click() {
     core::TNodeRec rec = selected->Data();
     rec.UnitName.Assign(core::Trim(core::Utf8ToCp936(edit1->toPlainText().toStdString())));
     m_tree.SetData(selected, rec);
+}
+
+std::optional<std::string> Tfrmmain::AskExportFileName(const char* utf8Filter, const QString& ext) {
+    const std::optional<QString> name = m_dialogs->SaveFileName(QString::fromUtf8(utf8Filter), ext);
+    if (!name || name->isEmpty() || !m_tree.Selected()) return std::nullopt;
+    return AddDefaultExt(*name, ext).toStdString();
+}
+
+void Tfrmmain::N16Click() {
+    const std::optional<std::string> fileName = AskExportFileName("文本形式1(*.txt)|*.txt", "txt");
+    if (!fileName) return;
+    core::ExportForm1(*fileName, core::CollectBranch(*m_tree.Selected()), *frmprogress);
+    Say(*m_dialogs, "保存成功！");
+}
+
+void Tfrmmain::N21Click() {
+    const std::optional<std::string> fileName = AskExportFileName("文本形式2(*.txt)|*.txt", "txt");
+    if (!fileName) return;
+    core::ExportForm2(*fileName, *m_tree.Selected(), *frmprogress);
+    Say(*m_dialogs, "保存成功！");
+}
+
+void Tfrmmain::N10Click() {
+    const std::optional<std::string> fileName = AskExportFileName("网页形式(*.htm)|*.htm", "htm");
+    if (!fileName) return;
+    core::ExportHtml(*fileName, core::CollectBranch(*m_tree.Selected()), *frmprogress);
+    Say(*m_dialogs, "保存成功！");
+}
+
+void Tfrmmain::N18Click() {
+    // A fresh box each time, gone when closed.
+    TForm2 form2(*m_dialogs, nullptr);
+    form2.exec();
 }

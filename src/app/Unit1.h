@@ -4,6 +4,7 @@
 #include <QString>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ClassTree.h"
@@ -118,6 +119,12 @@ class Tfrmmain : public QMainWindow {
     void N30Click();
     void N31Click();
     void N33Click();
+    void N16Click();
+    void N21Click();
+    void N10Click();
+    void N18Click();
+    // Asks for an export file name; nothing when the export should not run.
+    std::optional<std::string> AskExportFileName(const char* utf8Filter, const QString& ext);
     void tv1Change(core::TTreeNode* node);
     void tv1DragDrop(const QPoint& point);
     void Button5Click();

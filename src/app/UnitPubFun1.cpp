@@ -1,7 +1,9 @@
 #include "UnitPubFun1.h"
 
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QStringList>
+#include <QUrl>
 #include <array>
 
 #include "Cp936.h"
@@ -65,6 +67,20 @@ QString ApplicationTitle(const QString& executablePath) {
 QString ExceptionText(const QString& message) {
     if (!message.isEmpty() && message.back() <= QChar('.')) return message;
     return message + ".";
+}
+
+void OpenLink(TDialogs& dialogs, const QString& url) {
+    if (url.isEmpty())
+        MsgBox(dialogs, core::Utf8ToCp936("是空的"), "^^", 0);
+    else
+        QDesktopServices::openUrl(QUrl(url));
+}
+
+void OpenMail(TDialogs& dialogs, const QString& address) {
+    if (address.isEmpty())
+        MsgBox(dialogs, core::Utf8ToCp936("是空的"), "^^", 0);
+    else
+        QDesktopServices::openUrl(QUrl("mailto:" + address));
 }
 
 QFont SongFont(const QString& family, int pixelSize) {

@@ -33,5 +33,15 @@ QString ApplicationTitle(const QString& executablePath);
 // unless it ends in a character at or before "." in code order.
 QString ExceptionText(const QString& message);
 
+// The makers' addresses the About box links to.
+inline constexpr const char* HomePageUrl = "https://www.example.com/";
+inline constexpr const char* SecondSiteUrl = "https://www.example.org/";
+inline constexpr const char* ContactMail = "contact@example.com";
+
+// Hands a web address to the desktop's browser; "是空的" when there is none.
+void OpenLink(TDialogs& dialogs, const QString& url);
+// Hands a mail address to the desktop's mail program; "是空的" when there is none.
+void OpenMail(TDialogs& dialogs, const QString& address);
+
 // The Song face the windows are drawn in, falling back to an installed CJK face.
 QFont SongFont(const QString& family, int pixelSize);

@@ -1,4 +1,5 @@
 // dvcl: the tree file from the command line.
+#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -6,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "BranchExport.h"
 #include "Cp936.h"
 #include "Error.h"
 #include "FileBytes.h"
@@ -17,7 +19,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: dvcl check FILE\n"
     "       dvcl show FILE\n"
-    "       dvcl import [--utf8] TEXT OUT\n";
+    "       dvcl import [--utf8] TEXT OUT\n"
+    "       dvcl export form1|form2|html FILE OUT [--node INDEX]\n";
 
 core::ClassTree Load(const std::string& fileName) {
     core::ClassTree tree;
@@ -55,6 +58,26 @@ int Import(const std::vector<std::string>& args, bool utf8) {
     return 0;
 }
 
+// Writes the branch of the node at absolute index `index` as the window does.
+int Export(const std::string& form, const std::string& fileName, const std::string& out,
+           int index) {
+    const core::ClassTree tree = Load(fileName);
+    const core::TTreeNode& node = *tree.GetNodeFromIndex(index);
+    core::NoProgress progress;
+    if (form == "form1")
+        core::ExportForm1(out, core::CollectBranch(node), progress);
+    else if (form == "form2")
+        core::ExportForm2(out, node, progress);
+    else
+        core::ExportHtml(out, core::CollectBranch(node), progress);
+    return 0;
+}
+
+bool ParseIndex(const std::string& text, int& index) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), index);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
 int Run(std::vector<std::string> args) {
     if (args.empty()) return -1;
     const std::string command = args[0];
@@ -65,6 +88,12 @@ int Run(std::vector<std::string> args) {
         const bool utf8 = !args.empty() && args[0] == "--utf8";
         if (utf8) args.erase(args.begin());
         if (args.size() == 2) return Import(args, utf8);
+    }
+    if (command == "export" && (args.size() == 3 || args.size() == 5)) {
+        const bool knownForm = args[0] == "form1" || args[0] == "form2" || args[0] == "html";
+        int index = 0;
+        if (knownForm && (args.size() == 3 || (args[3] == "--node" && ParseIndex(args[4], index))))
+            return Export(args[0], args[1], args[2], index);
     }
     return -1;
 }

@@ -13,4 +13,10 @@ std::string GetIniFileName(const std::string& executablePath) {
     return std::filesystem::path(executablePath).replace_extension("ini").string();
 }
 
+std::string RepeatStr(int n, std::string_view text) {
+    std::string repeated;
+    for (int i = 0; i <= n; ++i) repeated += text;
+    return repeated;
+}
+
 }  // namespace core

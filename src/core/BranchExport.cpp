@@ -1,0 +1,131 @@
+#include "BranchExport.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "Cp936.h"
+#include "FileBytes.h"
+#include "TreeText.h"
+#include "UnitPubFun2.h"
+
+namespace core {
+
+namespace {
+
+// " 所在单元文件:" with an ASCII colon, as form 2 has always written it.
+constexpr std::string_view kUnitFileLabelAscii =
+    "\x20\xcb\xf9\xd4\xda\xb5\xa5\xd4\xaa\xce\xc4\xbc\xfe\x3a";
+// "<TITLE>DELPHI的VCL继承树</TITLE>"
+constexpr std::string_view kHtmlTitle = "<TITLE>DELPHI\xb5\xc4VCL\xbc\xcc\xb3\xd0\xca\xf7</TITLE>";
+
+// 3 x level, held in an int whatever a hand-made file stores as the level.
+int Indent(std::int32_t level) {
+    return static_cast<int>(std::clamp<long long>(3LL * level, INT_MIN, INT_MAX));
+}
+
+// Names may hold "<" (TList<T>); in the page they must stay text.
+std::string EscapeHtml(std::string_view text) {
+    std::string escaped;
+    for (std::size_t i = 0; i < text.size(); i += CharLength(text, i)) {
+        const std::string_view character = text.substr(i, CharLength(text, i));
+        if (character == "&")
+            escaped += "&amp;";
+        else if (character == "<")
+            escaped += "&lt;";
+        else if (character == ">")
+            escaped += "&gt;";
+        else
+            escaped += character;
+    }
+    return escaped;
+}
+
+}  // namespace
+
+std::vector<const TNodeRec*> CollectBranch(const TTreeNode& node) {
+    std::vector<const TNodeRec*> branch;
+    const TTreeNode* end = node.GetNextSkippingBranch();
+    for (const TTreeNode* n = &node; n != end; n = n->GetNext()) branch.push_back(&n->Data());
+    return branch;
+}
+
+std::string NodePath(const TTreeNode& node) {
+    std::vector<std::string_view> captions;
+    for (const TTreeNode* n = &node; n; n = n->Parent()) captions.push_back(n->Text());
+    std::string path;
+    for (auto it = captions.rbegin(); it != captions.rend(); ++it) {
+        if (!path.empty() || it != captions.rbegin()) path += '\\';
+        path += *it;
+    }
+    return path;
+}
+
+void ExportForm1(const std::string& fileName, const std::vector<const TNodeRec*>& branch,
+                 ProgressSink& progress) {
+    AtomicFile file(std::string(Trim(fileName)));
+    std::string text;
+    {
+        ProgressScope scope(progress, static_cast<int>(branch.size()));
+        for (const TNodeRec* rec : branch) {
+            text.append(static_cast<std::size_t>(std::max(Indent(rec->Level), 0)), ' ');
+            text += rec->Name.Text();
+            text += kUnitFileLabel;
+            text += rec->UnitName.Text();
+            text += "\r\n";
+            scope.Advance(1, rec->Name.Text());
+        }
+    }
+    file.Commit(text + "\r\n");
+}
+
+void ExportForm2(const std::string& fileName, const TTreeNode& node, ProgressSink& progress) {
+    AtomicFile file(std::string(Trim(fileName)));
+    const TTreeNode* end = node.GetNextSkippingBranch();
+    int count = 0;
+    for (const TTreeNode* n = &node; n != end; n = n->GetNext()) ++count;
+    std::string text;
+    {
+        ProgressScope scope(progress, count);
+        for (const TTreeNode* n = &node; n != end; n = n->GetNext()) {
+            text += Trim(NodePath(*n));
+            text += kUnitFileLabelAscii;
+            text += Trim(n->Data().UnitName.Text());
+            text += "\n\r\n\r";
+            scope.Advance(1, n->Text());
+        }
+    }
+    file.Commit(text + "\r\n");
+}
+
+void ExportHtml(const std::string& fileName, const std::vector<const TNodeRec*>& branch,
+                ProgressSink& progress) {
+    AtomicFile file(std::string(Trim(fileName)));
+    std::string text =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n"
+        "<HTML>\r\n"
+        "<HEAD>\r\n"
+        // Browsers outside a Chinese locale need to be told the page's code page.
+        "<META http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">\r\n"
+        "<META name=\"GENERATOR\" content=\"IBM HomePage Builder 2001 V5.0.0 for Windows\">\r\n";
+    text += kHtmlTitle;
+    text +=
+        "\r\n"
+        "</HEAD>\r\n"
+        "<BODY>\r\n"
+        "<P>\r\n";
+    {
+        ProgressScope scope(progress, static_cast<int>(branch.size()));
+        for (const TNodeRec* rec : branch) {
+            text += RepeatStr(Indent(rec->Level), "&nbsp;");
+            text += EscapeHtml(rec->Name.Text());
+            text += kUnitFileLabel;
+            text += EscapeHtml(rec->UnitName.Text());
+            text += "<BR>\r\n";
+            scope.Advance(1, rec->Name.Text());
+        }
+    }
+    text += "</P>\r\n</BODY>\r\n</HTML>\r\n";
+    file.Commit(text + "\r\n");
+}
+
+}  // namespace core
