@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "BranchExport.h"
 #include "TestSupport.h"
+#include "TreeFile.h"
 
 extern char** environ;
 
@@ -25,7 +28,8 @@ using testing_support::WriteFile;
 constexpr const char* kUsage =
     "usage: dvcl check FILE\n"
     "       dvcl show FILE\n"
-    "       dvcl import [--utf8] TEXT OUT\n";
+    "       dvcl import [--utf8] TEXT OUT\n"
+    "       dvcl export form1|form2|html FILE OUT [--node INDEX]\n";
 
 // " 所在单元文件：" in code page 936 and in UTF-8.
 const std::string kSep936(core::kUnitFileLabel);
@@ -152,6 +156,11 @@ TEST_F(DvclTest, UsageErrorsExitWithTwo) {
         {"import", "--utf8", file},
         {"import", file, dir / "out", dir / "extra"},
         {"--utf8", "import", file, dir / "out"},
+        {"export", "form3", file, dir / "out"},
+        {"export", "form1", file},
+        {"export", "form1", file, dir / "out", "--node"},
+        {"export", "form1", file, dir / "out", "--node", "x"},
+        {"export", "form1", file, dir / "out", "--index", "0"},
     };
     for (const auto& args : cases) {
         const Result r = Dvcl(args);
@@ -160,6 +169,68 @@ TEST_F(DvclTest, UsageErrorsExitWithTwo) {
         EXPECT_EQ(r.code, 2) << Describe(args);
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+}
+
+// The window writes the same bytes for the selected node through the same writers.
+TEST_F(DvclTest, ExportWritesTheBranchOfTheNodeAtIndex) {
+    const std::string file = dir / "tree.dvcl";
+    WriteFile(file,
+              TreeFileBytes(Payload(
+                  {{0, "TObject"}, {1, "TPersistent"}, {2, "TComponent"}, {1, "Exception"}})));
+    core::NoProgress progress;
+    const core::ClassTree tree = core::DecodeTreeFile(ReadFile(file), progress);
+    const core::TTreeNode& persistent = *tree.GetNodeFromIndex(1);
+    const core::TTreeNode& root = *tree.GetNodeFromIndex(0);
+    const struct {
+        std::vector<std::string> args;
+        std::function<void(const std::string&)> expected;
+    } cases[] = {
+        {{"form1", "--node", "1"},
+         [&](const std::string& out) {
+             core::ExportForm1(out, core::CollectBranch(persistent), progress);
+         }},
+        {{"form2", "--node", "1"},
+         [&](const std::string& out) { core::ExportForm2(out, persistent, progress); }},
+        {{"html", "--node", "1"},
+         [&](const std::string& out) {
+             core::ExportHtml(out, core::CollectBranch(persistent), progress);
+         }},
+        {{"html"},
+         [&](const std::string& out) {
+             core::ExportHtml(out, core::CollectBranch(root), progress);
+         }},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"export", c.args[0], file, dir / "out"};
+        args.insert(args.end(), c.args.begin() + 1, c.args.end());
+        const Result r = Dvcl(args);
+        EXPECT_EQ(r.out + r.err, "") << Describe(args);
+        EXPECT_EQ(r.code, 0) << Describe(args);
+        c.expected(dir / "expected");
+        EXPECT_EQ(ReadFile(dir / "expected"), ReadFile(dir / "out")) << Describe(args);
+    }
+}
+
+TEST_F(DvclTest, ExportFailures) {
+    const std::string file = dir / "tree.dvcl";
+    WriteFile(file, TreeFileBytes(Payload({{0, "TObject"}, {1, "TPersistent"}})));
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"export", "form1", file, dir / "out", "--node", "2"}, "dvcl: Invalid index\n"},
+        {{"export", "form1", file, dir / "out", "--node", "-1"}, "dvcl: Invalid index\n"},
+        {{"export", "html", file, dir / "no/such/out.htm"},
+         "dvcl: Cannot create file " + (dir / "no/such/out.htm") + "\n"},
+        {{"export", "form2", dir / "missing.dvcl", dir / "out"},
+         "dvcl: Cannot open file " + (dir / "missing.dvcl") + "\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Dvcl(c.args);
+        EXPECT_EQ(r.err, c.err) << Describe(c.args);
+        EXPECT_EQ(r.code, 1) << Describe(c.args);
+        EXPECT_FALSE(std::filesystem::exists(dir / "out")) << Describe(c.args);
+    }
 }
 
 TEST_F(DvclTest, ShowPrintsUtf8Outline) {

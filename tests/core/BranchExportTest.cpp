@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "BranchExport.h"
+#include "Cp936.h"
+#include "Error.h"
+#include "TestSupport.h"
+#include "UnitPubFun2.h"
+
+using core::ClassTree;
+using core::TTreeNode;
+using namespace testing_support;
+
+namespace {
+
+// Expected files are written here in UTF-8 and compared as code page 936.
+std::string Gbk(const std::string& utf8) {
+    return core::Utf8ToCp936(utf8);
+}
+
+TTreeNode* Find(const ClassTree& tree, std::string_view caption) {
+    for (TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext())
+        if (n->Text() == caption) return n;
+    ADD_FAILURE() << "no node " << caption;
+    return nullptr;
+}
+
+class BranchExportTest : public ::testing::Test {
+  protected:
+    std::string Form1(const TTreeNode& node) {
+        core::ExportForm1(dir / "out.txt", core::CollectBranch(node), progress);
+        return ReadFile(dir / "out.txt");
+    }
+    std::string Form2(const TTreeNode& node) {
+        core::ExportForm2(dir / "out.txt", node, progress);
+        return ReadFile(dir / "out.txt");
+    }
+    std::string Html(const TTreeNode& node) {
+        core::ExportHtml(dir / "out.htm", core::CollectBranch(node), progress);
+        return ReadFile(dir / "out.htm");
+    }
+
+    TempDir dir;
+    RecordingProgress progress;
+    // TPersistent under TObject, with one child: the worked example of both text forms.
+    ClassTree tree = BuildTree(
+        "TObject\tSystem\n"
+        "   TPersistent\tClasses\n"
+        "      TComponent\tClasses\n"
+        "   Exception\tSysUtils\n");
+};
+
+const std::string kHtmlHead =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n"
+    "<HTML>\r\n"
+    "<HEAD>\r\n"
+    "<META http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">\r\n"
+    "<META name=\"GENERATOR\" content=\"IBM HomePage Builder 2001 V5.0.0 for Windows\">\r\n" +
+    Gbk("<TITLE>DELPHI的VCL继承树</TITLE>\r\n") +
+    "</HEAD>\r\n"
+    "<BODY>\r\n"
+    "<P>\r\n";
+const std::string kHtmlTail = "</P>\r\n</BODY>\r\n</HTML>\r\n\r\n";
+
+}  // namespace
+
+TEST_F(BranchExportTest, Form1IndentsStoredNamesByStoredLevel) {
+    EXPECT_EQ(Gbk("   TPersistent 所在单元文件：Classes\r\n"
+                  "      TComponent 所在单元文件：Classes\r\n"
+                  "\r\n"),
+              Form1(*Find(tree, "TPersistent")));
+    EXPECT_EQ(Gbk("   Exception 所在单元文件：SysUtils\r\n\r\n"), Form1(*Find(tree, "Exception")))
+        << "a leaf writes exactly one entry";
+}
+
+TEST_F(BranchExportTest, Form2WritesTrimmedPathsWithTheirOddLineBreaks) {
+    EXPECT_EQ(Gbk("TObject\\TPersistent 所在单元文件:Classes\n\r\n\r"
+                  "TObject\\TPersistent\\TComponent 所在单元文件:Classes\n\r\n\r"
+                  "\r\n"),
+              Form2(*Find(tree, "TPersistent")));
+}
+
+TEST_F(BranchExportTest, UnitNamesWithBlanksAndChineseNames) {
+    ClassTree padded = BuildTree(
+        "TForm\t  Forms \n"
+        "   \xb4\xb0\xcc\xe5\t\xb5\xa5\xd4\xaa\n");  // "窗体" in unit "单元"
+    EXPECT_EQ(Gbk("TForm 所在单元文件：  Forms \r\n"
+                  "   窗体 所在单元文件：单元\r\n\r\n"),
+              Form1(*padded.GetFirstNode()))
+        << "form 1 prints the unit name as stored";
+    EXPECT_EQ(Gbk("TForm 所在单元文件:Forms\n\r\n\r"
+                  "TForm\\窗体 所在单元文件:单元\n\r\n\r\r\n"),
+              Form2(*padded.GetFirstNode()))
+        << "form 2 trims it";
+}
+
+TEST_F(BranchExportTest, RenamedNodesPrintTheirCurrentNameEverywhere) {
+    TTreeNode* component = Find(tree, "TComponent");
+    tree.Rename(component, "TControl");
+    EXPECT_EQ(Gbk("      TControl 所在单元文件：Classes\r\n\r\n"), Form1(*component));
+    EXPECT_EQ(Gbk("TObject\\TPersistent\\TControl 所在单元文件:Classes\n\r\n\r\r\n"),
+              Form2(*component));
+}
+
+TEST_F(BranchExportTest, HtmlPageIndentsWithNonBreakingSpaces) {
+    EXPECT_EQ(
+        kHtmlHead +
+            Gbk("&nbsp;TObject 所在单元文件：System<BR>\r\n"
+                "&nbsp;&nbsp;&nbsp;&nbsp;TPersistent 所在单元文件：Classes<BR>\r\n"
+                "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;TComponent 所在单元文件：Classes<BR>\r\n"
+                "&nbsp;&nbsp;&nbsp;&nbsp;Exception 所在单元文件：SysUtils<BR>\r\n") +
+            kHtmlTail,
+        Html(*tree.GetFirstNode()));
+}
+
+TEST_F(BranchExportTest, HtmlPageEscapesMarkupInNames) {
+    ClassTree generic = BuildTree("TList<T>\tGenerics & Co\n");
+    EXPECT_EQ(
+        kHtmlHead + Gbk("&nbsp;TList&lt;T&gt; 所在单元文件：Generics &amp; Co<BR>\r\n") + kHtmlTail,
+        Html(*generic.GetFirstNode()));
+    EXPECT_EQ(Gbk("TList<T> 所在单元文件：Generics & Co\r\n\r\n"), Form1(*generic.GetFirstNode()))
+        << "text forms print names as they are";
+}
+
+TEST_F(BranchExportTest, ProgressCountsEveryNodeOfTheBranch) {
+    const TTreeNode& root = *tree.GetFirstNode();
+    const std::pair<const char*, std::function<void()>> exports[] = {
+        {"form 1", [&] { Form1(root); }},
+        {"form 2", [&] { Form2(root); }},
+        {"html", [&] { Html(root); }},
+    };
+    for (const auto& [label, run] : exports) {
+        progress = RecordingProgress();
+        run();
+        EXPECT_EQ(4, progress.Maximum) << label;
+        EXPECT_EQ(std::vector<int>(4, 1), progress.Steps) << label;
+        EXPECT_EQ((std::vector<std::string>{"TObject", "TPersistent", "TComponent", "Exception"}),
+                  progress.Texts)
+            << label;
+        EXPECT_EQ(1, progress.Finishes) << label;
+    }
+}
+
+TEST_F(BranchExportTest, FileThatCannotBeCreatedIsReportedAndNothingIsWritten) {
+    std::filesystem::create_directory(dir / "folder.txt");
+    WriteFile(dir / "old.txt", "old");
+    const TTreeNode& root = *tree.GetFirstNode();
+    const std::function<void(const std::string&)> writers[] = {
+        [&](const std::string& name) {
+            core::ExportForm1(name, core::CollectBranch(root), progress);
+        },
+        [&](const std::string& name) { core::ExportForm2(name, root, progress); },
+        [&](const std::string& name) {
+            core::ExportHtml(name, core::CollectBranch(root), progress);
+        },
+    };
+    for (const auto& write : writers) {
+        for (const std::string& name : {dir / "folder.txt", dir / "missing/out.txt"}) {
+            try {
+                write(name);
+                ADD_FAILURE() << name << " written";
+            } catch (const core::Error& e) {
+                EXPECT_EQ("Cannot create file " + name, e.what());
+            }
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "folder.txt"));
+}
+
+TEST(RepeatStrTest, GivesNPlusOneCopies) {
+    struct Case {
+        int n;
+        const char* repeated;
+    } cases[] = {{-5, ""}, {-1, ""}, {0, "ab"}, {1, "abab"}, {3, "abababab"}};
+    for (const Case& c : cases) EXPECT_EQ(c.repeated, core::RepeatStr(c.n, "ab")) << c.n;
+}
+
+TEST(NodePathTest, JoinsCaptionsFromTheRoot) {
+    const ClassTree tree = BuildTree("TObject\n   TPersistent\n      TComponent\n");
+    EXPECT_EQ("TObject", core::NodePath(*tree.GetNodeFromIndex(0)));
+    EXPECT_EQ("TObject\\TPersistent\\TComponent", core::NodePath(*tree.GetNodeFromIndex(2)));
+}
