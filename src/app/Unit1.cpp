@@ -246,6 +246,11 @@ void Tfrmmain::ConnectCommands() {
     });
     connect(tv1, &QTreeView::collapsed, this,
             [this](const QModelIndex& index) { m_tree.Collapse(m_model->NodeFromIndex(index)); });
+    // expandAll marks leaves expanded too; a node that gains a child shows the
+    // tree's state, not that stale mark.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+        if (parent.isValid()) tv1->setExpanded(parent, m_model->NodeFromIndex(parent)->Expanded());
+    });
     connect(tv1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { m_tree.Select(m_model->NodeFromIndex(current)); });
 }

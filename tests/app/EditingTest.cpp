@@ -1,1 +1,782 @@
 #include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ClassTreeModel.h"
+#include "Cp936.h"
+#include "TreeFile.h"
+#include "WindowFixture.h"
+
+using namespace testing_support;
+
+namespace {
+
+// Every unit name differs, so edit1 tells which node it shows.
+const char* const kTree =
+    "TObject\tSystem\n"
+    "   TPersistent\tClasses\n"
+    "      TComponent\tComps\n"
+    "         TControl\tControls\n"
+    "   Exception\tSysUtils\n"
+    "TInterfacedObject\tIntf\n"
+    "   TAggregatedObject\tAggr\n";
+// Every node of kTree that has children.
+const char* const kAllExpanded = "TObject TPersistent TComponent TInterfacedObject";
+
+// kTree and a Chinese root, "窗体组件" in unit "单元", in code page 936.
+const std::string kFindTree =
+    std::string(kTree) + "\xb4\xb0\xcc\xe5\xd7\xe9\xbc\xfe\t\xb5\xa5\xd4\xaa\n";
+
+std::string FileOutline(const std::string& path) {
+    core::NoProgress progress;
+    return TreeOutline(core::DecodeTreeFile(ReadFile(path), progress));
+}
+
+// The outline as the records tell it: indented by the record's Level, its
+// Name and UnitName. Equal to TreeOutline exactly when every record agrees
+// with the caption and depth the user sees.
+std::string RecordOutline(const core::ClassTree& tree) {
+    std::string text;
+    for (const core::TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext()) {
+        const int level = n->Data().Level;
+        if (level >= 0 && level < 64)
+            text += std::string(3 * static_cast<std::size_t>(level), ' ');
+        else
+            text += "<Level " + std::to_string(level) + "> ";
+        text += std::string(n->Data().Name.Text()) + "\t" + std::string(n->Data().UnitName.Text()) +
+                "\n";
+    }
+    return text;
+}
+
+// The first node in absolute order with this caption.
+core::TTreeNode* Node(Tfrmmain& window, std::string_view caption) {
+    for (core::TTreeNode* n = window.Tree().GetFirstNode(); n; n = n->GetNext())
+        if (n->Text() == caption) return n;
+    ADD_FAILURE() << "no node " << caption;
+    return nullptr;
+}
+
+QModelIndex IndexOf(Tfrmmain& window, std::string_view caption) {
+    return window.Model().IndexOf(Node(window, caption));
+}
+
+// Selects the node as a click in the view does.
+void Click(Tfrmmain& window, std::string_view caption) {
+    window.tv1->setCurrentIndex(IndexOf(window, caption));
+}
+
+std::string SelectedCaption(Tfrmmain& window) {
+    const core::TTreeNode* selected = window.Tree().Selected();
+    return selected ? std::string(selected->Text()) : "<none>";
+}
+
+// Captions of the expanded nodes in absolute order, as the tree holds them
+// and as the view shows them.
+std::string Expanded(Tfrmmain& window) {
+    std::string names;
+    for (const core::TTreeNode* n = window.Tree().GetFirstNode(); n; n = n->GetNext())
+        if (n->Expanded()) names += (names.empty() ? "" : " ") + std::string(n->Text());
+    return names;
+}
+// A leaf's state in the view shows nowhere (Qt's expandAll marks leaves too);
+// what a leaf shows once it has children is tested on its own.
+std::string ViewExpanded(Tfrmmain& window) {
+    std::string names;
+    for (const core::TTreeNode* n = window.Tree().GetFirstNode(); n; n = n->GetNext())
+        if (n->HasChildren() && window.tv1->isExpanded(window.Model().IndexOf(n)))
+            names += (names.empty() ? "" : " ") + std::string(n->Text());
+    return names;
+}
+
+QString DisplayOf(std::string_view cp936) {
+    return QString::fromStdString(core::Cp936ToUtf8(cp936));
+}
+
+// The in-place editor open on the current node, if any.
+QLineEdit* Editor(Tfrmmain& window) {
+    return qobject_cast<QLineEdit*>(window.tv1->indexWidget(window.tv1->currentIndex()));
+}
+
+// The view's state is protected; a member pointer named through a subclass
+// reads it from any view.
+struct ViewState : QTreeView {
+    static bool Editing(const QAbstractItemView* view) {
+        return (view->*&ViewState::state)() == EditingState;
+    }
+};
+
+bool Editing(Tfrmmain& window) {
+    return ViewState::Editing(window.tv1);
+}
+
+// Presses a key in the editor. Enter commits through a queued call, as the
+// event loop would run it.
+void Press(QLineEdit* editor, Qt::Key key) {
+    QTest::keyClick(editor, key);
+    QCoreApplication::processEvents();
+}
+
+// Types over the editor's selected text: ASCII key by key, anything else
+// through the input method, as Chinese arrives; an empty text is a Backspace.
+void Type(QLineEdit* editor, const QString& text) {
+    if (text.isEmpty()) {
+        QTest::keyClick(editor, Qt::Key_Backspace);
+    } else if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; })) {
+        QTest::keyClicks(editor, text);
+    } else {
+        QInputMethodEvent typed;
+        typed.setCommitString(text);
+        QApplication::sendEvent(editor, &typed);
+    }
+}
+
+// Drags `dragged` to `point` of tv1's viewport and drops it there: pressing
+// the mouse on the node has selected it, the drag carries the view's own data,
+// and the drop reaches the widget that accepted the drag when it entered.
+void DragAndDrop(Tfrmmain& window, std::string_view dragged, QPoint point) {
+    const QModelIndex index = IndexOf(window, dragged);
+    window.tv1->setCurrentIndex(index);
+    std::unique_ptr<QMimeData> mime(window.Model().mimeData({index}));
+    QWidget* viewport = window.tv1->viewport();
+    QDragEnterEvent enter(point, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(point, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(QPointF(point), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+}
+
+QPoint PointOn(Tfrmmain& window, std::string_view caption) {
+    const QRect rect = window.tv1->visualRect(IndexOf(window, caption));
+    EXPECT_FALSE(rect.isEmpty()) << caption << " is not shown";
+    return rect.center();
+}
+
+QPoint EmptySpace(Tfrmmain& window) {
+    const QPoint point(5, window.tv1->viewport()->height() - 3);
+    EXPECT_FALSE(window.tv1->indexAt(point).isValid()) << "no empty space below the nodes";
+    return point;
+}
+
+class EditingTest : public WindowTest {
+  protected:
+    // Editing in place needs a shown, active window.
+    Tfrmmain& StartWith(std::string_view outline) {
+        Tfrmmain& started = StartActive();
+        started.Tree().Assign(BuildTree(outline));
+        return started;
+    }
+    void ExpectOnlyMessage(const char* utf8Text, const char* utf8Caption) {
+        ASSERT_EQ(1u, dialogs->Messages.size()) << Shown();
+        const AskedMessage& m = dialogs->Messages[0];
+        EXPECT_EQ(Q(utf8Text), m.Text);
+        EXPECT_EQ(Q(utf8Caption), m.Caption);
+        EXPECT_EQ(QMessageBox::Information, m.Style.Icon);
+        EXPECT_EQ(std::vector{QMessageBox::Ok}, m.Style.Buttons);
+    }
+    // Answers the input box of Find with `answer` (none: Cancel).
+    void Find(std::optional<QString> answer) {
+        dialogs->InputAnswers = {std::move(answer)};
+        Pick(*window, window->N20);
+    }
+};
+
+// --- Adding nodes -----------------------------------------------------------
+
+TEST_F(EditingTest, AddCommandsAppendANewNodeAndEditItsCaption) {
+    const char* const tree =
+        "A\tUA\n"
+        "   B\tUB\n"
+        "   D\tUD\n"
+        "C\tUC\n";
+    struct Case {
+        const char* label;
+        QAction* Tfrmmain::*command;
+        const char* selected;  // null: an empty tree
+        const char* expected;  // the tree afterwards
+    } cases[] = {
+        {"root, on a root", &Tfrmmain::N12, "A", "A\tUA\n   B\tUB\n   D\tUD\nC\tUC\nnewnode4\t\n"},
+        {"root, on a child", &Tfrmmain::N12, "B", "A\tUA\n   B\tUB\n   D\tUD\nC\tUC\nnewnode4\t\n"},
+        {"root, empty tree", &Tfrmmain::N12, nullptr, "newnode0\t\n"},
+        {"child, of a root", &Tfrmmain::N13, "A",
+         "A\tUA\n   B\tUB\n   D\tUD\n   newnode4\t\nC\tUC\n"},
+        {"child, of a child", &Tfrmmain::N13, "B",
+         "A\tUA\n   B\tUB\n      newnode4\t\n   D\tUD\nC\tUC\n"},
+        {"child, empty tree", &Tfrmmain::N13, nullptr, ""},
+        {"sibling, of a root", &Tfrmmain::N24, "A",
+         "A\tUA\n   B\tUB\n   D\tUD\nC\tUC\nnewnode4\t\n"},
+        {"sibling, of a child", &Tfrmmain::N24, "B",
+         "A\tUA\n   B\tUB\n   D\tUD\n   newnode4\t\nC\tUC\n"},
+        {"sibling, empty tree", &Tfrmmain::N24, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Tfrmmain& window = StartWith(c.selected ? tree : "");
+        if (c.selected) Click(window, c.selected);
+        Pick(window, window.*c.command);
+
+        EXPECT_EQ(c.expected, TreeOutline(window.Tree()));
+        EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
+        if (!window.Tree().Count()) {
+            EXPECT_FALSE(Editing(window));
+            continue;
+        }
+        // Name = caption, no unit, Level = depth.
+        EXPECT_EQ(TreeOutline(window.Tree()), RecordOutline(window.Tree()));
+        const std::string caption = c.selected ? "newnode4" : "newnode0";
+        const core::TTreeNode* added = window.Tree().Selected();
+        ASSERT_NE(nullptr, added);
+        EXPECT_EQ(caption, added->Text());
+        EXPECT_EQ(0, added->ImageIndex());
+        EXPECT_EQ(0, added->SelectedIndex());
+        EXPECT_EQ(window.Model().IndexOf(added), window.tv1->currentIndex());
+        EXPECT_FALSE(window.tv1->visualRect(window.tv1->currentIndex()).isEmpty());
+        EXPECT_EQ("", window.edit1->toPlainText());
+        EXPECT_TRUE(Editing(window));
+        QLineEdit* editor = Editor(window);
+        ASSERT_NE(nullptr, editor);
+        EXPECT_EQ(Q(caption), editor->text());
+        EXPECT_TRUE(editor->hasFocus());
+    }
+}
+
+TEST_F(EditingTest, TheTypedNameBecomesCaptionAndRecordName) {
+    Tfrmmain& window = StartWith("");
+    Pick(window, window.N12);
+    ASSERT_NE(nullptr, Editor(window));
+    Type(Editor(window), "TObject");
+    Press(Editor(window), Qt::Key_Return);
+    EXPECT_FALSE(Editing(window));
+
+    Pick(window, window.N13);
+    ASSERT_NE(nullptr, Editor(window));
+    Type(Editor(window), Q("类名"));
+    Press(Editor(window), Qt::Key_Return);
+
+    // Counted again: two nodes exist, and cancelling keeps the generated caption.
+    Pick(window, window.N12);
+    ASSERT_NE(nullptr, Editor(window));
+    EXPECT_EQ("newnode2", Editor(window)->text());
+    Type(Editor(window), "TLost");
+    Press(Editor(window), Qt::Key_Escape);
+
+    EXPECT_EQ("TObject\t\n   \xc0\xe0\xc3\xfb\t\nnewnode2\t\n", TreeOutline(window.Tree()));
+    EXPECT_EQ(TreeOutline(window.Tree()), RecordOutline(window.Tree()));
+}
+
+// --- Renaming ---------------------------------------------------------------
+
+TEST_F(EditingTest, RenameEditsTheSelectedCaption) {
+    const std::string fifty = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx";
+    struct Case {
+        const char* label;
+        std::string caption;
+        std::optional<QString> typed;  // none: the text is left as shown
+        Qt::Key key;
+        std::string expectedCaption;
+        std::string expectedName;
+    } cases[] = {
+        {"ASCII", "TObject", "TBase", Qt::Key_Return, "TBase", "TBase"},
+        {"Chinese", "TObject", Q("类名"), Qt::Key_Return, "\xc0\xe0\xc3\xfb", "\xc0\xe0\xc3\xfb"},
+        {"emptied", "TObject", "", Qt::Key_Return, "", ""},
+        {"longer than the record", "TObject", Q(fifty + "0123456789"), Qt::Key_Return,
+         fifty + "0123456789", fifty},
+        {"cancelled", "TObject", "TBase", Qt::Key_Escape, "TObject", "TObject"},
+        {"half character, unchanged", "A\xd6", std::nullopt, Qt::Key_Return, "A\xd6", "A\xd6"},
+        {"half character, cancelled", "A\xd6", "B", Qt::Key_Escape, "A\xd6", "A\xd6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Tfrmmain& window = StartWith("");
+        window.Tree().AddObject("Other", core::MakeNodeRec("Other", "", 0));
+        window.Tree().AddObject(c.caption, core::MakeNodeRec(c.caption, "U", 0));
+        Click(window, c.caption);
+        Pick(window, window.N15);
+
+        ASSERT_TRUE(Editing(window));
+        QLineEdit* editor = Editor(window);
+        ASSERT_NE(nullptr, editor);
+        EXPECT_EQ(DisplayOf(c.caption), editor->text());
+        EXPECT_TRUE(editor->hasFocus());
+        if (c.typed) Type(editor, *c.typed);
+        Press(editor, c.key);
+
+        EXPECT_FALSE(Editing(window));
+        const core::TTreeNode* node = window.Tree().GetNodeFromIndex(1);
+        EXPECT_EQ(c.expectedCaption, node->Text());
+        EXPECT_EQ(c.expectedName, node->Data().Name.Text());
+        EXPECT_EQ("U", node->Data().UnitName.Text());
+        EXPECT_EQ("Other", window.Tree().GetNodeFromIndex(0)->Text());
+    }
+}
+
+TEST_F(EditingTest, ClickingTheSelectedNodeAgainStartsEditingIt) {
+    Tfrmmain& window = StartWith(kTree);
+    Click(window, "TObject");
+    QTest::mouseClick(window.tv1->viewport(), Qt::LeftButton, {}, PointOn(window, "TObject"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Editing(window); }, 3000));
+    ASSERT_NE(nullptr, Editor(window));
+    EXPECT_EQ("TObject", Editor(window)->text());
+}
+
+// --- Deleting ---------------------------------------------------------------
+
+TEST_F(EditingTest, DeleteAsksAndRemovesTheWholeBranchOnYes) {
+    struct Case {
+        QMessageBox::StandardButton answer;
+        const char* expected;
+    } cases[] = {
+        {QMessageBox::Yes,
+         "TObject\tSystem\n   Exception\tSysUtils\nTInterfacedObject\tIntf\n"
+         "   TAggregatedObject\tAggr\n"},
+        {QMessageBox::No, kTree},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer == QMessageBox::Yes ? "Yes" : "No");
+        Tfrmmain& window = StartWith(kTree);
+        Click(window, "TPersistent");
+        ASSERT_EQ("Classes", window.edit1->toPlainText());
+        dialogs->ButtonAnswers = {c.answer};
+        Pick(window, window.N14);
+
+        ASSERT_EQ(1u, dialogs->Messages.size()) << Shown();
+        const AskedMessage& m = dialogs->Messages[0];
+        EXPECT_EQ(Q("确实要删除吗？"), m.Text);
+        EXPECT_EQ("^^", m.Caption);
+        EXPECT_EQ((std::vector{QMessageBox::Yes, QMessageBox::No}), m.Style.Buttons);
+        EXPECT_EQ(1, m.Style.DefaultButton);
+        EXPECT_EQ(QMessageBox::Question, m.Style.Icon);
+
+        EXPECT_EQ(c.expected, TreeOutline(window.Tree()));
+        // Another node is selected, in the view too, and its unit name shown.
+        const core::TTreeNode* selected = window.Tree().Selected();
+        ASSERT_NE(nullptr, selected);
+        if (c.answer == QMessageBox::No) {
+            EXPECT_EQ("TPersistent", selected->Text());
+        }
+        EXPECT_EQ(window.Model().IndexOf(selected), window.tv1->currentIndex());
+        EXPECT_EQ(DisplayOf(selected->Data().UnitName.Text()), window.edit1->toPlainText());
+    }
+}
+
+TEST_F(EditingTest, DeletingTheLastNodeKeepsTheUnitNameShown) {
+    Tfrmmain& window = StartWith("TObject\tSystem\n");
+    Click(window, "TObject");
+    dialogs->ButtonAnswers = {QMessageBox::Yes};
+    Pick(window, window.N14);
+    EXPECT_EQ("", TreeOutline(window.Tree()));
+    EXPECT_EQ(nullptr, window.Tree().Selected());
+    EXPECT_EQ("System", window.edit1->toPlainText());
+}
+
+// --- Drag and drop ------------------------------------------------------------
+
+TEST_F(EditingTest, DropMovesTheSelectedBranchUnderTheNodeUnderThePointer) {
+    struct Case {
+        const char* label;
+        const char* dragged;
+        const char* target;     // null: empty space
+        const char* collapsed;  // a node collapsed before the drag, if any
+        const char* expected;   // null: the tree is unchanged
+        const char* expanded;   // null: unchanged
+    } cases[] = {
+        {"onto another node", "TComponent", "TInterfacedObject", nullptr,
+         "TObject\tSystem\n"
+         "   TPersistent\tClasses\n"
+         "   Exception\tSysUtils\n"
+         "TInterfacedObject\tIntf\n"
+         "   TAggregatedObject\tAggr\n"
+         "   TComponent\tComps\n"
+         "      TControl\tControls\n",
+         "TObject TInterfacedObject"},
+        {"onto a collapsed node", "TControl", "TInterfacedObject", "TInterfacedObject",
+         "TObject\tSystem\n"
+         "   TPersistent\tClasses\n"
+         "      TComponent\tComps\n"
+         "   Exception\tSysUtils\n"
+         "TInterfacedObject\tIntf\n"
+         "   TAggregatedObject\tAggr\n"
+         "   TControl\tControls\n",
+         "TObject TPersistent TInterfacedObject"},
+        {"onto a leaf, deeper", "Exception", "TControl", nullptr,
+         "TObject\tSystem\n"
+         "   TPersistent\tClasses\n"
+         "      TComponent\tComps\n"
+         "         TControl\tControls\n"
+         "            Exception\tSysUtils\n"
+         "TInterfacedObject\tIntf\n"
+         "   TAggregatedObject\tAggr\n",
+         "TObject TPersistent TComponent TControl TInterfacedObject"},
+        {"a root onto a node", "TInterfacedObject", "TObject", nullptr,
+         "TObject\tSystem\n"
+         "   TPersistent\tClasses\n"
+         "      TComponent\tComps\n"
+         "         TControl\tControls\n"
+         "   Exception\tSysUtils\n"
+         "   TInterfacedObject\tIntf\n"
+         "      TAggregatedObject\tAggr\n",
+         "TObject TPersistent TComponent"},
+        {"a child onto empty space", "TPersistent", nullptr, nullptr,
+         "TObject\tSystem\n"
+         "   Exception\tSysUtils\n"
+         "TInterfacedObject\tIntf\n"
+         "   TAggregatedObject\tAggr\n"
+         "TPersistent\tClasses\n"
+         "   TComponent\tComps\n"
+         "      TControl\tControls\n",
+         "TObject TInterfacedObject"},
+        {"a root onto empty space", "TObject", nullptr, nullptr, nullptr, nullptr},
+        {"onto its own parent", "TPersistent", "TObject", nullptr, nullptr, nullptr},
+        {"onto its own parent, as its last child", "TComponent", "TPersistent", nullptr, nullptr,
+         nullptr},
+        {"onto itself", "TPersistent", "TPersistent", nullptr, nullptr, nullptr},
+        {"onto its own descendant", "TPersistent", "TControl", nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Tfrmmain& window = StartWith(kTree);
+        window.Tree().FullExpand();
+        if (c.collapsed) window.Tree().Collapse(Node(window, c.collapsed));
+        const std::string expandedBefore = Expanded(window);
+        const QPoint point = c.target ? PointOn(window, c.target) : EmptySpace(window);
+        DragAndDrop(window, c.dragged, point);
+
+        EXPECT_EQ(c.expected ? c.expected : kTree, TreeOutline(window.Tree()));
+        // Names stay, Levels follow the new depths.
+        EXPECT_EQ(TreeOutline(window.Tree()), RecordOutline(window.Tree()));
+        const std::string expanded = c.expanded ? c.expanded : expandedBefore;
+        EXPECT_EQ(expanded, Expanded(window));
+        EXPECT_EQ(expanded, ViewExpanded(window));
+        EXPECT_EQ(c.dragged, SelectedCaption(window));
+        EXPECT_EQ(IndexOf(window, c.dragged), window.tv1->currentIndex());
+        EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
+    }
+}
+
+TEST_F(EditingTest, ADroppedBranchIsSavedAndReopenedWhereItWasDropped) {
+    Tfrmmain& window = StartWith(kTree);
+    window.Tree().FullExpand();
+    DragAndDrop(window, "TComponent", PointOn(window, "TAggregatedObject"));
+    const std::string moved = TreeOutline(window.Tree());
+    ASSERT_NE(kTree, moved);
+
+    const std::string file = dir / "moved.dvcl";
+    dialogs->FileAnswers = {Q(file), Q(file)};
+    Pick(window, window.N5);
+    EXPECT_EQ(moved, FileOutline(file));
+    window.Tree().Clear();
+    Pick(window, window.N3);
+    EXPECT_EQ(moved, TreeOutline(window.Tree()));
+    EXPECT_EQ(moved, RecordOutline(window.Tree()));
+}
+
+// --- Unit names -------------------------------------------------------------
+
+TEST_F(EditingTest, SelectingANodeShowsItsUnitName) {
+    Tfrmmain& window = StartWith(kFindTree + "TEmpty\n");
+    window.Tree().FullExpand();
+    struct Case {
+        const char* caption;
+        const char* shown;
+    } cases[] = {
+        {"TControl", "Controls"},
+        {"\xb4\xb0\xcc\xe5\xd7\xe9\xbc\xfe", "单元"},
+        {"TEmpty", ""},
+        {"TObject", "System"},
+    };
+    for (const Case& c : cases) {
+        Click(window, c.caption);
+        EXPECT_EQ(Q(c.shown), window.edit1->toPlainText()) << c.shown;
+    }
+    // With no node selected the text stays.
+    window.Tree().Select(nullptr);
+    EXPECT_EQ("System", window.edit1->toPlainText());
+}
+
+TEST_F(EditingTest, ChangeUnitStoresTheTrimmedFirstSixteenBytes) {
+    struct Case {
+        const char* typed;
+        const char* stored;  // code page 936
+        const char* shown;
+    } cases[] = {
+        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
+        {" \n\t Forms \n\n", "Forms", "Forms"},
+        {"\n  ABCDEFGHIJKLMNOPQRST\n", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
+        // The character at bytes 16 and 17 does not fit and is left out whole.
+        {"ABCDEFGHIJKLMNO中文", "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO"},
+        {"单元名称单元名称单元", "\xb5\xa5\xd4\xaa\xc3\xfb\xb3\xc6\xb5\xa5\xd4\xaa\xc3\xfb\xb3\xc6",
+         "单元名称单元名称"},
+        {"", "", ""},
+        {"   ", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Tfrmmain& window = StartWith(kTree);
+        Click(window, "TObject");
+        window.edit1->setPlainText(Q(c.typed));
+        window.Button5->click();
+
+        const core::TTreeNode* node = Node(window, "TObject");
+        EXPECT_EQ(c.stored, node->Data().UnitName.Text());
+        EXPECT_EQ("TObject", node->Text());
+        EXPECT_EQ("TObject", node->Data().Name.Text());
+        EXPECT_EQ(0, node->Data().Level);
+        Click(window, "TInterfacedObject");
+        Click(window, "TObject");
+        EXPECT_EQ(Q(c.shown), window.edit1->toPlainText());
+        EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
+    }
+}
+
+// --- Find -------------------------------------------------------------------
+
+TEST_F(EditingTest, FindSelectsTheFirstMatchingCaption) {
+    struct Case {
+        const char* label;
+        std::optional<QString> answer;  // none: Cancel
+        int findPos;
+        std::string findText;  // code page 936
+        const char* selected;
+        const char* message;  // null: none
+        bool findNextEnabled;
+        const char* expanded;
+    } cases[] = {
+        {"cancelled", std::nullopt, 4, "exc", "TInterfacedObject", nullptr, true, ""},
+        {"empty", Q(""), 4, "exc", "TInterfacedObject", nullptr, true, ""},
+        {"blanks only", Q("   "), -1, "exc", "TInterfacedObject", nullptr, true, ""},
+        {"lower case", Q("tc"), 2, "tc", "TComponent", nullptr, true, "TObject TPersistent"},
+        {"blanks around", Q(" \ttc  "), 2, "tc", "TComponent", nullptr, true,
+         "TObject TPersistent"},
+        {"deepest", Q("TCONTROL"), 3, "TCONTROL", "TControl", nullptr, true,
+         "TObject TPersistent TComponent"},
+        {"first of several", Q("object"), 0, "object", "TObject", nullptr, true, ""},
+        {"Chinese", Q("组件"), 7, "\xd7\xe9\xbc\xfe", "\xb4\xb0\xcc\xe5\xd7\xe9\xbc\xfe", nullptr,
+         true, ""},
+        {"no match", Q("zzz"), -1, "exc", "TInterfacedObject", "没找到!", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Tfrmmain& window = StartWith(kFindTree);
+        // A previous search, and every branch collapsed.
+        window.PubVar().FindPos = 4;
+        window.PubVar().FindText = "exc";
+        Click(window, "TInterfacedObject");
+        window.N22->setEnabled(true);
+        Find(c.answer);
+
+        ASSERT_EQ(1u, dialogs->Inputs.size());
+        EXPECT_EQ(Q("输入数据"), dialogs->Inputs[0].Caption);
+        EXPECT_EQ("", dialogs->Inputs[0].Prompt);
+        EXPECT_EQ("", dialogs->Inputs[0].Value);
+        EXPECT_EQ(255, dialogs->Inputs[0].MaxLength);
+        EXPECT_EQ(c.findPos, window.PubVar().FindPos);
+        EXPECT_EQ(c.findText, window.PubVar().FindText);
+        EXPECT_EQ(c.selected, SelectedCaption(window));
+        if (c.message)
+            ExpectOnlyMessage(c.message, "提示");
+        else
+            EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
+        EXPECT_EQ(c.findNextEnabled, window.N22->isEnabled());
+        // The hit is brought into view: its ancestors are expanded.
+        EXPECT_EQ(c.expanded, Expanded(window));
+        EXPECT_EQ(c.expanded, ViewExpanded(window));
+        EXPECT_EQ(IndexOf(window, c.selected), window.tv1->currentIndex());
+        EXPECT_FALSE(window.tv1->visualRect(window.tv1->currentIndex()).isEmpty());
+    }
+}
+
+TEST_F(EditingTest, FindComparesWholeCharacters) {
+    // 0x81 0x41 and 0x81 0x61 are two different characters, 丄 and 乤, whose
+    // second bytes are "A" and "a".
+    const std::string upper = "\x81\x41";
+    const std::string lower = "\x81\x61";
+    struct Case {
+        const char* label;
+        QString answer;
+        int findPos;
+    } cases[] = {
+        {"the character itself", Q("\xe4\xb8\x84"), 0},
+        {"the other character", Q("\xe4\xb9\xa4"), 1},
+        {"ASCII after it", Q("bc"), 0},
+        {"from its second byte on", Q("abc"), -1},
+        {"the character, then ASCII", Q("\xe4\xb8\x84") + "b", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Tfrmmain& window = StartWith("");
+        window.Tree().AddObject("X" + upper + "BC", core::MakeNodeRec("X" + upper + "BC", "", 0));
+        window.Tree().AddObject(lower, core::MakeNodeRec(lower, "", 0));
+        Find(c.answer);
+        EXPECT_EQ(c.findPos, window.PubVar().FindPos);
+        EXPECT_EQ(c.findPos >= 0 ? 0u : 1u, dialogs->Messages.size()) << Shown();
+    }
+}
+
+TEST_F(EditingTest, FindNextGoesOnToTheLastHitAndStops) {
+    Tfrmmain& window = StartWith(kFindTree);
+    Click(window, "TControl");
+
+    // Before any successful Find there is nothing to go on from.
+    Pick(window, window.N22);
+    EXPECT_EQ("TControl", SelectedCaption(window));
+    EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
+
+    Find(Q("object"));
+    EXPECT_EQ("TObject", SelectedCaption(window));
+    // From the last hit, not from the selection.
+    Click(window, "TInterfacedObject");
+    Pick(window, window.N22);
+    EXPECT_EQ(5, window.PubVar().FindPos);
+    EXPECT_EQ("TInterfacedObject", SelectedCaption(window));
+    Pick(window, window.N22);
+    EXPECT_EQ(6, window.PubVar().FindPos);
+    EXPECT_EQ("TAggregatedObject", SelectedCaption(window));
+    EXPECT_TRUE(window.N22->isEnabled());
+    EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
+
+    // Past the last hit: no wrap-around, and asking again says the same.
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        dialogs->Messages.clear();
+        Pick(window, window.N22);
+        ExpectOnlyMessage("已经是最后一个！", "提示");
+        EXPECT_FALSE(window.N22->isEnabled());
+        EXPECT_EQ(6, window.PubVar().FindPos);
+        EXPECT_EQ("TAggregatedObject", SelectedCaption(window));
+    }
+
+    // A Find that fails stops Find next, although the old text remains.
+    dialogs->Messages.clear();
+    Find(Q("zzz"));
+    ExpectOnlyMessage("没找到!", "提示");
+    Pick(window, window.N22);
+    EXPECT_EQ(1u, dialogs->Messages.size()) << Shown();
+    EXPECT_EQ("TAggregatedObject", SelectedCaption(window));
+
+    Find(Q("tc"));
+    EXPECT_TRUE(window.N22->isEnabled());
+    Pick(window, window.N22);
+    EXPECT_EQ("TControl", SelectedCaption(window));
+}
+
+// --- Count, expand and collapse ---------------------------------------------
+
+TEST_F(EditingTest, CountShowsChildrenOfTheSelectedNodeAndAllNodes) {
+    struct Case {
+        const char* selected;
+        const char* text;
+    } cases[] = {
+        {"TControl", "当前节点儿子个数：0\r\n节点总个数：8"},
+        {"TObject", "当前节点儿子个数：2\r\n节点总个数：8"},
+        {"TPersistent", "当前节点儿子个数：1\r\n节点总个数：8"},
+    };
+    Tfrmmain& window = StartWith(kFindTree);
+    window.Tree().FullExpand();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected);
+        dialogs->Messages.clear();
+        Click(window, c.selected);
+        Pick(window, window.N33);
+        ExpectOnlyMessage(c.text, "^^");
+    }
+}
+
+TEST_F(EditingTest, ExpandAndCollapseCommands) {
+    struct Case {
+        const char* label;
+        bool expandedBefore;
+        const char* selected;
+        QAction* Tfrmmain::*command;
+        const char* expanded;
+    } cases[] = {
+        {"expand current", false, "TObject", &Tfrmmain::N28, "TObject TPersistent TComponent"},
+        {"collapse current, a root", true, "TObject", &Tfrmmain::N29,
+         "TPersistent TComponent TInterfacedObject"},
+        {"collapse current, a child", true, "TPersistent", &Tfrmmain::N29,
+         "TObject TComponent TInterfacedObject"},
+        {"expand all", false, "TObject", &Tfrmmain::N30, kAllExpanded},
+        {"collapse all", true, "TComponent", &Tfrmmain::N31, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Tfrmmain& window = StartWith(kTree);
+        if (c.expandedBefore) window.Tree().FullExpand();
+        window.Tree().Select(Node(window, c.selected));
+        Pick(window, window.*c.command);
+        EXPECT_EQ(c.expanded, Expanded(window));
+        EXPECT_EQ(c.expanded, ViewExpanded(window));
+        EXPECT_EQ(kTree, TreeOutline(window.Tree()));
+        EXPECT_EQ(c.selected, SelectedCaption(window));
+    }
+}
+
+TEST_F(EditingTest, CollapsedNodeShowsItsBranchAsItWasWhenExpandedAgain) {
+    Tfrmmain& window = StartWith(kTree);
+    window.Tree().FullExpand();
+    window.Tree().Select(Node(window, "TObject"));
+    Pick(window, window.N29);
+    EXPECT_TRUE(window.tv1->visualRect(IndexOf(window, "TControl")).isEmpty());
+    window.tv1->expand(IndexOf(window, "TObject"));
+    EXPECT_EQ(kAllExpanded, Expanded(window));
+    EXPECT_FALSE(window.tv1->visualRect(IndexOf(window, "TControl")).isEmpty());
+}
+
+TEST_F(EditingTest, ALeafThatGainsAChildAfterExpandAllCollapsesAgain) {
+    Tfrmmain& window = StartWith(kTree);
+    Pick(window, window.N30);
+    Click(window, "TControl");
+    Pick(window, window.N13);
+    Press(Editor(window), Qt::Key_Escape);
+    EXPECT_EQ(Expanded(window), ViewExpanded(window));
+
+    Click(window, "TControl");
+    Pick(window, window.N29);
+    EXPECT_FALSE(window.tv1->isExpanded(IndexOf(window, "TControl")));
+    EXPECT_TRUE(window.tv1->visualRect(IndexOf(window, "newnode7")).isEmpty());
+}
+
+// --- Nothing selected ---------------------------------------------------------
+
+TEST_F(EditingTest, NodeCommandsDoNothingWithoutASelectedNode) {
+    Tfrmmain& window = StartWith(kTree);
+    window.Tree().FullExpand();
+    window.Tree().Collapse(Node(window, "TInterfacedObject"));
+    const std::string expanded = Expanded(window);
+    window.Tree().Select(nullptr);
+    dialogs->ButtonAnswers = {QMessageBox::Yes};
+    window.edit1->setPlainText("Typed");
+
+    for (QAction* command :
+         {window.N13, window.N24, window.N14, window.N15, window.N33, window.N28, window.N29}) {
+        SCOPED_TRACE(command->objectName().toStdString());
+        Pick(window, command);
+        EXPECT_EQ(kTree, TreeOutline(window.Tree()));
+        EXPECT_EQ(expanded, Expanded(window));
+        EXPECT_EQ(expanded, ViewExpanded(window));
+        EXPECT_EQ(nullptr, window.Tree().Selected());
+        EXPECT_FALSE(Editing(window));
+        EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
+    }
+    window.Button5->click();
+    EXPECT_EQ(kTree, TreeOutline(window.Tree()));
+}
+
+}  // namespace

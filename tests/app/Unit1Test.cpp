@@ -22,17 +22,11 @@
 #include "TestSupport.h"
 #include "TreeFile.h"
 #include "Unit1.h"
+#include "WindowFixture.h"
 
 using namespace testing_support;
 
 namespace {
-
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-QString Q(const std::string& utf8) {
-    return QString::fromStdString(utf8);
-}
 
 // The exception display names the test executable, app_tests.
 const QString kExceptionCaption = "App_tests";
@@ -72,34 +66,8 @@ const std::set<std::string> kNodeCommands = {"N4",  "N5",  "N26", "N13", "N24", 
                                              "N15", "N20", "N22", "N28", "N29", "N30",
                                              "N31", "N33", "N16", "N21", "N10"};
 
-// Picks a command as the user does: its top menu opens first.
-void Pick(Tfrmmain& window, QAction* command) {
-    for (QMenu* menu : {window.N1, window.N11, window.N8})
-        if (menu->actions().contains(command)) emit menu->aboutToShow();
-    command->trigger();
-}
-
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public WindowTest {
   protected:
-    Tfrmmain& Create() {
-        auto scripted = std::make_unique<ScriptedDialogs>();
-        dialogs = scripted.get();
-        window = std::make_unique<Tfrmmain>(std::move(scripted), Q(IniPath()));
-        return *window;
-    }
-    Tfrmmain& Start() {
-        Create().show();
-        return *window;
-    }
-    // Shortcuts reach only the active window.
-    Tfrmmain& StartActive() {
-        Start();
-        window->activateWindow();
-        QApplication::setActiveWindow(window.get());
-        EXPECT_EQ(window.get(), QApplication::activeWindow());
-        return *window;
-    }
-    std::string IniPath() const { return dir / "orvessa.ini"; }
     std::string IniValue(const char* section, const char* key) const {
         return core::TIniFile(IniPath()).ReadString(section, key, "<missing>");
     }
@@ -128,16 +96,7 @@ class MainWindowTest : public ::testing::Test {
         EXPECT_EQ(QMessageBox::Information, m.Style.Icon);
         EXPECT_EQ(std::vector{QMessageBox::Ok}, m.Style.Buttons);
     }
-    std::string Shown() const {
-        QStringList texts;
-        for (const AskedMessage& m : dialogs->Messages) texts << m.Text;
-        return texts.join(" | ").toStdString();
-    }
     std::string CurrentFile() { return window->PubVar().File.CurrentFile; }
-
-    TempDir dir;
-    ScriptedDialogs* dialogs = nullptr;
-    std::unique_ptr<Tfrmmain> window;
 };
 
 // --- Menus -----------------------------------------------------------------
