@@ -24,21 +24,27 @@ int Indent(std::int32_t level) {
 }
 
 // Names may hold "<" (TList<T>); in the page they must stay text.
-std::string EscapeHtml(std::string_view text) {
-    std::string escaped;
+void AppendHtml(std::string& out, std::string_view text) {
+    if (text.find_first_of("&<>") == std::string_view::npos) {
+        out += text;
+        return;
+    }
     for (std::size_t i = 0; i < text.size(); i += CharLength(text, i)) {
         const std::string_view character = text.substr(i, CharLength(text, i));
         if (character == "&")
-            escaped += "&amp;";
+            out += "&amp;";
         else if (character == "<")
-            escaped += "&lt;";
+            out += "&lt;";
         else if (character == ">")
-            escaped += "&gt;";
+            out += "&gt;";
         else
-            escaped += character;
+            out += character;
     }
-    return escaped;
 }
+
+// A branch of a million nodes makes a text of tens of megabytes; growing it
+// from nothing would copy it over and over.
+constexpr std::size_t kBytesPerLineGuess = 64;
 
 }  // namespace
 
@@ -64,6 +70,7 @@ void ExportForm1(const std::string& fileName, const std::vector<const TNodeRec*>
                  ProgressSink& progress) {
     AtomicFile file(std::string(Trim(fileName)));
     std::string text;
+    text.reserve(branch.size() * kBytesPerLineGuess);
     {
         ProgressScope scope(progress, static_cast<int>(branch.size()));
         for (const TNodeRec* rec : branch) {
@@ -75,7 +82,8 @@ void ExportForm1(const std::string& fileName, const std::vector<const TNodeRec*>
             scope.Advance(1, rec->Name.Text());
         }
     }
-    file.Commit(text + "\r\n");
+    text += "\r\n";
+    file.Commit(text);
 }
 
 void ExportForm2(const std::string& fileName, const TTreeNode& node, ProgressSink& progress) {
@@ -84,17 +92,31 @@ void ExportForm2(const std::string& fileName, const TTreeNode& node, ProgressSin
     int count = 0;
     for (const TTreeNode* n = &node; n != end; n = n->GetNext()) ++count;
     std::string text;
+    text.reserve(static_cast<std::size_t>(count) * 2 * kBytesPerLineGuess);
+    // The path is kept from node to node: each node's is its parent's plus
+    // its own caption, so no path is built from the root again.
+    std::string path = NodePath(node);
+    std::vector<std::size_t> pathLengths;  // by depth below `node`: where each path ends
     {
         ProgressScope scope(progress, count);
         for (const TTreeNode* n = &node; n != end; n = n->GetNext()) {
-            text += Trim(NodePath(*n));
+            const std::size_t depth = static_cast<std::size_t>(n->Level() - node.Level());
+            if (depth > 0) {
+                path.resize(pathLengths[depth - 1]);
+                path += '\\';
+                path += n->Text();
+            }
+            pathLengths.resize(depth + 1);
+            pathLengths[depth] = path.size();
+            text += Trim(path);
             text += kUnitFileLabelAscii;
             text += Trim(n->Data().UnitName.Text());
             text += "\n\r\n\r";
             scope.Advance(1, n->Text());
         }
     }
-    file.Commit(text + "\r\n");
+    text += "\r\n";
+    file.Commit(text);
 }
 
 void ExportHtml(const std::string& fileName, const std::vector<const TNodeRec*>& branch,
@@ -113,19 +135,29 @@ void ExportHtml(const std::string& fileName, const std::vector<const TNodeRec*>&
         "</HEAD>\r\n"
         "<BODY>\r\n"
         "<P>\r\n";
+    text.reserve(branch.size() * 2 * kBytesPerLineGuess);
+    // By level: the same few levels recur on every other line.
+    constexpr std::int32_t kCachedIndents = 64;
+    std::vector<std::string> indents(kCachedIndents);
     {
         ProgressScope scope(progress, static_cast<int>(branch.size()));
         for (const TNodeRec* rec : branch) {
-            text += RepeatStr(Indent(rec->Level), "&nbsp;");
-            text += EscapeHtml(rec->Name.Text());
+            if (rec->Level >= 0 && rec->Level < kCachedIndents) {
+                std::string& indent = indents[static_cast<std::size_t>(rec->Level)];
+                if (indent.empty()) indent = RepeatStr(Indent(rec->Level), "&nbsp;");
+                text += indent;
+            } else {
+                text += RepeatStr(Indent(rec->Level), "&nbsp;");
+            }
+            AppendHtml(text, rec->Name.Text());
             text += kUnitFileLabel;
-            text += EscapeHtml(rec->UnitName.Text());
+            AppendHtml(text, rec->UnitName.Text());
             text += "<BR>\r\n";
             scope.Advance(1, rec->Name.Text());
         }
     }
-    text += "</P>\r\n</BODY>\r\n</HTML>\r\n";
-    file.Commit(text + "\r\n");
+    text += "</P>\r\n</BODY>\r\n</HTML>\r\n\r\n";
+    file.Commit(text);
 }
 
 }  // namespace core

@@ -26,10 +26,18 @@ inline QString Q(const std::string& utf8) {
     return QString::fromStdString(utf8);
 }
 
-// Picks a command as the user does: its top menu opens first.
-inline void Pick(Tfrmmain& window, QAction* command) {
-    for (QMenu* menu : {window.N1, window.N11, window.N8})
-        if (menu->actions().contains(command)) emit menu->aboutToShow();
+// Opens every menu on the way to the command, outermost first.
+inline void OpenMenusTo(QAction* command) {
+    for (QObject* holder : command->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(holder)) {
+            OpenMenusTo(menu->menuAction());
+            emit menu->aboutToShow();
+        }
+}
+
+// Picks a command as the user does: the menus holding it open first.
+inline void Pick(Tfrmmain&, QAction* command) {
+    OpenMenusTo(command);
     command->trigger();
 }
 

@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "BranchExport.h"
+#include "Cp936.h"
+#include "UnitProgress.h"
+#include "UnitPubFun1.h"
+#include "WindowFixture.h"
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+// Stands in for the desktop's browser and mail program: records every
+// address handed over while it is installed for "https" and "mailto".
+class DesktopStandIn : public QObject {
+    Q_OBJECT
+
+  public:
+    DesktopStandIn() {
+        for (const char* scheme : kSchemes) QDesktopServices::setUrlHandler(scheme, this, "Open");
+    }
+    ~DesktopStandIn() override {
+        for (const char* scheme : kSchemes) QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    std::vector<QString> Opened;
+
+  public slots:
+    void Open(const QUrl& url) { Opened.push_back(url.toString()); }
+
+  private:
+    static constexpr const char* kSchemes[] = {"https", "http", "mailto"};
+};
+
+namespace {
+
+// The exception display names the test executable, app_tests.
+const QString kExceptionCaption = "App_tests";
+const QString kTreeFilter = Q("DELPHI的VCL树文件(*.dvcl)|*.dvcl");
+
+// TPersistent's branch (four nodes, two of them direct children) sits between
+// other nodes, holds Chinese, HTML-special characters and a unit name with
+// blanks at its ends, so a writer given the wrong node or the wrong branch
+// writes other bytes.
+struct Rec {
+    int level;
+    const char* name;
+    const char* unit;
+};
+const Rec kRecords[] = {
+    {0, "TObject", "System"},         {1, "TPersistent", " Classes "},
+    {2, "TComponent", "Classes"},     {3, "窗体组件", "单元"},
+    {2, "TList<T> & Co", "Generics"}, {1, "Exception", "SysUtils"},
+    {0, "TInterfacedObject", "Intf"},
+};
+const char* const kSelected = "TPersistent";
+const int kBranchSize = 4;
+
+struct Export {
+    const char* label;
+    QAction* Tfrmmain::*command;
+    const char* filter;
+    QString suffix;
+    // Writes the branch of `node` with the core writer, as the command should.
+    void (*write)(const std::string& fileName, const core::TTreeNode& node);
+};
+
+const Export kExports[] = {
+    {"form 1", &Tfrmmain::N16, "文本形式1(*.txt)|*.txt", "txt",
+     [](const std::string& fileName, const core::TTreeNode& node) {
+         core::NoProgress progress;
+         core::ExportForm1(fileName, core::CollectBranch(node), progress);
+     }},
+    {"form 2", &Tfrmmain::N21, "文本形式2(*.txt)|*.txt", "txt",
+     [](const std::string& fileName, const core::TTreeNode& node) {
+         core::NoProgress progress;
+         core::ExportForm2(fileName, node, progress);
+     }},
+    {"html", &Tfrmmain::N10, "网页形式(*.htm)|*.htm", "htm",
+     [](const std::string& fileName, const core::TTreeNode& node) {
+         core::NoProgress progress;
+         core::ExportHtml(fileName, core::CollectBranch(node), progress);
+     }},
+};
+
+// Every file and folder under `root` with its contents ("<dir>" for folders),
+// so one comparison shows anything written, replaced or left behind.
+std::set<std::string> Listing(const fs::path& root) {
+    std::set<std::string> entries;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
+        entries.insert(e.path().string() + " = " +
+                       (e.is_directory() ? "<dir>" : ReadFile(e.path().string())));
+    return entries;
+}
+
+class ExportTest : public WindowTest {
+  protected:
+    // The window with kRecords loaded and kSelected selected.
+    Tfrmmain& StartWithTree() {
+        std::string payload;
+        for (const Rec& r : kRecords)
+            payload += RecordBytes(
+                core::MakeNodeRec(core::Utf8ToCp936(r.name), core::Utf8ToCp936(r.unit), r.level));
+        WriteFile(dir / "tree.dvcl", TreeFileBytes(payload));
+        Tfrmmain& window = Start();
+        window.LoadTreeFile(dir / "tree.dvcl");
+        window.Tree().Select(Selected());
+        return window;
+    }
+    core::TTreeNode* Selected() {
+        for (core::TTreeNode* n = window->Tree().GetFirstNode(); n; n = n->GetNext())
+            if (n->Text() == kSelected) return n;
+        ADD_FAILURE() << "no node " << kSelected;
+        return nullptr;
+    }
+    void Run(const Export& e, std::optional<QString> answer) {
+        dialogs->FileAnswers = {std::move(answer)};
+        Pick(*window, window.get()->*e.command);
+    }
+    void ExpectOnlyMessage(const QString& text, const QString& caption) {
+        ASSERT_EQ(1u, dialogs->Messages.size()) << Shown();
+        EXPECT_EQ(text, dialogs->Messages[0].Text);
+        EXPECT_EQ(caption, dialogs->Messages[0].Caption);
+    }
+    void Reset() {
+        dialogs->Messages.clear();
+        dialogs->Files.clear();
+    }
+};
+
+TEST_F(ExportTest, WritesTheSelectedBranchAsTheCoreWriterDoesUnderTheCompletedName) {
+    Tfrmmain& window = StartWithTree();
+    fs::create_directory(dir / "out");
+    for (const Export& e : kExports) {
+        e.write(dir / "expected", *Selected());
+        const std::string expected = ReadFile(dir / "expected");
+        const std::string completed = dir / ("out/branch." + e.suffix.toStdString());
+        struct Case {
+            std::string typed;
+            std::string written;
+        } cases[] = {
+            {dir / "out/branch", completed},
+            {dir / "out/branch.lst", dir / "out/branch.lst"},
+            {"  " + (dir / "out/branch") + " \t", completed},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(e.label) + ": [" + c.typed + "]");
+            Reset();
+            WriteFile(c.written, "an older file");  // replaced without a question
+            Run(e, Q(c.typed));
+
+            ASSERT_EQ(1u, dialogs->Files.size());
+            EXPECT_TRUE(dialogs->Files[0].Save);
+            EXPECT_EQ(Q(e.filter), dialogs->Files[0].Filter);
+            EXPECT_EQ(e.suffix, dialogs->Files[0].DefaultSuffix);
+            EXPECT_EQ(expected, ReadFile(c.written));
+            EXPECT_FALSE(fs::exists(dir / "out/branch")) << "the name as typed is not written";
+            ExpectOnlyMessage(Q("保存成功！"), "^^");
+            EXPECT_FALSE(window.frmprogress->isVisible());
+            // Every node of the branch counts, not only the direct children.
+            EXPECT_EQ(kBranchSize, window.frmprogress->Gauge1->MaxValue());
+        }
+    }
+}
+
+TEST_F(ExportTest, CancelledEmptyOrWithoutSelectionWritesAndShowsNothing) {
+    Tfrmmain& window = StartWithTree();
+    const std::set<std::string> before = Listing(dir.Path());
+    for (const Export& e : kExports) {
+        SCOPED_TRACE(e.label);
+        window.Tree().Select(Selected());
+        Run(e, std::nullopt);
+        Run(e, QString());
+        window.Tree().Select(nullptr);
+        Run(e, Q(dir / "unselected"));
+        EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
+        EXPECT_EQ(before, Listing(dir.Path()));
+        EXPECT_FALSE(window.frmprogress->isVisible());
+    }
+}
+
+TEST_F(ExportTest, FileThatCannotBeCreatedIsShownByTheExceptionDisplayOnly) {
+    Tfrmmain& window = StartWithTree();
+    for (const Export& e : kExports) {
+        const std::string suffix = e.suffix.toStdString();
+        // The completed name is a folder while a file has the name as typed.
+        fs::create_directory(dir / ("taken." + suffix));
+        WriteFile(dir / "taken", "kept");
+        struct Case {
+            std::string typed;
+            std::string shown;
+        } cases[] = {
+            {dir / "taken", "Cannot create file " + (dir / "taken.") + suffix + "."},
+            {dir / "missing/x", "Cannot create file " + (dir / "missing/x.") + suffix + "."},
+            // Blanks only: no name is left, and a message ending in a blank gets no full stop.
+            {"   ", "Cannot create file "},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(e.label) + ": [" + c.typed + "]");
+            const std::set<std::string> before = Listing(dir.Path());
+            Reset();
+            Run(e, Q(c.typed));
+            ExpectOnlyMessage(Q(c.shown), kExceptionCaption);
+            EXPECT_EQ(before, Listing(dir.Path()));
+            EXPECT_FALSE(window.frmprogress->isVisible());
+        }
+    }
+}
+
+TEST_F(ExportTest, NewAndSaveAsStillOfferTheTreeFilterAfterAnExport) {
+    Tfrmmain& window = StartWithTree();
+    Run(kExports[2], Q(dir / "page"));
+    ASSERT_TRUE(fs::exists(dir / "page.htm"));
+    Reset();
+    dialogs->FileAnswers = {std::nullopt, std::nullopt};
+    Pick(window, window.N2);
+    Pick(window, window.N5);
+    ASSERT_EQ(2u, dialogs->Files.size());
+    for (const AskedFile& asked : dialogs->Files) {
+        EXPECT_EQ(kTreeFilter, asked.Filter);
+        EXPECT_EQ("dvcl", asked.DefaultSuffix);
+    }
+}
+
+// --- About box -----------------------------------------------------------------
+
+void CloseStrayDialogs() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog*>(w) && w->isVisible()) w->close();
+}
+
+// Runs `open`, which should show a modal window; `inspect` is given that
+// window once its loop runs, and the window is closed afterwards whatever
+// `inspect` found, so a failing check never leaves the loop running.
+void WhileModal(const std::function<void()>& open, const std::function<void(QWidget&)>& inspect) {
+    bool seen = false;
+    QObject timerOwner;  // a timer that never fired dies with this call
+    QTimer::singleShot(0, &timerOwner, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            CloseStrayDialogs();
+            return;
+        }
+        seen = true;
+        inspect(*modal);
+        modal->close();
+    });
+    open();
+    EXPECT_TRUE(seen) << "no modal window was shown";
+    CloseStrayDialogs();
+}
+
+QLabel* LabelOf(QWidget& form, const char* name) {
+    QLabel* label = form.findChild<QLabel*>(name);
+    EXPECT_NE(nullptr, label) << name;
+    return label;
+}
+
+class AboutBoxTest : public WindowTest {
+  protected:
+    void OpenAbout(const std::function<void(QWidget&)>& inspect) {
+        WhileModal([this] { window->N18->trigger(); }, inspect);
+    }
+};
+
+TEST_F(AboutBoxTest, ShowsItsTextsInPlaceWithTheirLook) {
+    Start();
+    OpenAbout([](QWidget& form) {
+        EXPECT_EQ(Q("欢迎常来"), form.windowTitle());
+        EXPECT_EQ(QSize(275, 220), form.size());
+        EXPECT_EQ(QSize(275, 220), form.minimumSize());
+        EXPECT_EQ(QSize(275, 220), form.maximumSize());
+
+        struct Case {
+            const char* name;
+            const char* text;
+            QPoint position;
+        } cases[] = {
+            {"Label2", "关于Orvessa", {50, 23}},
+            {"Label1", "Morvane工作室", {105, 67}},
+            {"Label3", "Quorrelt", {105, 91}},
+            {"Label4", "欢迎来信", {113, 110}},
+            {"Label5",
+             "随着DELPHI的升级，VCL树可能会发生一些变化，所以本工具采用动态编辑的方式来添加删除修"
+             "改，以便适应DELPHI的升级！",
+             {13, 149}},
+        };
+        for (const Case& c : cases) {
+            QLabel* label = LabelOf(form, c.name);
+            if (!label) continue;
+            EXPECT_EQ(Q(c.text), label->text()) << c.name;
+            EXPECT_EQ(c.position, label->pos()) << c.name;
+            EXPECT_TRUE(label->isVisible()) << c.name;
+        }
+
+        if (QLabel* note = LabelOf(form, "Label5")) {
+            EXPECT_EQ(QSize(216, 48), note->size());
+            EXPECT_TRUE(note->wordWrap());
+        }
+        if (QLabel* heading = LabelOf(form, "Label2")) {
+            EXPECT_TRUE(heading->font().bold());
+            EXPECT_EQ(16, heading->font().pixelSize());
+            EXPECT_FALSE(heading->font().underline());
+            EXPECT_EQ(QColor(Qt::red), heading->palette().color(heading->foregroundRole()));
+        }
+        for (const char* name : {"Label1", "Label3", "Label4"}) {
+            QLabel* link = LabelOf(form, name);
+            if (!link) continue;
+            EXPECT_TRUE(link->font().underline()) << name;
+            EXPECT_FALSE(link->font().bold()) << name;
+            EXPECT_EQ(12, link->font().pixelSize()) << name;
+            EXPECT_EQ(QColor(Qt::blue), link->palette().color(link->foregroundRole())) << name;
+            EXPECT_EQ(Qt::PointingHandCursor, link->cursor().shape()) << name;
+        }
+    });
+}
+
+TEST_F(AboutBoxTest, EachOpeningShowsAFreshBoxAtTheSamePlace) {
+    Start();
+    QPointer<QWidget> first;
+    QPoint firstPosition;
+    OpenAbout([&](QWidget& form) {
+        first = &form;
+        firstPosition = form.pos();
+        form.setProperty("openedBefore", true);
+    });
+    EXPECT_TRUE(first.isNull()) << "the closed box is destroyed";
+    EXPECT_EQ(QPoint(266, 240), firstPosition);
+
+    OpenAbout([&](QWidget& form) {
+        EXPECT_FALSE(form.property("openedBefore").isValid());
+        EXPECT_EQ(firstPosition, form.pos());
+    });
+}
+
+TEST_F(AboutBoxTest, LinkLabelsHandTheirAddressesToTheDesktop) {
+    Start();
+    DesktopStandIn desktop;
+    struct Case {
+        const char* label;
+        Qt::MouseButton button;
+        std::vector<QString> opened;
+    } cases[] = {
+        {"Label1", Qt::LeftButton, {"https://www.example.com/"}},
+        {"Label3", Qt::LeftButton, {"https://www.example.org/"}},
+        {"Label4", Qt::LeftButton, {"mailto:contact@example.com"}},
+        {"Label1", Qt::RightButton, {}},
+        {"Label2", Qt::LeftButton, {}},
+        {"Label5", Qt::LeftButton, {}},
+    };
+    OpenAbout([&](QWidget& form) {
+        for (const Case& c : cases) {
+            desktop.Opened.clear();
+            if (QLabel* label = LabelOf(form, c.label)) QTest::mouseClick(label, c.button);
+            EXPECT_EQ(c.opened, desktop.Opened) << c.label << " button " << c.button;
+        }
+    });
+    EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
+}
+
+TEST(LinksTest, EmptyValuesShowANoticeAndOpenNothing) {
+    DesktopStandIn desktop;
+    for (void (*open)(TDialogs&, const QString&) : {&OpenLink, &OpenMail}) {
+        ScriptedDialogs dialogs;
+        open(dialogs, QString());
+        ASSERT_EQ(1u, dialogs.Messages.size());
+        EXPECT_EQ(Q("是空的"), dialogs.Messages[0].Text);
+        EXPECT_EQ("^^", dialogs.Messages[0].Caption);
+    }
+    EXPECT_TRUE(desktop.Opened.empty());
+}
+
+TEST(LinksTest, AddressesAreUnderReservedExampleDomains) {
+    const std::set<QString> reserved = {"example.com", "example.org", "example.net"};
+    auto isReserved = [&](const QString& host) {
+        const QString domain = host.section('.', -2);
+        return reserved.count(domain) > 0 || host.endsWith(".example");
+    };
+    for (const char* url : {HomePageUrl, SecondSiteUrl}) {
+        const QUrl parsed(url);
+        EXPECT_TRUE(parsed.isValid()) << url;
+        EXPECT_EQ("https", parsed.scheme()) << url;
+        EXPECT_TRUE(isReserved(parsed.host())) << url;
+    }
+    const QString mail = ContactMail;
+    EXPECT_EQ(1, mail.count('@'));
+    EXPECT_TRUE(isReserved(mail.section('@', 1))) << ContactMail;
+}
+
+}  // namespace
+
+#include "ExportTest.moc"
