@@ -1,0 +1,60 @@
+#pragma once
+
+// Synthetic class trees for the benchmarks: seeded, so every run measures
+// the same tree. One root, as a class library has, depth up to 12, varied
+// branching, class names of 8 to 40 bytes, unit names of 4 to 16 bytes.
+
+#include <map>
+#include <random>
+#include <string>
+
+#include "ClassTree.h"
+#include "ProgressSink.h"
+#include "TreeFile.h"
+
+namespace bench {
+
+inline std::string RandomName(std::mt19937& random, int minLength, int maxLength, char first) {
+    std::uniform_int_distribution<int> length(minLength, maxLength);
+    std::uniform_int_distribution<int> letter(0, 25);
+    std::string name(1, first);
+    const int n = length(random);
+    while (static_cast<int>(name.size()) < n)
+        name += static_cast<char>((letter(random) % 2 ? 'a' : 'A') + letter(random));
+    return name;
+}
+
+inline core::ClassTree MakeTree(int nodes) {
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<int> step(0, 99);
+    core::ClassTree tree;
+    core::TreeBuilder builder(tree);
+    int level = 0;
+    for (int i = 0; i < nodes; ++i) {
+        const int r = step(random);
+        if (i == 0)
+            level = 0;
+        else if (r < 35 && level < 11)
+            ++level;  // a first child
+        else if (r < 80)
+            ;  // a sibling
+        else if (level > 1)
+            level = std::uniform_int_distribution<int>(1, level)(random);  // back up the tree
+        builder.Append(core::MakeNodeRec(RandomName(random, 8, 40, 'T'),
+                                         RandomName(random, 4, 16, 'U'), level));
+    }
+    return tree;
+}
+
+// The tree file of MakeTree(nodes), made once per size.
+inline const std::string& TreeFileOf(int nodes) {
+    static std::map<int, std::string> files;
+    auto [it, inserted] = files.try_emplace(nodes);
+    if (inserted) {
+        core::NoProgress progress;
+        it->second = core::EncodeTreeFile(MakeTree(nodes), progress);
+    }
+    return it->second;
+}
+
+}  // namespace bench

@@ -1,0 +1,205 @@
+// The document's costs at 1,000, 100,000 and 1,000,000 nodes, each beside
+// the floor it stands on (zlib alone on the same bytes).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstring>
+
+#include "BenchTree.h"
+#include "BranchExport.h"
+#include "Search.h"
+
+namespace {
+
+const std::string kOutFolder = "/tmp";
+
+std::string InflateAlone(const std::string& file) {
+    std::int32_t size;
+    std::memcpy(&size, file.data(), 4);
+    std::string payload(static_cast<std::size_t>(size), '\0');
+    uLongf length = payload.size();
+    uncompress(reinterpret_cast<Bytef*>(payload.data()), &length,
+               reinterpret_cast<const Bytef*>(file.data() + 4), file.size() - 4);
+    return payload;
+}
+
+void SetRates(benchmark::State& state, std::int64_t nodes, std::int64_t bytes) {
+    state.SetItemsProcessed(state.iterations() * nodes);
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+void BM_Load(benchmark::State& state) {
+    const std::string& file = bench::TreeFileOf(state.range(0));
+    core::NoProgress progress;
+    for (auto _ : state) benchmark::DoNotOptimize(core::DecodeTreeFile(file, progress));
+    SetRates(state, state.range(0), state.range(0) * 76);
+}
+
+void BM_LoadFloor_Inflate(benchmark::State& state) {
+    const std::string& file = bench::TreeFileOf(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(InflateAlone(file));
+    SetRates(state, state.range(0), state.range(0) * 76);
+}
+
+void BM_Save(benchmark::State& state) {
+    const core::ClassTree tree = bench::MakeTree(state.range(0));
+    core::NoProgress progress;
+    for (auto _ : state) benchmark::DoNotOptimize(core::EncodeTreeFile(tree, progress));
+    SetRates(state, state.range(0), state.range(0) * 76);
+}
+
+void BM_SaveFloor_Deflate9(benchmark::State& state) {
+    const std::string payload = InflateAlone(bench::TreeFileOf(state.range(0)));
+    for (auto _ : state) {
+        uLongf length = compressBound(payload.size());
+        std::string out(length, '\0');
+        compress2(reinterpret_cast<Bytef*>(out.data()), &length,
+                  reinterpret_cast<const Bytef*>(payload.data()), payload.size(), 9);
+        benchmark::DoNotOptimize(out);
+    }
+    SetRates(state, state.range(0), state.range(0) * 76);
+}
+
+void BM_FindNoHit(benchmark::State& state) {
+    const core::ClassTree tree = bench::MakeTree(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(core::FindCaption(tree, "no such class", 0));
+    SetRates(state, state.range(0), 0);
+}
+
+void BM_FindNextAcrossTree(benchmark::State& state) {
+    const core::ClassTree tree = bench::MakeTree(state.range(0));
+    std::int64_t hits = 0;
+    for (auto _ : state) {
+        for (int pos = core::FindCaption(tree, "tq", 0); pos >= 0;
+             pos = core::FindCaption(tree, "tq", pos + 1))
+            ++hits;
+    }
+    state.counters["hits"] = static_cast<double>(hits) / state.iterations();
+    SetRates(state, state.range(0), 0);
+}
+
+void BM_CollectBranch(benchmark::State& state) {
+    const core::ClassTree tree = bench::MakeTree(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(core::CollectBranch(*tree.GetFirstNode()));
+    SetRates(state, state.range(0), 0);
+}
+
+// Exports the root's branch, which is the whole tree.
+template <typename Export>
+void RunExport(benchmark::State& state, Export write) {
+    const core::ClassTree tree = bench::MakeTree(state.range(0));
+    const core::TTreeNode* root = tree.GetFirstNode();
+    core::NoProgress progress;
+    const std::string fileName = kOutFolder + "/orvessa-bench-export";
+    for (auto _ : state) write(fileName, *root, progress);
+    unlink(fileName.c_str());
+    SetRates(state, state.range(0), 0);
+}
+
+void BM_ExportForm1(benchmark::State& state) {
+    RunExport(state, [](const std::string& name, const core::TTreeNode& root,
+                        core::ProgressSink& progress) {
+        core::ExportForm1(name, core::CollectBranch(root), progress);
+    });
+}
+
+void BM_ExportForm2(benchmark::State& state) {
+    RunExport(state, [](const std::string& name, const core::TTreeNode& root,
+                        core::ProgressSink& progress) { core::ExportForm2(name, root, progress); });
+}
+
+void BM_ExportHtml(benchmark::State& state) {
+    RunExport(state, [](const std::string& name, const core::TTreeNode& root,
+                        core::ProgressSink& progress) {
+        core::ExportHtml(name, core::CollectBranch(root), progress);
+    });
+}
+
+std::size_t HeapBytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Heap memory the loaded tree holds, per node, captions and malloc's own
+// overhead included; the load's passing buffers are gone by then.
+void BM_MemoryPerNode(benchmark::State& state) {
+    const std::string& file = bench::TreeFileOf(state.range(0));
+    core::NoProgress progress;
+    for (auto _ : state) {
+        const std::size_t before = HeapBytesInUse();
+        core::ClassTree tree = core::DecodeTreeFile(file, progress);
+        tree.AbsoluteIndex(tree.GetFirstNode());  // the index is part of a loaded tree's cost
+        state.counters["bytes_per_node"] =
+            static_cast<double>(HeapBytesInUse() - before) / state.range(0);
+    }
+}
+
+// One editing command in the middle of the tree, then the next index lookups
+// the window makes (the selection's index, a node by index).
+template <typename Edit>
+void RunEdit(benchmark::State& state, Edit edit) {
+    core::ClassTree tree = bench::MakeTree(state.range(0));
+    int i = 0;
+    for (auto _ : state) {
+        core::TTreeNode* node = tree.GetNodeFromIndex(tree.Count() / 2 + (i++ % 1000));
+        edit(tree, node);
+        benchmark::DoNotOptimize(tree.AbsoluteIndex(tree.GetNodeFromIndex(tree.Count() - 1)));
+    }
+}
+
+void BM_EditAddChild(benchmark::State& state) {
+    RunEdit(state, [](core::ClassTree& tree, core::TTreeNode* node) {
+        tree.AddChildObject(node, "newnode", core::MakeNodeRec("newnode", "", node->Level() + 1));
+    });
+}
+
+void BM_EditRename(benchmark::State& state) {
+    RunEdit(state,
+            [](core::ClassTree& tree, core::TTreeNode* node) { tree.Rename(node, "TRenamed"); });
+}
+
+void BM_EditUnitName(benchmark::State& state) {
+    RunEdit(state, [](core::ClassTree& tree, core::TTreeNode* node) {
+        core::TNodeRec rec = node->Data();
+        rec.UnitName.Assign("Changed");
+        tree.SetData(node, rec);
+    });
+}
+
+void BM_EditMove(benchmark::State& state) {
+    RunEdit(state, [](core::ClassTree& tree, core::TTreeNode* node) {
+        core::TTreeNode* target = tree.GetNodeFromIndex(tree.Count() / 4);
+        if (!target->IsInBranchOf(node)) tree.MoveTo(node, target);
+    });
+}
+
+void BM_EditDeleteLeaf(benchmark::State& state) {
+    RunEdit(state, [](core::ClassTree& tree, core::TTreeNode* node) {
+        while (node->HasChildren()) node = node->Item(node->Count() - 1);
+        tree.Delete(node);
+    });
+}
+
+}  // namespace
+
+#define SIZES Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_Load)->SIZES;
+BENCHMARK(BM_LoadFloor_Inflate)->SIZES;
+BENCHMARK(BM_Save)->SIZES;
+BENCHMARK(BM_SaveFloor_Deflate9)->SIZES;
+BENCHMARK(BM_FindNoHit)->SIZES;
+BENCHMARK(BM_FindNextAcrossTree)->SIZES;
+BENCHMARK(BM_CollectBranch)->SIZES;
+BENCHMARK(BM_ExportForm1)->SIZES;
+BENCHMARK(BM_ExportForm2)->SIZES;
+BENCHMARK(BM_ExportHtml)->SIZES;
+BENCHMARK(BM_EditAddChild)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditRename)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditUnitName)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditMove)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditDeleteLeaf)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryPerNode)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
