@@ -42,9 +42,15 @@ void AppendHtml(std::string& out, std::string_view text) {
     }
 }
 
-// A branch of a million nodes makes a text of tens of megabytes; growing it
-// from nothing would copy it over and over.
-constexpr std::size_t kBytesPerLineGuess = 64;
+// A branch of a million nodes makes a text of a hundred megabytes; it goes to
+// the file a piece at a time instead of being held whole.
+constexpr std::size_t kPieceBytes = 1 << 20;
+
+void WritePieceIfFull(AtomicFile& file, std::string& text) {
+    if (text.size() < kPieceBytes) return;
+    file.Write(text);
+    text.clear();
+}
 
 }  // namespace
 
@@ -70,7 +76,6 @@ void ExportForm1(const std::string& fileName, const std::vector<const TNodeRec*>
                  ProgressSink& progress) {
     AtomicFile file(std::string(Trim(fileName)));
     std::string text;
-    text.reserve(branch.size() * kBytesPerLineGuess);
     {
         ProgressScope scope(progress, static_cast<int>(branch.size()));
         for (const TNodeRec* rec : branch) {
@@ -80,10 +85,12 @@ void ExportForm1(const std::string& fileName, const std::vector<const TNodeRec*>
             text += rec->UnitName.Text();
             text += "\r\n";
             scope.Advance(1, rec->Name.Text());
+            WritePieceIfFull(file, text);
         }
     }
     text += "\r\n";
-    file.Commit(text);
+    file.Write(text);
+    file.Commit();
 }
 
 void ExportForm2(const std::string& fileName, const TTreeNode& node, ProgressSink& progress) {
@@ -92,7 +99,6 @@ void ExportForm2(const std::string& fileName, const TTreeNode& node, ProgressSin
     int count = 0;
     for (const TTreeNode* n = &node; n != end; n = n->GetNext()) ++count;
     std::string text;
-    text.reserve(static_cast<std::size_t>(count) * 2 * kBytesPerLineGuess);
     // The path is kept from node to node: each node's is its parent's plus
     // its own caption, so no path is built from the root again.
     std::string path = NodePath(node);
@@ -113,10 +119,12 @@ void ExportForm2(const std::string& fileName, const TTreeNode& node, ProgressSin
             text += Trim(n->Data().UnitName.Text());
             text += "\n\r\n\r";
             scope.Advance(1, n->Text());
+            WritePieceIfFull(file, text);
         }
     }
     text += "\r\n";
-    file.Commit(text);
+    file.Write(text);
+    file.Commit();
 }
 
 void ExportHtml(const std::string& fileName, const std::vector<const TNodeRec*>& branch,
@@ -135,7 +143,6 @@ void ExportHtml(const std::string& fileName, const std::vector<const TNodeRec*>&
         "</HEAD>\r\n"
         "<BODY>\r\n"
         "<P>\r\n";
-    text.reserve(branch.size() * 2 * kBytesPerLineGuess);
     // By level: the same few levels recur on every other line.
     constexpr std::int32_t kCachedIndents = 64;
     std::vector<std::string> indents(kCachedIndents);
@@ -154,10 +161,12 @@ void ExportHtml(const std::string& fileName, const std::vector<const TNodeRec*>&
             AppendHtml(text, rec->UnitName.Text());
             text += "<BR>\r\n";
             scope.Advance(1, rec->Name.Text());
+            WritePieceIfFull(file, text);
         }
     }
     text += "</P>\r\n</BODY>\r\n</HTML>\r\n\r\n";
-    file.Commit(text);
+    file.Write(text);
+    file.Commit();
 }
 
 }  // namespace core

@@ -72,7 +72,7 @@ AtomicFile::~AtomicFile() {
     if (!m_temporary.empty()) unlink(m_temporary.c_str());
 }
 
-void AtomicFile::Commit(std::string_view bytes) {
+void AtomicFile::Write(std::string_view bytes) {
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -82,6 +82,9 @@ void AtomicFile::Commit(std::string_view bytes) {
         data += written;
         left -= static_cast<std::size_t>(written);
     }
+}
+
+void AtomicFile::Commit() {
     // Data must be on disk before the rename makes it the target.
     if (fsync(m_fd) != 0) throw StreamWriteError();
     const int fd = std::exchange(m_fd, -1);
@@ -92,7 +95,8 @@ void AtomicFile::Commit(std::string_view bytes) {
 
 void WriteFileBytes(const std::string& fileName, std::string_view bytes) {
     AtomicFile file(fileName);
-    file.Commit(bytes);
+    file.Write(bytes);
+    file.Commit();
 }
 
 }  // namespace core

@@ -19,8 +19,11 @@ class AtomicFile {
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // "Stream write error" when the bytes cannot all be written.
-    void Commit(std::string_view bytes);
+    // Appends to the new file; "Stream write error" when the bytes cannot all
+    // be written.
+    void Write(std::string_view bytes);
+    // Makes the new file the target.
+    void Commit();
 
   private:
     std::string m_name;    // as given, for messages

@@ -166,7 +166,8 @@ void SaveTreeFile(const ClassTree& tree, FileState& state, const std::string& fi
                   ProgressSink& progress) {
     const std::string name(Trim(fileName));
     AtomicFile file(name);
-    file.Commit(EncodeTreeFile(tree, progress));
+    file.Write(EncodeTreeFile(tree, progress));
+    file.Commit();
     state.CurrentFile = name;
 }
 
