@@ -60,6 +60,18 @@ inline std::string Compress(std::string_view payload, int level = 9) {
     return out;
 }
 
+// What stock zlib makes of a zlib stream holding `size` bytes; empty when it
+// cannot read it.
+inline std::string Inflate(std::string_view stream, std::size_t size) {
+    std::string out(size, '\0');
+    uLongf length = size;
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &length,
+                   reinterpret_cast<const Bytef*>(stream.data()), stream.size()) != Z_OK)
+        return {};
+    out.resize(length);
+    return out;
+}
+
 inline std::string Int32Bytes(std::int32_t value) {
     std::string bytes(4, '\0');
     std::memcpy(bytes.data(), &value, 4);

@@ -1,9 +1,11 @@
 #include "TreeFile.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "Cp936.h"
@@ -71,18 +73,20 @@ std::string InflatePayload(std::string_view compressed, std::size_t size) {
     }
 }
 
+// libdeflate at its level 10 writes a standard zlib stream, which every zlib
+// reads, a little smaller than zlib's own level 9 and in about a third of
+// its time (see the benchmarks).
+constexpr int kCompressionLevel = 10;
+
 std::string DeflatePayload(std::string_view payload) {
-    z_stream zs{};
-    if (deflateInit(&zs, 9) != Z_OK) throw OutOfMemory();
-    std::string compressed(deflateBound(&zs, payload.size()), '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(payload.data()));
-    zs.avail_in = static_cast<uInt>(payload.size());
-    zs.next_out = reinterpret_cast<Bytef*>(compressed.data());
-    zs.avail_out = static_cast<uInt>(compressed.size());
-    const int rc = deflate(&zs, Z_FINISH);
-    compressed.resize(zs.total_out);
-    deflateEnd(&zs);
-    if (rc != Z_STREAM_END) throw OutOfMemory();
+    const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(kCompressionLevel), libdeflate_free_compressor);
+    if (!compressor) throw OutOfMemory();
+    std::string compressed(libdeflate_zlib_compress_bound(compressor.get(), payload.size()), '\0');
+    const std::size_t size = libdeflate_zlib_compress(
+        compressor.get(), payload.data(), payload.size(), compressed.data(), compressed.size());
+    if (size == 0) throw OutOfMemory();
+    compressed.resize(size);
     return compressed;
 }
 

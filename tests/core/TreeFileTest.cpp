@@ -173,20 +173,36 @@ TEST(TreeFileDecodeTest, HugeClaimedSizeFailsWithoutReservingIt) {
                 "");
 }
 
-TEST(TreeFileEncodeTest, WritesFreshRecordsOfCaptionsAndDepthsAtLevelNine) {
+TEST(TreeFileEncodeTest, WritesFreshRecordsOfCaptionsAndDepthsAsOneZlibStream) {
     const std::string zhong = "\xd6\xd0";
     ClassTree tree = BuildTree("A\tUnitA\n   B\n");
     TTreeNode* b = tree.GetNodeFromIndex(1);
+    // C's record claims level 9 and index 77; the file takes both from the tree.
     TTreeNode* c = tree.AddChildObject(b, "C", core::MakeNodeRec("C", "Unit C  ", 9, 77));
     // A caption longer than a record holds, ending in a character the cut must not split.
     tree.SetText(c, std::string(49, 'c') + zhong + "tail");
-    tree.MoveTo(b, nullptr);  // stale stored levels: the file takes depths from the tree
+    tree.MoveTo(b, nullptr);
 
     std::string payload = RecordBytes(core::MakeNodeRec("A", "UnitA", 0, 0)) +
                           RecordBytes(core::MakeNodeRec("B", "", 0, 1)) +
                           RecordBytes(core::MakeNodeRec(std::string(49, 'c'), "Unit C  ", 1, 2));
     core::NoProgress progress;
-    EXPECT_EQ(TreeFileBytes(payload), core::EncodeTreeFile(tree, progress));
+    const std::string file = core::EncodeTreeFile(tree, progress);
+    EXPECT_EQ(Int32Bytes(static_cast<std::int32_t>(payload.size())), file.substr(0, 4));
+    EXPECT_EQ(payload, Inflate(file.substr(4), payload.size())) << "stock zlib reads the stream";
+}
+
+TEST(TreeFileEncodeTest, CompressesAtLeastAsWellAsZlibsBestWithinTwoPerCent) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += std::string(3 * (i % 7), ' ') + "TClass" + std::to_string(i * 7919 % 10007) +
+                "\tUnit" + std::to_string(i % 13) + "\n";
+    const ClassTree tree = BuildTree(text);
+    core::NoProgress progress;
+    const std::string file = core::EncodeTreeFile(tree, progress);
+    const std::string payload =
+        Inflate(file.substr(4), static_cast<std::size_t>(tree.Count()) * 76);
+    EXPECT_LE(file.size() - 4, Compress(payload, 9).size() * 102 / 100);
 }
 
 TEST_F(TreeFileTest, SaveThenLoadGivesTheSameTree) {
