@@ -1,0 +1,140 @@
+// The window's side at 1,000 to 1,000,000 nodes, offscreen: opening a file
+// until the tree is shown (beside the core load alone), expanding everything,
+// scrolling to the last node, and the memory the view adds.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTreeView>
+#include <fstream>
+
+#include "BenchTree.h"
+#include "ClassTreeModel.h"
+#include "FileBytes.h"
+#include "Unit1.h"
+
+namespace {
+
+// Answers nothing: the benchmarks never ask.
+class SilentDialogs : public TDialogs {
+public:
+    QMessageBox::StandardButton Message(const QString&, const QString&, const TMsgBoxStyle& style) override {
+        return style.Buttons.at(style.DefaultButton);
+    }
+    std::optional<QString> SaveFileName(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> OpenFileName(const QString&) override { return std::nullopt; }
+    std::optional<QString> InputQuery(const QString&, const QString&, const QString&, int) override {
+        return std::nullopt;
+    }
+};
+
+std::string TreeFileOnDisk(int nodes) {
+    const std::string name = "/tmp/orvessa-bench-" + std::to_string(nodes) + ".dvcl";
+    core::WriteFileBytes(name, bench::TreeFileOf(nodes));
+    return name;
+}
+
+std::unique_ptr<Tfrmmain> ShownWindow() {
+    auto window = std::make_unique<Tfrmmain>(std::make_unique<SilentDialogs>(), "/tmp/orvessa-bench.ini");
+    window->resize(400, 800);
+    window->show();
+    QApplication::processEvents();
+    return window;
+}
+
+// Lays out and paints what is on screen now.
+void ShowNow(Tfrmmain& window) {
+    QApplication::processEvents();
+    window.tv1->viewport()->repaint();
+}
+
+void BM_CoreLoadFromDisk(benchmark::State& state) {
+    const std::string name = TreeFileOnDisk(state.range(0));
+    core::NoProgress progress;
+    for (auto _ : state) benchmark::DoNotOptimize(core::DecodeTreeFile(core::ReadFileBytes(name), progress));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_WindowOpenUntilShown(benchmark::State& state) {
+    const std::string name = TreeFileOnDisk(state.range(0));
+    auto window = ShownWindow();
+    for (auto _ : state) {
+        window->LoadTreeFile(name);
+        ShowNow(*window);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_FullExpand(benchmark::State& state) {
+    const std::string name = TreeFileOnDisk(state.range(0));
+    auto window = ShownWindow();
+    window->LoadTreeFile(name);
+    for (auto _ : state) {
+        window->Tree().FullExpand();
+        ShowNow(*window);
+        state.PauseTiming();
+        window->Tree().FullCollapse();
+        ShowNow(*window);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ScrollToLastNode(benchmark::State& state) {
+    const std::string name = TreeFileOnDisk(state.range(0));
+    auto window = ShownWindow();
+    window->LoadTreeFile(name);
+    window->Tree().FullExpand();
+    ShowNow(*window);
+    core::ClassTree& tree = window->Tree();
+    for (auto _ : state) {
+        tree.Select(tree.GetNodeFromIndex(tree.Count() - 1));
+        ShowNow(*window);
+        state.PauseTiming();
+        tree.Select(tree.GetFirstNode());
+        ShowNow(*window);
+        state.ResumeTiming();
+    }
+}
+
+std::size_t HeapBytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// What showing a loaded tree adds to the core's memory, per node, before any
+// node is expanded.
+void BM_ViewMemoryPerNode(benchmark::State& state) {
+    const std::string name = TreeFileOnDisk(state.range(0));
+    core::NoProgress progress;
+    for (auto _ : state) {
+        auto window = ShownWindow();
+        const std::size_t empty = HeapBytesInUse();
+        core::ClassTree loaded = core::DecodeTreeFile(core::ReadFileBytes(name), progress);
+        loaded.AbsoluteIndex(loaded.GetFirstNode());
+        const std::size_t coreOnly = HeapBytesInUse();
+        window->Tree().Assign(std::move(loaded));
+        ShowNow(*window);
+        state.counters["core_bytes_per_node"] = static_cast<double>(coreOnly - empty) / state.range(0);
+        state.counters["view_bytes_per_node"] =
+            (static_cast<double>(HeapBytesInUse()) - static_cast<double>(coreOnly)) / state.range(0);
+    }
+}
+
+}  // namespace
+
+#define SIZES Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_CoreLoadFromDisk)->SIZES;
+BENCHMARK(BM_WindowOpenUntilShown)->SIZES;
+BENCHMARK(BM_FullExpand)->SIZES;
+BENCHMARK(BM_ScrollToLastNode)->SIZES;
+BENCHMARK(BM_ViewMemoryPerNode)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}
