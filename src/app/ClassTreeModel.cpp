@@ -4,11 +4,12 @@
 
 using core::TTreeNode;
 
-ClassTreeModel::ClassTreeModel(core::ClassTree& tree, QList<QIcon> images, QObject* parent)
+ClassTreeModel::ClassTreeModel(core::UndoHistory& history, QList<QIcon> images, QObject* parent)
     : QAbstractItemModel(parent),
-      m_tree(tree),
+      m_history(history),
+      m_tree(history.Tree()),
       m_images(std::move(images)),
-      m_shownSelected(tree.Selected()) {
+      m_shownSelected(m_tree.Selected()) {
     m_tree.SetObserver(this);
 }
 
@@ -69,7 +70,7 @@ bool ClassTreeModel::setData(const QModelIndex& index, const QVariant& value, in
     // An edit that leaves the shown text as it was keeps the caption's bytes,
     // even those the display could not show exactly.
     if (value.toString() == data(index, Qt::EditRole).toString()) return true;
-    m_tree.Rename(node, core::Utf8ToCp936(value.toString().toStdString()));
+    m_history.Rename(node, core::Utf8ToCp936(value.toString().toStdString()), "改名");
     return true;
 }
 

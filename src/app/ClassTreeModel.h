@@ -5,15 +5,16 @@
 #include <QList>
 
 #include "ClassTree.h"
+#include "UndoHistory.h"
 
-// Shows the class tree in a view. Every change to the tree reaches the view
-// through the tree's notifications, wrapped in Qt's begin and end calls; the
-// model holds no copy of the tree and nothing per node.
+// Shows the class tree of an undo history in a view. Every change to the tree
+// reaches the view through the tree's notifications, wrapped in Qt's begin and
+// end calls; the model holds no copy of the tree and nothing per node.
 class ClassTreeModel : public QAbstractItemModel, private core::TreeObserver {
     Q_OBJECT
 
   public:
-    ClassTreeModel(core::ClassTree& tree, QList<QIcon> images, QObject* parent = nullptr);
+    ClassTreeModel(core::UndoHistory& history, QList<QIcon> images, QObject* parent = nullptr);
     ~ClassTreeModel() override;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -22,7 +23,8 @@ class ClassTreeModel : public QAbstractItemModel, private core::TreeObserver {
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Renames the node; the typed text is stored in code page 936.
+    // Renames the node as a step of the history; the typed text is stored in
+    // code page 936.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::DropActions supportedDropActions() const override;
     // Drops are carried out by the window, which moves the dragged branch;
@@ -57,6 +59,7 @@ class ClassTreeModel : public QAbstractItemModel, private core::TreeObserver {
     core::TTreeNode* Child(const core::TTreeNode* parent, int row) const;
     void NotifyImageChanged(core::TTreeNode* node);
 
+    core::UndoHistory& m_history;
     core::ClassTree& m_tree;
     QList<QIcon> m_images;
     // The node drawn with its "selected" image, which must be redrawn when

@@ -51,7 +51,8 @@ bool FileExists(const std::string& name) {
 }  // namespace
 
 Tfrmmain::Tfrmmain(std::unique_ptr<TDialogs> dialogs, QString iniFileName)
-    : m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<TQtDialogs>(this)),
+    : m_history(m_tree, [this] { RefreshUndoItems(); }),
+      m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<TQtDialogs>(this)),
       m_iniFileName(iniFileName.isEmpty() ? QString::fromStdString(core::GetIniFileName())
                                           : iniFileName) {
     setObjectName("frmmain");
@@ -62,11 +63,12 @@ Tfrmmain::Tfrmmain(std::unique_ptr<TDialogs> dialogs, QString iniFileName)
     setFont(SongFont(QString::fromUtf8("宋体"), 12));
 
     frmprogress = new Tfrmprogress;
-    m_model = new ClassTreeModel(m_tree, CreateImageList1(), this);
+    m_model = new ClassTreeModel(m_history, CreateImageList1(), this);
     CreateComponents();
     CreateMenus();
     ConnectCommands();
     RefreshMenus();
+    RefreshUndoItems();
 }
 
 Tfrmmain::~Tfrmmain() {
@@ -178,6 +180,9 @@ void Tfrmmain::CreateMenus() {
     N35->setCheckable(true);
 
     N11 = addMenu(nullptr, "N11", "节点 ");
+    N36 = AddItem(N11, "N36", "撤销", QKeySequence(Qt::CTRL | Qt::Key_Z));
+    N37 = AddItem(N11, "N37", "重做", QKeySequence(Qt::CTRL | Qt::Key_Y));
+    N38 = AddSeparator(N11, "N38");
     N12 = AddItem(N11, "N12", "添加根");
     N13 = AddItem(N11, "N13", "添加子节点", QKeySequence(Qt::Key_F4));
     N24 = AddItem(N11, "N24", "添加同级节点", QKeySequence(Qt::Key_F6));
@@ -219,6 +224,8 @@ void Tfrmmain::ConnectCommands() {
     bind(N5, &Tfrmmain::N5Click);
     bind(N26, &Tfrmmain::N26Click);
     bind(N35, &Tfrmmain::N35Click);
+    bind(N36, &Tfrmmain::N36Click);
+    bind(N37, &Tfrmmain::N37Click);
     bind(N12, &Tfrmmain::N12Click);
     bind(N13, &Tfrmmain::N13Click);
     bind(N24, &Tfrmmain::N24Click);
@@ -270,9 +277,9 @@ void Tfrmmain::FollowTreeExpansion(core::TTreeNode* node, bool wholeBranch) {
             tv1->collapseAll();
         return;
     }
-    const core::TTreeNode* end = node->GetNextSkippingBranch();
-    for (core::TTreeNode* n = node; n != end; n = n->GetNext())
+    core::ForEachInBranch(node, [this](core::TTreeNode* n) {
         if (n->HasChildren()) tv1->setExpanded(m_model->IndexOf(n), n->Expanded());
+    });
 }
 
 void Tfrmmain::FollowTreeSelection(core::TTreeNode* node) {
@@ -295,6 +302,7 @@ QString Tfrmmain::AddDefaultExt(const QString& fileName, const QString& ext) {
 
 void Tfrmmain::LoadTreeFile(const std::string& fileName) {
     core::LoadTreeFile(m_tree, m_pubVar.File, fileName, *frmprogress);
+    m_history.Clear();
 }
 
 void Tfrmmain::SaveTreeFile(const std::string& fileName) {
@@ -306,6 +314,16 @@ void Tfrmmain::RefreshMenus() {
     for (QAction* action :
          {N4, N5, N26, N13, N24, N14, N15, N20, N22, N28, N29, N30, N31, N33, N16, N21, N10})
         action->setEnabled(hasNodes);
+}
+
+void Tfrmmain::RefreshUndoItems() {
+    auto refresh = [](QAction* item, const char* command, const std::string& label, bool enabled) {
+        const QString text = QString::fromUtf8(command);
+        item->setText(label.empty() ? text : text + " " + QString::fromStdString(label));
+        item->setEnabled(enabled);
+    };
+    refresh(N36, "撤销", m_history.UndoLabel(), m_history.CanUndo());
+    refresh(N37, "重做", m_history.RedoLabel(), m_history.CanRedo());
 }
 
 void Tfrmmain::ShowException(const std::exception& e) {
@@ -370,6 +388,7 @@ void Tfrmmain::N2Click() {
     const std::string fileName = AddDefaultExt(*name, kTreeFileExt).toStdString();
     core::WriteFileBytes(fileName, "");
     m_pubVar.File.CurrentFile = fileName;
+    m_history.Clear();
     Say(*m_dialogs, "新建完毕！");
 }
 
@@ -402,13 +421,21 @@ void Tfrmmain::N35Click() {
     show();
 }
 
-void Tfrmmain::AddNode(core::TTreeNode* parent) {
+void Tfrmmain::N36Click() {
+    m_history.Undo();
+    // The selected node's unit name may have changed back.
+    tv1Change(m_tree.Selected());
+}
+
+void Tfrmmain::N37Click() {
+    m_history.Redo();
+    tv1Change(m_tree.Selected());
+}
+
+void Tfrmmain::AddNode(core::TTreeNode* parent, const char* label) {
     const std::string caption = "newnode" + std::to_string(m_tree.Count());
     const int level = parent ? parent->Level() + 1 : 0;
-    core::TTreeNode* node =
-        m_tree.AddChildObject(parent, caption, core::MakeNodeRec(caption, "", level));
-    m_tree.Select(node);
-    EditText(node);
+    EditText(m_history.Add(parent, caption, core::MakeNodeRec(caption, "", level), label));
 }
 
 void Tfrmmain::EditText(core::TTreeNode* node) {
@@ -417,22 +444,22 @@ void Tfrmmain::EditText(core::TTreeNode* node) {
 }
 
 void Tfrmmain::N12Click() {
-    AddNode(nullptr);
+    AddNode(nullptr, "添加根");
 }
 
 void Tfrmmain::N13Click() {
-    if (core::TTreeNode* selected = m_tree.Selected()) AddNode(selected);
+    if (core::TTreeNode* selected = m_tree.Selected()) AddNode(selected, "添加子节点");
 }
 
 void Tfrmmain::N24Click() {
-    if (core::TTreeNode* selected = m_tree.Selected()) AddNode(selected->Parent());
+    if (core::TTreeNode* selected = m_tree.Selected()) AddNode(selected->Parent(), "添加同级节点");
 }
 
 void Tfrmmain::N14Click() {
     core::TTreeNode* selected = m_tree.Selected();
     if (!selected) return;
     if (MsgBox(*m_dialogs, core::Utf8ToCp936("确实要删除吗？"), "^^", 1) == IDYES)
-        m_tree.Delete(selected);
+        m_history.Delete(selected, "删除");
 }
 
 void Tfrmmain::N15Click() {
@@ -508,7 +535,7 @@ void Tfrmmain::tv1DragDrop(const QPoint& point) {
     // Dropping on its own parent (or a root on empty space) changes nothing;
     // MoveTo itself refuses the node's own branch.
     if (target == selected->Parent()) return;
-    m_tree.MoveTo(selected, target);
+    m_history.MoveTo(selected, target, "移动");
 }
 
 void Tfrmmain::Button5Click() {
@@ -516,7 +543,7 @@ void Tfrmmain::Button5Click() {
     if (!selected) return;
     core::TNodeRec rec = selected->Data();
     rec.UnitName.Assign(core::Trim(core::Utf8ToCp936(edit1->toPlainText().toStdString())));
-    m_tree.SetData(selected, rec);
+    m_history.SetData(selected, rec, "更改单元");
 }
 
 std::optional<std::string> Tfrmmain::AskExportFileName(const char* utf8Filter, const QString& ext) {

@@ -10,6 +10,7 @@
 #include "ClassTree.h"
 #include "Dialogs.h"
 #include "IniFile.h"
+#include "UndoHistory.h"
 #include "UnitPubVar1.h"
 
 class ClassTreeModel;
@@ -70,6 +71,7 @@ class Tfrmmain : public QMainWindow {
     QMenu* N1;
     QAction *N2, *N3, *N4, *N5, *N25, *N26, *N34, *N35, *N6, *N7;
     QMenu* N11;
+    QAction *N36, *N37, *N38;
     QAction *N12, *N13, *N24, *N23, *N14, *N15, *N19, *N20, *N22, *N27, *N28, *N29, *N30, *N31,
         *N32, *N33;
     QMenu* N8;
@@ -94,9 +96,11 @@ class Tfrmmain : public QMainWindow {
     void ConnectCommands();
     void FollowTreeExpansion(core::TTreeNode* node, bool wholeBranch);
     void FollowTreeSelection(core::TTreeNode* node);
+    // Names the next step to undo and to redo, and enables them when there is one.
+    void RefreshUndoItems();
     // Appends a node under `parent` (a root when null), selects it and starts
-    // editing its caption.
-    void AddNode(core::TTreeNode* parent);
+    // editing its caption; `label` names the step.
+    void AddNode(core::TTreeNode* parent, const char* label);
     void EditText(core::TTreeNode* node);
 
     void FormShow();
@@ -107,6 +111,8 @@ class Tfrmmain : public QMainWindow {
     void N5Click();
     void N26Click();
     void N35Click();
+    void N36Click();
+    void N37Click();
     void N12Click();
     void N13Click();
     void N24Click();
@@ -130,6 +136,7 @@ class Tfrmmain : public QMainWindow {
     void Button5Click();
 
     core::ClassTree m_tree;
+    core::UndoHistory m_history;
     TPubVar m_pubVar;
     std::unique_ptr<TDialogs> m_dialogs;
     QString m_iniFileName;

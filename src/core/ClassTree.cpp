@@ -10,10 +10,10 @@ namespace {
 
 TreeObserver g_noObserver;
 
-template <typename Visit>
-void ForEachInBranch(TTreeNode* node, Visit visit) {
-    const TTreeNode* end = node->GetNextSkippingBranch();
-    for (TTreeNode* n = node; n != end; n = n->GetNext()) visit(n);
+int BranchSize(TTreeNode* node) {
+    int size = 0;
+    ForEachInBranch(node, [&](TTreeNode*) { ++size; });
+    return size;
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ TTreeNode* ClassTree::AddObject(std::string_view text, const TNodeRec& data) {
 
 TTreeNode* ClassTree::AddChildObject(TTreeNode* parent, std::string_view text,
                                      const TNodeRec& data) {
-    return Append(parent ? parent : m_root.get(), text, data);
+    return Append(Holder(parent), text, data);
 }
 
 TTreeNode* ClassTree::Append(TTreeNode* parent, std::string_view text, const TNodeRec& data) {
@@ -154,6 +154,10 @@ void ClassTree::CollapseIfChildless(TTreeNode* node) {
 }
 
 void ClassTree::Delete(TTreeNode* node) {
+    Detach(node);
+}
+
+std::unique_ptr<TTreeNode> ClassTree::Detach(TTreeNode* node) {
     TTreeNode* parent = node->m_parent;
     const int row = node->m_row;
 
@@ -169,55 +173,74 @@ void ClassTree::Delete(TTreeNode* node) {
         m_selected = nullptr;
     }
 
-    int branchSize = 0;
-    ForEachInBranch(node, [&](TTreeNode*) { ++branchSize; });
-
+    const int branchSize = BranchSize(node);
     m_observer->BeforeRemove(ObserverParent(parent), row);
     std::unique_ptr<TTreeNode> removed = std::move(parent->m_children[row]);
     m_count -= branchSize;
     LoseChild(parent, row);
+    // Outside the tree the branch ends at its own top.
+    removed->m_parent = nullptr;
     InvalidateOrder();
     m_observer->AfterRemove();
-    removed.reset();
     CollapseIfChildless(parent);
 
     if (selectionLost) {
         m_selected = newSelection;
         m_observer->SelectionChanged(newSelection);
     }
+    return removed;
+}
+
+void ClassTree::Insert(TTreeNode* parent, int row, std::unique_ptr<TTreeNode> branch) {
+    TTreeNode* holder = Holder(parent);
+    TTreeNode* node = branch.get();
+    m_observer->BeforeInsert(ObserverParent(holder), row);
+    node->m_parent = holder;
+    holder->m_children.insert(holder->m_children.begin() + row, std::move(branch));
+    RenumberRows(holder, row);
+    m_count += BranchSize(node);
+    InvalidateOrder();
+    m_observer->AfterInsert();
+    // The branch comes back with the expanded states it left with.
+    m_observer->ExpansionChanged(node, true);
 }
 
 void ClassTree::MoveTo(TTreeNode* node, TTreeNode* dest) {
-    TTreeNode* newParent = dest ? dest : m_root.get();
+    TTreeNode* newParent = Holder(dest);
     if (newParent->IsInBranchOf(node)) return;
-
-    TTreeNode* oldParent = node->m_parent;
-    const int oldRow = node->m_row;
-    // Moving the last child to the end of its own list changes no order.
-    if (newParent != oldParent || oldRow != oldParent->Count() - 1) {
-        const int newRow = newParent->Count();
-        m_observer->BeforeMove(ObserverParent(oldParent), oldRow, ObserverParent(newParent),
-                               newRow);
-        std::unique_ptr<TTreeNode> moving = std::move(oldParent->m_children[oldRow]);
-        LoseChild(oldParent, oldRow);
-        moving->m_parent = newParent;
-        moving->m_row = newParent->Count();
-        newParent->m_children.push_back(std::move(moving));
-        const int levelShift = newParent->m_level + 1 - node->m_level;
-        // Records follow the depths, so exports print the tree the user sees.
-        ForEachInBranch(node, [&](TTreeNode* n) {
-            n->m_level += levelShift;
-            n->m_data.Level = n->m_level;
-        });
-        InvalidateOrder();
-        m_observer->AfterMove();
-        CollapseIfChildless(oldParent);
-    }
+    const int lastRow = newParent->Count() - (newParent == node->m_parent ? 1 : 0);
+    MoveTo(node, dest, lastRow);
     SetExpandedInBranch(node, false);
     if (dest && !dest->m_expanded) {
         dest->m_expanded = true;
         m_observer->ExpansionChanged(dest, false);
     }
+}
+
+void ClassTree::MoveTo(TTreeNode* node, TTreeNode* dest, int row) {
+    TTreeNode* newParent = Holder(dest);
+    TTreeNode* oldParent = node->m_parent;
+    const int oldRow = node->m_row;
+    if (newParent == oldParent && row == oldRow) return;
+
+    // The observer counts the destination row before the node leaves its place.
+    const int observerRow = newParent == oldParent && row > oldRow ? row + 1 : row;
+    m_observer->BeforeMove(ObserverParent(oldParent), oldRow, ObserverParent(newParent),
+                           observerRow);
+    std::unique_ptr<TTreeNode> moving = std::move(oldParent->m_children[oldRow]);
+    LoseChild(oldParent, oldRow);
+    moving->m_parent = newParent;
+    newParent->m_children.insert(newParent->m_children.begin() + row, std::move(moving));
+    RenumberRows(newParent, row);
+    const int levelShift = newParent->m_level + 1 - node->m_level;
+    // Records follow the depths, so exports print the tree the user sees.
+    ForEachInBranch(node, [&](TTreeNode* n) {
+        n->m_level += levelShift;
+        n->m_data.Level = n->m_level;
+    });
+    InvalidateOrder();
+    m_observer->AfterMove();
+    CollapseIfChildless(oldParent);
 }
 
 void ClassTree::SetCaption(TTreeNode* node, std::string_view text) {

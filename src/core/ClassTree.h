@@ -63,6 +63,13 @@ class TTreeNode {
     bool m_expanded = false;
 };
 
+// Visits the node and every node of its branch, in absolute order.
+template <typename Visit>
+void ForEachInBranch(TTreeNode* node, Visit visit) {
+    const TTreeNode* end = node->GetNextSkippingBranch();
+    for (TTreeNode* n = node; n != end; n = n->GetNext()) visit(n);
+}
+
 // Told before and after every change, so that a view can follow the tree.
 // A null parent stands for the list of roots.
 class TreeObserver {
@@ -120,11 +127,21 @@ class ClassTree {
     // Removes the node with its branch. When the branch held the selection, the
     // next sibling, else the previous one, else the parent becomes selected.
     void Delete(TTreeNode* node);
+    // Takes the node with its branch out of the tree as Delete does, and hands
+    // it over whole: captions, records, images and expanded states.
+    std::unique_ptr<TTreeNode> Detach(TTreeNode* node);
+    // Puts a branch that Detach took out back as child `row` of `parent` (a root
+    // when null), at the depth it was taken from. The selection stays.
+    void Insert(TTreeNode* parent, int row, std::unique_ptr<TTreeNode> branch);
     // Moves the node with its branch after the last child of `dest` (after the
     // last root when null). Refused when dest lies in the node's branch. The
     // branch arrives collapsed, dest is expanded, the selection stays, and
     // the records of the moved nodes take their new depths.
     void MoveTo(TTreeNode* node, TTreeNode* dest);
+    // Moves the node with its branch to be child `row` of `dest` (a root when
+    // null), dest lying outside the branch. The records take their new depths;
+    // expanded states and the selection stay.
+    void MoveTo(TTreeNode* node, TTreeNode* dest, int row);
 
     void SetText(TTreeNode* node, std::string_view text);
     // Sets the caption and the record's name (the caption's first 50 bytes).
@@ -145,6 +162,7 @@ class ClassTree {
 
   private:
     TTreeNode* Append(TTreeNode* parent, std::string_view text, const TNodeRec& data);
+    TTreeNode* Holder(TTreeNode* parent) const { return parent ? parent : m_root.get(); }
     void SetCaption(TTreeNode* node, std::string_view text);
     void SetExpandedInBranch(TTreeNode* node, bool expanded);
     void LoseChild(TTreeNode* parent, int row);

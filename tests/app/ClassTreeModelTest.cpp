@@ -62,6 +62,7 @@ class ClassTreeModelTest : public ::testing::Test {
     ~ClassTreeModelTest() override { qInstallMessageHandler(m_previousHandler); }
 
     ClassTree tree;
+    core::UndoHistory history{tree};
 
   private:
     QtMessageHandler m_previousHandler;
@@ -80,7 +81,7 @@ const char* kSample =
 
 TEST_F(ClassTreeModelTest, FollowsEveryChangeOfTheTree) {
     tree.Assign(BuildTree(kSample));
-    ClassTreeModel model(tree, CreateImageList1());
+    ClassTreeModel model(history, CreateImageList1());
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
     QTreeView view;  // a view keeps persistent indices the moves must carry along
@@ -106,9 +107,54 @@ TEST_F(ClassTreeModelTest, FollowsEveryChangeOfTheTree) {
     }
 }
 
+TEST_F(ClassTreeModelTest, FollowsUndoAndRedoOfEveryKindOfStep) {
+    tree.Assign(BuildTree(kSample));
+    ClassTreeModel model(history, CreateImageList1());
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    QTreeView view;
+    view.setModel(&model);
+    view.expandAll();
+
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"add a child", [&] { history.Add(Find(tree, "C"), "H", core::TNodeRec{}, "add"); }},
+        {"add a root", [&] { history.Add(nullptr, "I", core::TNodeRec{}, "add"); }},
+        {"rename", [&] { history.Rename(Find(tree, "H"), "\xd6\xd0", "rename"); }},
+        {"change the record",
+         [&] { history.SetData(Find(tree, "E"), core::MakeNodeRec("E", "U", 1), "unit"); }},
+        {"move into a later sibling's branch",
+         [&] { history.MoveTo(Find(tree, "B"), Find(tree, "E"), "move"); }},
+        {"move a root under a node",
+         [&] { history.MoveTo(Find(tree, "F"), Find(tree, "D"), "move"); }},
+        {"move a child to the roots", [&] { history.MoveTo(Find(tree, "G"), nullptr, "move"); }},
+        {"delete a branch", [&] { history.Delete(Find(tree, "A"), "delete"); }},
+        {"delete the rest", [&] { history.Delete(Find(tree, "G"), "delete"); }},
+    };
+    for (const auto& [label, edit] : edits) {
+        const std::string before = CoreOutline(tree);
+        edit();
+        const std::string after = CoreOutline(tree);
+        struct Turn {
+            const char* name;
+            void (core::UndoHistory::*run)();
+            const std::string& expected;
+        } turns[] = {{"undo", &core::UndoHistory::Undo, before},
+                     {"redo", &core::UndoHistory::Redo, after},
+                     {"undo again", &core::UndoHistory::Undo, before},
+                     {"redo again", &core::UndoHistory::Redo, after}};
+        for (const Turn& turn : turns) {
+            SCOPED_TRACE(std::string(label) + ", " + turn.name);
+            (history.*turn.run)();
+            EXPECT_EQ(turn.expected, CoreOutline(tree));
+            EXPECT_EQ(core::Cp936ToUtf8(CoreOutline(tree)), ModelOutline(model));
+            EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+        }
+    }
+}
+
 TEST_F(ClassTreeModelTest, SelectedNodeShowsItsSelectedImage) {
     tree.Assign(BuildTree(kSample));
-    ClassTreeModel model(tree, CreateImageList1());
+    ClassTreeModel model(history, CreateImageList1());
     TTreeNode* b = Find(tree, "B");
     TTreeNode* g = Find(tree, "G");
     tree.SetSelectedIndex(b, 1);

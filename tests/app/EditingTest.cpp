@@ -1,17 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QDropEvent>
-#include <QInputMethodEvent>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
-#include <algorithm>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,116 +58,8 @@ std::string RecordOutline(const core::ClassTree& tree) {
     return text;
 }
 
-// The first node in absolute order with this caption.
-core::TTreeNode* Node(Tfrmmain& window, std::string_view caption) {
-    for (core::TTreeNode* n = window.Tree().GetFirstNode(); n; n = n->GetNext())
-        if (n->Text() == caption) return n;
-    ADD_FAILURE() << "no node " << caption;
-    return nullptr;
-}
-
-QModelIndex IndexOf(Tfrmmain& window, std::string_view caption) {
-    return window.Model().IndexOf(Node(window, caption));
-}
-
-// Selects the node as a click in the view does.
-void Click(Tfrmmain& window, std::string_view caption) {
-    window.tv1->setCurrentIndex(IndexOf(window, caption));
-}
-
-std::string SelectedCaption(Tfrmmain& window) {
-    const core::TTreeNode* selected = window.Tree().Selected();
-    return selected ? std::string(selected->Text()) : "<none>";
-}
-
-// Captions of the expanded nodes in absolute order, as the tree holds them
-// and as the view shows them.
-std::string Expanded(Tfrmmain& window) {
-    std::string names;
-    for (const core::TTreeNode* n = window.Tree().GetFirstNode(); n; n = n->GetNext())
-        if (n->Expanded()) names += (names.empty() ? "" : " ") + std::string(n->Text());
-    return names;
-}
-// A leaf's state in the view shows nowhere (Qt's expandAll marks leaves too);
-// what a leaf shows once it has children is tested on its own.
-std::string ViewExpanded(Tfrmmain& window) {
-    std::string names;
-    for (const core::TTreeNode* n = window.Tree().GetFirstNode(); n; n = n->GetNext())
-        if (n->HasChildren() && window.tv1->isExpanded(window.Model().IndexOf(n)))
-            names += (names.empty() ? "" : " ") + std::string(n->Text());
-    return names;
-}
-
 QString DisplayOf(std::string_view cp936) {
     return QString::fromStdString(core::Cp936ToUtf8(cp936));
-}
-
-// The in-place editor open on the current node, if any.
-QLineEdit* Editor(Tfrmmain& window) {
-    return qobject_cast<QLineEdit*>(window.tv1->indexWidget(window.tv1->currentIndex()));
-}
-
-// The view's state is protected; a member pointer named through a subclass
-// reads it from any view.
-struct ViewState : QTreeView {
-    static bool Editing(const QAbstractItemView* view) {
-        return (view->*&ViewState::state)() == EditingState;
-    }
-};
-
-bool Editing(Tfrmmain& window) {
-    return ViewState::Editing(window.tv1);
-}
-
-// Presses a key in the editor. Enter commits through a queued call, as the
-// event loop would run it.
-void Press(QLineEdit* editor, Qt::Key key) {
-    QTest::keyClick(editor, key);
-    QCoreApplication::processEvents();
-}
-
-// Types over the editor's selected text: ASCII key by key, anything else
-// through the input method, as Chinese arrives; an empty text is a Backspace.
-void Type(QLineEdit* editor, const QString& text) {
-    if (text.isEmpty()) {
-        QTest::keyClick(editor, Qt::Key_Backspace);
-    } else if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; })) {
-        QTest::keyClicks(editor, text);
-    } else {
-        QInputMethodEvent typed;
-        typed.setCommitString(text);
-        QApplication::sendEvent(editor, &typed);
-    }
-}
-
-// Drags `dragged` to `point` of tv1's viewport and drops it there: pressing
-// the mouse on the node has selected it, the drag carries the view's own data,
-// and the drop reaches the widget that accepted the drag when it entered.
-void DragAndDrop(Tfrmmain& window, std::string_view dragged, QPoint point) {
-    const QModelIndex index = IndexOf(window, dragged);
-    window.tv1->setCurrentIndex(index);
-    std::unique_ptr<QMimeData> mime(window.Model().mimeData({index}));
-    QWidget* viewport = window.tv1->viewport();
-    QDragEnterEvent enter(point, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDragMoveEvent move(point, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
-    EXPECT_TRUE(move.isAccepted());
-    QDropEvent drop(QPointF(point), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &drop);
-}
-
-QPoint PointOn(Tfrmmain& window, std::string_view caption) {
-    const QRect rect = window.tv1->visualRect(IndexOf(window, caption));
-    EXPECT_FALSE(rect.isEmpty()) << caption << " is not shown";
-    return rect.center();
-}
-
-QPoint EmptySpace(Tfrmmain& window) {
-    const QPoint point(5, window.tv1->viewport()->height() - 3);
-    EXPECT_FALSE(window.tv1->indexAt(point).isValid()) << "no empty space below the nodes";
-    return point;
 }
 
 class EditingTest : public WindowTest {

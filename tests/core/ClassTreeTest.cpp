@@ -258,6 +258,75 @@ TEST(ClassTreeTest, MovedBranchArrivesCollapsedUnderAnExpandedTarget) {
     EXPECT_EQ("move A 0 -> F 1", observer.Events.front());
 }
 
+TEST(ClassTreeTest, DetachedBranchGoesBackWhole) {
+    ClassTree tree = BuildTree(kSample);
+    tree.FullExpand();
+    TTreeNode* b = Find(tree, "B");
+    TTreeNode* c = Find(tree, "C");
+    tree.SetSelectedIndex(c, 1);
+    tree.SetText(c, "C2");
+    tree.Select(c);
+    RecordingObserver observer(tree);
+
+    std::unique_ptr<TTreeNode> held = tree.Detach(b);
+    EXPECT_EQ("A:0 E:1 F:0 G:1 ", Walk(tree));
+    EXPECT_EQ(4, tree.Count());
+    EXPECT_EQ("E", tree.Selected()->Text()) << "the selection leaves as Delete moves it";
+    ExpectIndicesConsistent(tree);
+
+    tree.Insert(Find(tree, "A"), 0, std::move(held));
+    EXPECT_EQ("A:0 B:1 C2:2 D:2 E:1 F:0 G:1 ", Walk(tree));
+    EXPECT_EQ(7, tree.Count());
+    EXPECT_TRUE(b->Expanded());
+    EXPECT_EQ(1, c->SelectedIndex());
+    EXPECT_EQ("C", c->Data().Name.Text());
+    EXPECT_EQ("E", tree.Selected()->Text()) << "putting back keeps the selection";
+    ExpectIndicesConsistent(tree);
+    EXPECT_EQ(
+        (std::vector<std::string>{"remove A 0", "selected E", "insert A 0", "branch expansion B"}),
+        observer.Events);
+
+    // A root, out of a tree left empty and back.
+    ClassTree single = BuildTree("X\n   Y\n");
+    single.Insert(nullptr, 0, single.Detach(single.GetFirstNode()));
+    EXPECT_EQ("X:0 Y:1 ", Walk(single));
+    ExpectIndicesConsistent(single);
+}
+
+TEST(ClassTreeTest, MoveToARowKeepsExpandedStatesAndTellsTheRowBeforeTheMove) {
+    struct Case {
+        const char* node;
+        const char* dest;  // nullptr: the roots
+        int row;
+        const char* walk;
+        const char* event;
+    } cases[] = {
+        {"C", "B", 1, "A:0 B:1 D:2 C:2 E:1 F:0 G:1 ", "move B 0 -> B 2"},  // down its own list
+        {"D", "B", 0, "A:0 B:1 D:2 C:2 E:1 F:0 G:1 ", "move B 1 -> B 0"},  // up its own list
+        {"E", "B", 0, "A:0 B:1 E:2 C:2 D:2 F:0 G:1 ", "move A 1 -> B 0"},
+        {"B", nullptr, 1, "A:0 E:1 B:0 C:1 D:1 F:0 G:1 ", "move A 0 -> - 1"},
+        {"F", nullptr, 0, "F:0 G:1 A:0 B:1 C:2 D:2 E:1 ", "move - 1 -> - 0"},
+        {"B", "G", 0, "A:0 E:1 F:0 G:1 B:2 C:3 D:3 ", "move A 0 -> G 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.event);
+        ClassTree tree = BuildTree(kSample);
+        tree.FullExpand();
+        TTreeNode* node = Find(tree, c.node);
+        tree.Select(node);
+        RecordingObserver observer(tree);
+        tree.MoveTo(node, c.dest ? Find(tree, c.dest) : nullptr, c.row);
+
+        EXPECT_EQ(c.walk, Walk(tree));
+        EXPECT_EQ(c.event, observer.Events.front());
+        EXPECT_EQ(node->HasChildren(), node->Expanded());
+        EXPECT_EQ(node, tree.Selected());
+        for (const TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext())
+            EXPECT_EQ(n->Level(), n->Data().Level) << n->Text();
+        ExpectIndicesConsistent(tree);
+    }
+}
+
 TEST(ClassTreeTest, ExpandAndCollapse) {
     ClassTree tree = BuildTree(kSample);
     TTreeNode* a = Find(tree, "A");

@@ -1,0 +1,262 @@
+#include "UndoHistory.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+namespace core {
+
+// One edit of the tree; it holds only what the edit changed.
+class UndoStep {
+  public:
+    virtual ~UndoStep() = default;
+    // Brings the tree from the state after the edit back to the state before it.
+    virtual void Undo(ClassTree& tree) = 0;
+    // And from before to after again.
+    virtual void Redo(ClassTree& tree) = 0;
+};
+
+namespace {
+
+RowPath PathOf(const TTreeNode* node) {
+    RowPath path;
+    for (; node; node = node->Parent()) path.push_back(node->Index());
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+// Null for the empty path: no node, or the list of roots.
+TTreeNode* NodeAt(const ClassTree& tree, const RowPath& path) {
+    if (path.empty()) return nullptr;
+    TTreeNode* node = tree.Root(path[0]);
+    for (std::size_t i = 1; i < path.size(); ++i) node = node->Item(path[i]);
+    return node;
+}
+
+RowPath ParentPath(RowPath path) {
+    path.pop_back();
+    return path;
+}
+
+void SetExpanded(ClassTree& tree, TTreeNode* node, bool expanded) {
+    if (!node) return;
+    if (expanded)
+        tree.Expand(node, false);
+    else
+        tree.Collapse(node);
+}
+
+// A branch that is in the tree on one side of the edit and out of it on the
+// other: an added node or a deleted branch. While out it is held here whole.
+// Undo and redo both swap the sides, and the parent's expanded state with them.
+class BranchStep : public UndoStep {
+  public:
+    // Made while the branch is in the tree and its parent's expanded state is
+    // still that of both sides: adding a node leaves it as it was, and taking
+    // a branch out changes it only by collapsing a parent left childless.
+    explicit BranchStep(const TTreeNode* node)
+        : m_place(PathOf(node)),
+          m_otherParentExpanded(node->Parent() && node->Parent()->Expanded()) {}
+
+    void Undo(ClassTree& tree) override { Swap(tree); }
+    void Redo(ClassTree& tree) override { Swap(tree); }
+
+  private:
+    void Swap(ClassTree& tree) {
+        TTreeNode* parent = NodeAt(tree, ParentPath(m_place));
+        const bool parentExpanded = parent && parent->Expanded();
+        if (m_held)
+            tree.Insert(parent, m_place.back(), std::move(m_held));
+        else
+            m_held = tree.Detach(NodeAt(tree, m_place));
+        SetExpanded(tree, parent, m_otherParentExpanded);
+        m_otherParentExpanded = parentExpanded;
+    }
+
+    RowPath m_place;
+    // The parent's expanded state on the side the tree is not on.
+    bool m_otherParentExpanded;
+    std::unique_ptr<TTreeNode> m_held;
+};
+
+// A branch moved by drag and drop. Undo puts it back and restores what the
+// move changed: the expanded states in the branch, the records' depths that
+// disagreed with the tree, and the expanded states of the target and of the
+// former parent. Redo moves it again.
+class MoveStep : public UndoStep {
+  public:
+    // Made before the move.
+    MoveStep(TTreeNode* node, const TTreeNode* dest)
+        : m_before(PathOf(node)),
+          m_dest(PathOf(dest)),
+          m_destExpanded(dest && dest->Expanded()),
+          m_parentExpanded(node->Parent() && node->Parent()->Expanded()) {
+        int offset = 0;
+        ForEachInBranch(node, [&](const TTreeNode* n) {
+            if (n->Expanded() || n->Data().Level != n->Level())
+                m_changed.push_back({offset, n->Expanded(), n->Data().Level});
+            ++offset;
+        });
+    }
+
+    void Redo(ClassTree& tree) override {
+        TTreeNode* node = NodeAt(tree, m_before);
+        tree.MoveTo(node, NodeAt(tree, m_dest));
+        m_after = PathOf(node);
+    }
+
+    void Undo(ClassTree& tree) override {
+        TTreeNode* node = NodeAt(tree, m_after);
+        TTreeNode* parent = NodeAt(tree, ParentPath(m_before));
+        tree.MoveTo(node, parent, m_before.back());
+        auto next = m_changed.begin();
+        int offset = 0;
+        ForEachInBranch(node, [&](TTreeNode* n) {
+            if (next != m_changed.end() && next->Offset == offset) Restore(tree, n, *next++);
+            ++offset;
+        });
+        SetExpanded(tree, NodeAt(tree, m_dest), m_destExpanded);
+        SetExpanded(tree, parent, m_parentExpanded);
+    }
+
+  private:
+    // A node of the branch, by its offset in absolute order from the branch's
+    // top, that the move collapses or whose record's depth it sets.
+    struct ChangedNode {
+        int Offset;
+        bool Expanded;
+        std::int32_t Level;
+    };
+
+    static void Restore(ClassTree& tree, TTreeNode* node, const ChangedNode& was) {
+        if (node->Data().Level != was.Level) {
+            TNodeRec data = node->Data();
+            data.Level = was.Level;
+            tree.SetData(node, data);
+        }
+        if (was.Expanded) tree.Expand(node, false);
+    }
+
+    RowPath m_before;
+    RowPath m_after;
+    RowPath m_dest;
+    bool m_destExpanded;
+    bool m_parentExpanded;
+    std::vector<ChangedNode> m_changed;
+};
+
+// A node's caption and record, which undo and redo swap with the node's own.
+class NodeStep : public UndoStep {
+  public:
+    // Made before the change.
+    explicit NodeStep(const TTreeNode* node)
+        : m_place(PathOf(node)), m_caption(node->Text()), m_data(node->Data()) {}
+
+    void Undo(ClassTree& tree) override { Swap(tree); }
+    void Redo(ClassTree& tree) override { Swap(tree); }
+
+  private:
+    void Swap(ClassTree& tree) {
+        TTreeNode* node = NodeAt(tree, m_place);
+        std::string caption(node->Text());
+        const TNodeRec data = node->Data();
+        tree.SetData(node, m_data);
+        tree.SetText(node, m_caption);
+        m_caption = std::move(caption);
+        m_data = data;
+    }
+
+    RowPath m_place;
+    std::string m_caption;
+    TNodeRec m_data;
+};
+
+}  // namespace
+
+UndoHistory::UndoHistory(ClassTree& tree, std::function<void()> changed)
+    : m_tree(tree), m_changed(changed ? std::move(changed) : [] {}) {}
+
+UndoHistory::~UndoHistory() = default;
+
+template <typename Edit>
+void UndoHistory::Record(std::string label, Edit edit) {
+    RowPath selectedBefore = PathOf(m_tree.Selected());
+    std::unique_ptr<UndoStep> step = edit();
+    m_undone.clear();
+    m_done.push_back(
+        {std::move(step), std::move(label), std::move(selectedBefore), PathOf(m_tree.Selected())});
+    m_changed();
+}
+
+TTreeNode* UndoHistory::Add(TTreeNode* parent, std::string_view text, const TNodeRec& data,
+                            std::string label) {
+    TTreeNode* node = nullptr;
+    Record(std::move(label), [&] {
+        node = m_tree.AddChildObject(parent, text, data);
+        auto step = std::make_unique<BranchStep>(node);
+        m_tree.Select(node);
+        return step;
+    });
+    return node;
+}
+
+void UndoHistory::Delete(TTreeNode* node, std::string label) {
+    Record(std::move(label), [&] {
+        auto step = std::make_unique<BranchStep>(node);
+        step->Redo(m_tree);
+        return step;
+    });
+}
+
+void UndoHistory::MoveTo(TTreeNode* node, TTreeNode* dest, std::string label) {
+    if (dest && dest->IsInBranchOf(node)) return;
+    Record(std::move(label), [&] {
+        auto step = std::make_unique<MoveStep>(node, dest);
+        step->Redo(m_tree);
+        return step;
+    });
+}
+
+void UndoHistory::Rename(TTreeNode* node, std::string_view text, std::string label) {
+    Record(std::move(label), [&] {
+        auto step = std::make_unique<NodeStep>(node);
+        m_tree.Rename(node, text);
+        return step;
+    });
+}
+
+void UndoHistory::SetData(TTreeNode* node, const TNodeRec& data, std::string label) {
+    if (std::memcmp(&node->Data(), &data, sizeof data) == 0) return;
+    Record(std::move(label), [&] {
+        auto step = std::make_unique<NodeStep>(node);
+        m_tree.SetData(node, data);
+        return step;
+    });
+}
+
+void UndoHistory::Undo() {
+    if (!CanUndo()) return;
+    m_undone.push_back(std::move(m_done.back()));
+    m_done.pop_back();
+    m_undone.back().Step->Undo(m_tree);
+    m_tree.Select(NodeAt(m_tree, m_undone.back().SelectedBefore));
+    m_changed();
+}
+
+void UndoHistory::Redo() {
+    if (!CanRedo()) return;
+    m_done.push_back(std::move(m_undone.back()));
+    m_undone.pop_back();
+    m_done.back().Step->Redo(m_tree);
+    m_tree.Select(NodeAt(m_tree, m_done.back().SelectedAfter));
+    m_changed();
+}
+
+void UndoHistory::Clear() {
+    m_done.clear();
+    m_undone.clear();
+    m_changed();
+}
+
+}  // namespace core

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ClassTree.h"
+#include "NodeRec.h"
+
+namespace core {
+
+// A node's place: its row under each of its ancestors, from the roots down.
+// Edits name nodes by place, never by pointers into the tree that a later
+// change could leave dangling; finding one costs the node's depth.
+using RowPath = std::vector<int>;
+
+class UndoStep;
+
+// Edits the tree so that each edit can be undone and redone in turn, with the
+// selection as it was on either side. Each edit carries the label given to it,
+// which names it to the user.
+class UndoHistory {
+  public:
+    // `changed` runs whenever what can be undone or redone changes.
+    explicit UndoHistory(ClassTree& tree, std::function<void()> changed = {});
+    ~UndoHistory();
+    UndoHistory(const UndoHistory&) = delete;
+    UndoHistory& operator=(const UndoHistory&) = delete;
+
+    ClassTree& Tree() const { return m_tree; }
+
+    // Appends a node under `parent` (a root when null) and selects it.
+    TTreeNode* Add(TTreeNode* parent, std::string_view text, const TNodeRec& data,
+                   std::string label);
+    void Delete(TTreeNode* node, std::string label);
+    // As ClassTree::MoveTo; a refused move is no edit.
+    void MoveTo(TTreeNode* node, TTreeNode* dest, std::string label);
+    void Rename(TTreeNode* node, std::string_view text, std::string label);
+    // A record equal to the node's own, byte for byte, is no edit.
+    void SetData(TTreeNode* node, const TNodeRec& data, std::string label);
+
+    bool CanUndo() const { return !m_done.empty(); }
+    bool CanRedo() const { return !m_undone.empty(); }
+    // Labels of the edits that Undo and Redo would take back or make again;
+    // empty when there is none.
+    std::string UndoLabel() const { return CanUndo() ? m_done.back().Label : std::string(); }
+    std::string RedoLabel() const { return CanRedo() ? m_undone.back().Label : std::string(); }
+    void Undo();
+    void Redo();
+    // Forgets every edit, for a tree that was replaced or made anew.
+    void Clear();
+
+  private:
+    struct Entry {
+        std::unique_ptr<UndoStep> Step;
+        std::string Label;
+        RowPath SelectedBefore;
+        RowPath SelectedAfter;
+    };
+
+    // Runs `edit`, which changes the tree and returns the step that undoes it.
+    template <typename Edit>
+    void Record(std::string label, Edit edit);
+
+    ClassTree& m_tree;
+    std::function<void()> m_changed;
+    std::vector<Entry> m_done;
+    std::vector<Entry> m_undone;
+};
+
+}  // namespace core
