@@ -60,7 +60,7 @@ ClassTree::ClassTree(ClassTree&& other)
       m_count(std::exchange(other.m_count, 0)),
       m_selected(std::exchange(other.m_selected, nullptr)),
       m_observer(&g_noObserver),
-      m_numbered(false) {
+      m_numberedPrefix(0) {
     other.m_root->m_level = -1;
     other.InvalidateOrder();
 }
@@ -104,12 +104,13 @@ TTreeNode* ClassTree::Append(TTreeNode* parent, std::string_view text, const TNo
     ++m_count;
     // A node appended after the last one in absolute order keeps every index;
     // loading and importing only ever append there.
-    if (m_numbered && static_cast<int>(m_order.size()) == m_count - 1 &&
-        (m_order.empty() || m_order.back()->GetNext() == added)) {
-        added->m_absoluteIndex = m_count - 1;
+    if (m_numberedPrefix == m_count - 1 &&
+        (m_count == 1 || m_order[m_numberedPrefix - 1]->GetNext() == added)) {
+        m_order.resize(m_numberedPrefix);
+        added->m_absoluteIndex = m_numberedPrefix++;
         m_order.push_back(added);
-    } else {
-        InvalidateOrder();
+    } else if (const TTreeNode* following = added->GetNextSkippingBranch()) {
+        InvalidateFrom(following);
     }
     m_observer->AfterInsert();
     return added;
@@ -127,14 +128,29 @@ int ClassTree::AbsoluteIndex(const TTreeNode* node) const {
 }
 
 void ClassTree::EnsureNumbered() const {
-    if (m_numbered) return;
-    m_order.clear();
+    if (m_numberedPrefix == m_count) return;
+    m_order.resize(m_numberedPrefix);
     m_order.reserve(m_count);
-    for (TTreeNode* node = GetFirstNode(); node; node = node->GetNext()) {
+    TTreeNode* node = m_order.empty() ? GetFirstNode() : m_order.back()->GetNext();
+    for (; node; node = node->GetNext()) {
         node->m_absoluteIndex = static_cast<std::int32_t>(m_order.size());
         m_order.push_back(node);
     }
-    m_numbered = true;
+    m_numberedPrefix = m_count;
+}
+
+void ClassTree::InvalidateFrom(const TTreeNode* node) {
+    // A node whose index is not among the valid ones lies after all of them.
+    const int index = node->m_absoluteIndex;
+    if (index < m_numberedPrefix && m_order[index] == node) m_numberedPrefix = index;
+}
+
+void ClassTree::InvalidateFromPlace(const TTreeNode* holder, int row) {
+    if (row < holder->Count())
+        InvalidateFrom(holder->Item(row));
+    else if (const TTreeNode* following =
+                 holder->m_parent ? holder->GetNextSkippingBranch() : nullptr)
+        InvalidateFrom(following);
 }
 
 void ClassTree::RenumberRows(TTreeNode* parent, int fromRow) {
@@ -174,13 +190,13 @@ std::unique_ptr<TTreeNode> ClassTree::Detach(TTreeNode* node) {
     }
 
     const int branchSize = BranchSize(node);
+    InvalidateFrom(node);
     m_observer->BeforeRemove(ObserverParent(parent), row);
     std::unique_ptr<TTreeNode> removed = std::move(parent->m_children[row]);
     m_count -= branchSize;
     LoseChild(parent, row);
     // Outside the tree the branch ends at its own top.
     removed->m_parent = nullptr;
-    InvalidateOrder();
     m_observer->AfterRemove();
     CollapseIfChildless(parent);
 
@@ -194,12 +210,12 @@ std::unique_ptr<TTreeNode> ClassTree::Detach(TTreeNode* node) {
 void ClassTree::Insert(TTreeNode* parent, int row, std::unique_ptr<TTreeNode> branch) {
     TTreeNode* holder = Holder(parent);
     TTreeNode* node = branch.get();
+    InvalidateFromPlace(holder, row);
     m_observer->BeforeInsert(ObserverParent(holder), row);
     node->m_parent = holder;
     holder->m_children.insert(holder->m_children.begin() + row, std::move(branch));
     RenumberRows(holder, row);
     m_count += BranchSize(node);
-    InvalidateOrder();
     m_observer->AfterInsert();
     // The branch comes back with the expanded states it left with.
     m_observer->ExpansionChanged(node, true);
@@ -225,6 +241,8 @@ void ClassTree::MoveTo(TTreeNode* node, TTreeNode* dest, int row) {
 
     // The observer counts the destination row before the node leaves its place.
     const int observerRow = newParent == oldParent && row > oldRow ? row + 1 : row;
+    InvalidateFrom(node);
+    InvalidateFromPlace(newParent, observerRow);
     m_observer->BeforeMove(ObserverParent(oldParent), oldRow, ObserverParent(newParent),
                            observerRow);
     std::unique_ptr<TTreeNode> moving = std::move(oldParent->m_children[oldRow]);
@@ -238,7 +256,6 @@ void ClassTree::MoveTo(TTreeNode* node, TTreeNode* dest, int row) {
         n->m_level += levelShift;
         n->m_data.Level = n->m_level;
     });
-    InvalidateOrder();
     m_observer->AfterMove();
     CollapseIfChildless(oldParent);
 }

@@ -169,7 +169,12 @@ class ClassTree {
     void CollapseIfChildless(TTreeNode* node);
     void RenumberRows(TTreeNode* parent, int fromRow);
     void EnsureNumbered() const;
-    void InvalidateOrder() { m_numbered = false; }
+    void InvalidateOrder() { m_numberedPrefix = 0; }
+    // Positions from this node's on may change; those before it keep their indices.
+    void InvalidateFrom(const TTreeNode* node);
+    // As InvalidateFrom, for what will stand at `row` under `holder` (counted
+    // before the change).
+    void InvalidateFromPlace(const TTreeNode* holder, int row);
     // The observer's name for a node that holds children: null for the roots' holder.
     TTreeNode* ObserverParent(TTreeNode* holder) const {
         return holder == m_root.get() ? nullptr : holder;
@@ -180,8 +185,10 @@ class ClassTree {
     int m_count = 0;
     TTreeNode* m_selected = nullptr;
     TreeObserver* m_observer = nullptr;
+    // m_order[i] is the node at absolute index i for every i below
+    // m_numberedPrefix; an edit renumbers only from its own position on.
     mutable std::vector<TTreeNode*> m_order;
-    mutable bool m_numbered = true;
+    mutable int m_numberedPrefix = 0;
 };
 
 }  // namespace core
