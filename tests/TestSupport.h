@@ -114,6 +114,14 @@ inline std::string TreeOutline(const core::ClassTree& tree) {
     return text;
 }
 
+// The first node in absolute order with this caption.
+inline core::TTreeNode* Find(const core::ClassTree& tree, std::string_view caption) {
+    for (core::TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext())
+        if (n->Text() == caption) return n;
+    ADD_FAILURE() << "no node " << caption;
+    return nullptr;
+}
+
 class RecordingProgress : public core::ProgressSink {
   public:
     void Start(int maximum) override {

@@ -17,6 +17,7 @@
 using core::ClassTree;
 using core::TTreeNode;
 using testing_support::BuildTree;
+using testing_support::Find;
 
 namespace {
 
@@ -44,13 +45,6 @@ std::string CoreOutline(const ClassTree& tree) {
     for (const TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext())
         out += std::string(3 * n->Level(), ' ') + std::string(n->Text()) + "\n";
     return out;
-}
-
-TTreeNode* Find(const ClassTree& tree, std::string_view caption) {
-    for (TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext())
-        if (n->Text() == caption) return n;
-    ADD_FAILURE() << "no node " << caption;
-    return nullptr;
 }
 
 class ClassTreeModelTest : public ::testing::Test {

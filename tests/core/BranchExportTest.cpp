@@ -19,13 +19,6 @@ std::string Gbk(const std::string& utf8) {
     return core::Utf8ToCp936(utf8);
 }
 
-TTreeNode* Find(const ClassTree& tree, std::string_view caption) {
-    for (TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext())
-        if (n->Text() == caption) return n;
-    ADD_FAILURE() << "no node " << caption;
-    return nullptr;
-}
-
 class BranchExportTest : public ::testing::Test {
   protected:
     std::string Form1(const TTreeNode& node) {

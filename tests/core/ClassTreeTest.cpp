@@ -11,6 +11,7 @@
 using core::ClassTree;
 using core::TTreeNode;
 using testing_support::BuildTree;
+using testing_support::Find;
 
 namespace {
 
@@ -72,13 +73,6 @@ std::string Walk(const ClassTree& tree) {
     for (const TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext())
         out += std::string(n->Text()) + ":" + std::to_string(n->Level()) + " ";
     return out;
-}
-
-TTreeNode* Find(const ClassTree& tree, std::string_view caption) {
-    for (TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext())
-        if (n->Text() == caption) return n;
-    ADD_FAILURE() << "no node " << caption;
-    return nullptr;
 }
 
 // Every index agrees with the walk, in both directions.
