@@ -19,7 +19,9 @@ std::string ReadFileBytes(const std::string& fileName) {
     if (fd < 0) throw CannotOpenFile(fileName);
     struct stat info;
     std::string bytes;
-    bool ok = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+    // Devices hold no file, and some (/dev/zero) never end: only files and pipes are read.
+    bool ok = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode) && !S_ISCHR(info.st_mode) &&
+              !S_ISBLK(info.st_mode);
     if (ok && S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[1 << 16];
     while (ok) {
@@ -37,6 +39,17 @@ std::string ReadFileBytes(const std::string& fileName) {
 }
 
 AtomicFile::AtomicFile(std::string target) : m_name(target), m_target(std::move(target)) {
+    // A device or a pipe holds no file to keep, and renaming over it would
+    // replace the device node itself: the bytes go straight into it.
+    struct stat existing;
+    if (stat(m_target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+        !S_ISDIR(existing.st_mode)) {
+        // Not blocking on a pipe that nobody reads.
+        m_fd = open(m_target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd < 0) throw CannotCreateFile(m_name);
+        fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+        return;
+    }
     std::error_code ec;
     // Through a link, the file it points at is the one to replace.
     if (fs::is_symlink(m_target, ec)) {
@@ -85,6 +98,10 @@ void AtomicFile::Write(std::string_view bytes) {
 }
 
 void AtomicFile::Commit() {
+    if (m_temporary.empty()) {  // written in place; devices need not support fsync
+        if (close(std::exchange(m_fd, -1)) != 0) throw StreamWriteError();
+        return;
+    }
     // Data must be on disk before the rename makes it the target.
     if (fsync(m_fd) != 0) throw StreamWriteError();
     const int fd = std::exchange(m_fd, -1);

@@ -5,12 +5,14 @@
 
 namespace core {
 
-// The whole file; "Cannot open file %s" when it cannot be read.
+// The whole file; "Cannot open file %s" when it cannot be read or is a
+// folder or a device.
 std::string ReadFileBytes(const std::string& fileName);
 
 // Writes a file so that a failure never damages the file already there: the
 // bytes go to a temporary file in the target's folder, which replaces the
-// target only once complete.
+// target only once complete. A device or pipe (/dev/null, /dev/stdout) is
+// written in place.
 class AtomicFile {
   public:
     // Fails with "Cannot create file %s" before anything is written.

@@ -224,6 +224,7 @@ TEST_F(DvclTest, ExportFailures) {
          "dvcl: Cannot create file " + (dir / "no/such/out.htm") + "\n"},
         {{"export", "form2", dir / "missing.dvcl", dir / "out"},
          "dvcl: Cannot open file " + (dir / "missing.dvcl") + "\n"},
+        {{"export", "form1", file, "/dev/full"}, "dvcl: Stream write error\n"},
     };
     for (const auto& c : cases) {
         const Result r = Dvcl(c.args);
@@ -322,6 +323,7 @@ TEST_F(DvclTest, ImportFailures) {
         {{"import", text, dir.Path().string()},
          "dvcl: Cannot create file " + dir.Path().string() + "\n"},
         {{"import", missingText, dir / "out.dvcl"}, "dvcl: Cannot open file " + missingText + "\n"},
+        {{"import", text, "/dev/full"}, "dvcl: Stream write error\n"},
     };
     for (const auto& c : cases) {
         const Result r = Dvcl(c.args);
