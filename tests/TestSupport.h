@@ -4,12 +4,14 @@
 // crafted tree files, and a progress sink that records what it was told.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -120,6 +122,23 @@ inline core::TTreeNode* Find(const core::ClassTree& tree, std::string_view capti
         if (n->Text() == caption) return n;
     ADD_FAILURE() << "no node " << caption;
     return nullptr;
+}
+
+// Runs `work` on a thread with a 1 MiB stack: a recursion over the levels of a
+// 100,000-deep tree needs more than that, even at 16 bytes a call.
+inline void RunWithSmallStack(const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 1 << 20);
+    pthread_t thread;
+    auto run = [](void* function) -> void* {
+        (*static_cast<const std::function<void()>*>(function))();
+        return nullptr;
+    };
+    ASSERT_EQ(0,
+              pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)));
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
 }
 
 class RecordingProgress : public core::ProgressSink {

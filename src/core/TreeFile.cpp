@@ -98,7 +98,11 @@ TTreeNode* TreeBuilder::Append(const TNodeRec& rec) {
         parent = m_previous;
         while (parent && parent->Level() >= rec.Level) parent = parent->Parent();
     }
-    m_previous = m_tree.AddChildObject(parent, rec.Name.Text(), rec);
+    // The record keeps the depth the node really has: a file cannot make the
+    // exports indent by a level no tree holds (2^31 levels is gigabytes of blanks).
+    TNodeRec placed = rec;
+    placed.Level = parent ? parent->Level() + 1 : 0;
+    m_previous = m_tree.AddChildObject(parent, rec.Name.Text(), placed);
     return m_previous;
 }
 

@@ -20,7 +20,8 @@ struct FileState {
 // Rebuilds the shape from each record's stored depth: a record becomes a child
 // of the nearest earlier node one level up. A record at level 0 or below, or
 // the first record, becomes a root; a record deeper than one step under the
-// previous node becomes that node's child.
+// previous node becomes that node's child. The node's record takes the depth
+// the node got, so records and tree agree however odd the stored levels.
 class TreeBuilder {
   public:
     explicit TreeBuilder(ClassTree& tree) : m_tree(tree) {}

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 
@@ -160,6 +161,28 @@ TEST_F(BranchExportTest, FileThatCannotBeCreatedIsReportedAndNothingIsWritten) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "folder.txt"));
+}
+
+[[noreturn]] void ExportInSmallAddressSpace(const TTreeNode& node) {
+    const rlimit limit{256u << 20, 256u << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    core::NoProgress progress;
+    core::ExportForm1("/dev/null", core::CollectBranch(node), progress);
+    _exit(0);
+}
+
+// The root of a chain 16,000 deep indents by 384 MB in form 1; with far less
+// address space than that the export still completes, written out in pieces.
+TEST(BranchExportDeepTest, DeepBranchIsWrittenWithoutHoldingItWhole) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit the address-space limit";
+#endif
+    constexpr int kDepth = 16000;
+    ClassTree tree;
+    TTreeNode* node = nullptr;
+    for (int i = 0; i < kDepth; ++i)
+        node = tree.AddChildObject(node, "n", core::MakeNodeRec("n", "", i));
+    EXPECT_EXIT(ExportInSmallAddressSpace(*tree.GetFirstNode()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(RepeatStrTest, GivesNPlusOneCopies) {

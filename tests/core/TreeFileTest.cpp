@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "BranchExport.h"
 #include "Error.h"
+#include "Search.h"
 #include "TestSupport.h"
 #include "TreeFile.h"
 #include "TreeText.h"
+#include "UnitPubFun2.h"
 
 using core::ClassTree;
 using core::TTreeNode;
@@ -92,7 +96,9 @@ TEST(TreeFileDecodeTest, LoadedNodesCopyTheirRecordsAndShowImageOneWhenSelected)
 
     const TTreeNode* node = tree.GetFirstNode();
     EXPECT_EQ(std::string("TList\xd6"), node->Text());
-    EXPECT_EQ(RecordBytes(rec), RecordBytes(node->Data()));
+    core::TNodeRec placed = rec;
+    placed.Level = 0;  // the depth the first record gets, whatever it stored
+    EXPECT_EQ(RecordBytes(placed), RecordBytes(node->Data()));
     EXPECT_EQ(16u, node->Data().UnitName.Text().size());
     EXPECT_EQ(0, node->ImageIndex());
     EXPECT_EQ(1, node->SelectedIndex());
@@ -101,6 +107,9 @@ TEST(TreeFileDecodeTest, LoadedNodesCopyTheirRecordsAndShowImageOneWhenSelected)
 
 TEST(TreeFileDecodeTest, OddButReadableFiles) {
     const std::string two = Payload({{0, "A"}, {1, "B"}});
+    core::TNodeRec overlong = core::MakeNodeRec(std::string(50, 'n'), std::string(16, 'u'), 0);
+    overlong.Name.Length = 255;
+    overlong.UnitName.Length = 17;
     struct Case {
         const char* label;
         std::string bytes;
@@ -111,8 +120,36 @@ TEST(TreeFileDecodeTest, OddButReadableFiles) {
         {"bytes after the stream", TreeFileBytes(two) + "trailing junk", "A\tUA\n   B\tUB\n"},
         {"size smaller than the stream", Int32Bytes(76) + Compress(two), "A\tUA\n"},
         {"any compression level", Int32Bytes(152) + Compress(two, 1), "A\tUA\n   B\tUB\n"},
+        {"length bytes above 50 and 16", TreeFileBytes(RecordBytes(overlong)),
+         std::string(50, 'n') + "\t" + std::string(16, 'u') + "\n"},
+        {"negative and huge levels",
+         TreeFileBytes(Payload(
+             {{0, "A"}, {1 << 30, "B"}, {INT_MAX, "C"}, {INT_MIN, "D"}, {-5, "E"}, {2, "F"}})),
+         "A\tUA\n   B\tUB\n      C\tUC\nD\tUD\nE\tUE\n   F\tUF\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.outline, OutlineOf(c.bytes)) << c.label;
+}
+
+// A record's stored level is no depth any tree has, so the node's record takes
+// its real depth: otherwise 2^31 - 1 levels would be 6 GB of blanks in form 1
+// and six times that in the HTML export.
+TEST(TreeFileDecodeTest, LoadedRecordsTakeTheDepthOfTheirNodes) {
+    core::NoProgress progress;
+    const ClassTree tree = core::DecodeTreeFile(
+        TreeFileBytes(Payload({{3, "A"}, {INT_MAX, "B"}, {1 << 30, "C"}, {-7, "D"}, {1, "E"}})),
+        progress);
+    for (const TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext())
+        ASSERT_EQ(n->Level(), n->Data().Level) << n->Text();  // before exporting gigabytes
+
+    TempDir dir;
+    core::ExportForm1(dir / "form1.txt", core::CollectBranch(*tree.GetFirstNode()), progress);
+    const std::string label(core::kUnitFileLabel);
+    EXPECT_EQ("A" + label + "UA\r\n   B" + label + "UB\r\n      C" + label + "UC\r\n\r\n",
+              ReadFile(dir / "form1.txt"));
+    core::ExportHtml(dir / "page.htm", core::CollectBranch(*tree.GetNodeFromIndex(2)), progress);
+    EXPECT_NE(
+        std::string::npos,
+        ReadFile(dir / "page.htm").find("<P>\r\n" + core::RepeatStr(6, "&nbsp;") + "C" + label));
 }
 
 TEST_F(TreeFileTest, HostileFilesFailWithTheirMessageAndChangeNothing) {
@@ -128,8 +165,12 @@ TEST_F(TreeFileTest, HostileFilesFailWithTheirMessageAndChangeNothing) {
         const char* message;
     } cases[] = {
         {"one byte", "\x01", "Stream read error"},
+        {"two bytes", std::string("\x4c\x00", 2), "Stream read error"},
         {"three bytes", std::string("\x4c\x00\x00", 3), "Stream read error"},
         {"negative size", Int32Bytes(-76) + stream, "Value must be between 1 and 2147483647"},
+        {"size 2 GB with a short stream", Int32Bytes(76 * 28256363) + stream, "Stream read error"},
+        {"payload not a multiple of 76", TreeFileBytes(payload.substr(0, 150)),
+         "Stream read error"},
         {"size larger than the stream", Int32Bytes(payload.size() + 76) + stream,
          "Stream read error"},
         {"size not a multiple of 76", Int32Bytes(payload.size() - 1) + stream, "Stream read error"},
@@ -265,7 +306,9 @@ TEST_F(TreeFileTest, LoadReportsEachRecordToTheProgressWindow) {
 TEST_F(TreeFileTest, NamesWithoutAReadableFileChangeNothing) {
     const std::string before = TreeOutline(tree);
     std::filesystem::create_directory(dir / "folder.dvcl");
-    for (const std::string& name : {dir / "missing.dvcl", dir / "folder.dvcl"}) {
+    // A device such as /dev/zero would be read for ever.
+    for (const std::string& name :
+         {dir / "missing.dvcl", dir / "folder.dvcl", std::string("/dev/zero")}) {
         try {
             core::LoadTreeFile(tree, state, name, progress);
             ADD_FAILURE() << name << " loaded";
@@ -291,4 +334,66 @@ TEST_F(TreeFileTest, FailedSaveKeepsTheOldFileAndCurrentFile) {
     }
     EXPECT_EQ("old bytes", ReadFile(dir / "previous.dvcl"));
     EXPECT_EQ(0, progress.Starts) << "a name that cannot be created fails before any work";
+}
+
+// Load, save, walks, exports, move and delete on a chain 100,000 deep, on a
+// stack far smaller than a recursion over its levels would need.
+TEST_F(TreeFileTest, HundredThousandDeepChainNeedsNoRecursion) {
+    constexpr int kDepth = 100000;
+    std::string payload;
+    payload.reserve(std::size_t{kDepth} * core::kNodeRecSize);
+    for (int i = 0; i < kDepth; ++i)
+        payload += RecordBytes(core::MakeNodeRec(i + 1 == kDepth ? "last" : "n", "U", i, i));
+    const std::string bytes = TreeFileBytes(payload);
+    WriteFile(dir / "chain.dvcl", bytes);
+    const std::string label(core::kUnitFileLabel);
+
+    RunWithSmallStack([&] {
+        state.SelIndex = kDepth - 1;
+        core::LoadTreeFile(tree, state, dir / "chain.dvcl", progress);
+        ASSERT_EQ(kDepth, tree.Count());
+        TTreeNode* deepest = tree.Selected();
+        EXPECT_EQ("last", deepest->Text());
+        EXPECT_EQ(kDepth - 1, deepest->Level());
+
+        core::SaveTreeFile(tree, state, dir / "saved.dvcl", progress);
+        const std::string saved = ReadFile(dir / "saved.dvcl");
+        EXPECT_EQ(Int32Bytes(kDepth * 76), saved.substr(0, 4));
+        EXPECT_TRUE(Inflate(saved.substr(4), payload.size()) == payload);
+
+        EXPECT_EQ(kDepth - 1, core::FindCaption(tree, "LAST", 0));
+        tree.FullExpand();
+        tree.FullCollapse();
+        tree.Expand(tree.GetFirstNode(), true);
+        EXPECT_TRUE(tree.GetNodeFromIndex(kDepth - 2)->Expanded());
+        EXPECT_EQ(std::size_t{kDepth}, core::CollectBranch(*tree.GetFirstNode()).size());
+
+        // The branch of the node three from the bottom: the root's would be
+        // 3 × depth²/2 blanks in form 1, 15 GB to write.
+        const TTreeNode& low = *tree.GetNodeFromIndex(kDepth - 3);
+        std::string form1, form2, path;
+        for (int d = 0; d < kDepth; ++d) {
+            const std::string name = d + 1 == kDepth ? "last" : "n";
+            path += (d ? "\\" : "") + name;
+            if (d < kDepth - 3) continue;
+            form1 += std::string(3 * std::size_t(d), ' ') + name + label + "U\r\n";
+            form2 += path + " \xcb\xf9\xd4\xda\xb5\xa5\xd4\xaa\xce\xc4\xbc\xfe:U\n\r\n\r";
+        }
+        core::ExportForm1(dir / "form1.txt", core::CollectBranch(low), progress);
+        EXPECT_TRUE(ReadFile(dir / "form1.txt") == form1 + "\r\n");
+        core::ExportForm2(dir / "form2.txt", low, progress);
+        EXPECT_TRUE(ReadFile(dir / "form2.txt") == form2 + "\r\n");
+        core::ExportHtml(dir / "page.htm", core::CollectBranch(low), progress);
+        EXPECT_NE(std::string::npos, ReadFile(dir / "page.htm")
+                                         .find("\n" + core::RepeatStr(3 * (kDepth - 1), "&nbsp;") +
+                                               "last" + label + "U<BR>\r\n</P>"));
+
+        tree.MoveTo(tree.GetNodeFromIndex(kDepth / 2), nullptr);
+        EXPECT_EQ(kDepth / 2 - 1, deepest->Level());
+        EXPECT_EQ(kDepth / 2 - 1, deepest->Data().Level);
+        tree.Delete(tree.GetFirstNode());
+        EXPECT_EQ(kDepth / 2, tree.Count());
+        EXPECT_EQ(deepest, tree.Selected());
+        tree.Clear();
+    });
 }
