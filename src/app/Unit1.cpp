@@ -342,7 +342,8 @@ bool Tfrmmain::event(QEvent* event) {
 bool Tfrmmain::eventFilter(QObject* watched, QEvent* event) {
     // Only drags of this view's own nodes are accepted; the view marks the
     // target, and the move itself happens here, before the view's own drop.
-    if (watched == tv1->viewport() && event->type() == QEvent::Drop) {
+    // The type goes first: the viewport reports its end while tv1 is half destroyed.
+    if (event->type() == QEvent::Drop && watched == tv1->viewport()) {
         auto* drop = static_cast<QDropEvent*>(event);
         if (drop->mimeData()->hasFormat(m_model->mimeTypes().value(0)))
             RunCommand([&] { tv1DragDrop(drop->position().toPoint()); });

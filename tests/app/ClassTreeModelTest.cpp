@@ -204,3 +204,36 @@ TEST_F(ClassTreeModelTest, ViewAndTreeAgreeOnExpansionAndSelection) {
     t.Delete(Find(t, "C"));
     EXPECT_EQ(model.IndexOf(t.Selected()), window.tv1->currentIndex());
 }
+
+// A chain 100,000 deep opened with its bottom node remembered as selected:
+// the view expands every level to show it, which Qt lays out by recursion
+// (hence the program's larger stack), and then the chain is deleted.
+TEST_F(ClassTreeModelTest, DeepChainOpensAtItsBottomAndIsDeleted) {
+    constexpr int kDepth = 100000;
+    testing_support::TempDir dir;
+    std::string payload;
+    for (int i = 0; i < kDepth; ++i)
+        payload += testing_support::RecordBytes(core::MakeNodeRec("n", "", i, i));
+    testing_support::WriteFile(dir / "chain.dvcl", testing_support::TreeFileBytes(payload));
+    Tfrmmain window(std::make_unique<ScriptedDialogs>(),
+                    QString::fromStdString(dir / "orvessa.ini"));
+    window.PubVar().File.SelIndex = kDepth - 1;
+    window.LoadTreeFile(dir / "chain.dvcl");
+
+    ClassTree& t = window.Tree();
+    ClassTreeModel& model = window.Model();
+    TTreeNode* deepest = t.GetNodeFromIndex(kDepth - 1);
+    ASSERT_EQ(deepest, t.Selected());
+    EXPECT_EQ(model.IndexOf(deepest), window.tv1->currentIndex());
+    EXPECT_TRUE(window.tv1->isExpanded(model.IndexOf(deepest->Parent())));
+    EXPECT_TRUE(deepest->Parent()->Expanded()) << "the tree follows the view";
+
+    // On every removal Qt walks each persistent index (the view keeps one per
+    // expanded row) up to the removal's level: billions of steps for a chain
+    // expanded 100,000 deep, so it is collapsed first.
+    t.FullCollapse();
+    t.Delete(t.GetFirstNode());
+    EXPECT_EQ(0, model.rowCount());
+    EXPECT_EQ(0, t.Count());
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+}
