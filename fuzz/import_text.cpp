@@ -1,0 +1,64 @@
+// Fuzz target: dvcl import's text reader, on code page 936 text as given and
+// through the UTF-8 path (--utf8). Every non-blank line becomes one node, the
+// tree obeys the loader's rules, and it survives a save and a load.
+#include <string>
+#include <string_view>
+
+#include "Cp936.h"
+#include "FuzzSupport.h"
+#include "TreeFile.h"
+#include "TreeText.h"
+
+namespace {
+
+int NonBlankLines(std::string_view text) {
+    int lines = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        if (!core::Trim(text.substr(0, end)).empty()) ++lines;
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return lines;
+}
+
+bool IsUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        std::size_t length = b < 0x80                 ? 1
+                             : b >= 0xC2 && b <= 0xDF ? 2
+                             : b >= 0xE0 && b <= 0xEF ? 3
+                             : b >= 0xF0 && b <= 0xF4 ? 4
+                                                      : 0;
+        if (length == 0 || i + length > s.size()) return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+void CheckImport(std::string_view text) {
+    const core::ClassTree tree = core::ImportTreeText(text);
+    FUZZ_CHECK(tree.Count() == NonBlankLines(text));
+    fuzz::CheckBuiltTree(tree);
+    core::NoProgress progress;
+    const core::ClassTree reloaded =
+        core::DecodeTreeFile(core::EncodeTreeFile(tree, progress), progress);
+    fuzz::CheckSameTree(tree, reloaded);
+    // What the window and dvcl show of each caption.
+    for (const core::TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext())
+        FUZZ_CHECK(IsUtf8(core::Cp936ToUtf8(n->Text())));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view text = fuzz::Bytes(data, size);
+    CheckImport(text);
+
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    const std::string converted = core::Utf8ToCp936(text);
+    FUZZ_CHECK(IsUtf8(core::Cp936ToUtf8(converted)));
+    CheckImport(converted);
+    return 0;
+}

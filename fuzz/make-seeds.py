@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Writes the crafted seed corpus of each fuzz target into fuzz/corpus/<target>/.
+
+Seeds are small files: a few good ones to start from and the bad files each
+reader must refuse or survive. Inputs the fuzzers found are kept beside them
+under found-* names, which this script leaves alone.
+Usage: fuzz/make-seeds.py
+"""
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+LABEL = " 所在单元文件：".encode("gbk")
+
+
+def record(name, unit, level, index=0, name_length=None, unit_length=None):
+    name = name.encode("gbk") if isinstance(name, str) else name
+    unit = unit.encode("gbk") if isinstance(unit, str) else unit
+    rec = bytes([len(name) if name_length is None else name_length]) + name[:50].ljust(50, b"\0")
+    rec += bytes([len(unit) if unit_length is None else unit_length]) + unit[:16].ljust(16, b"\0")
+    rec += struct.pack("<ii", level, index)
+    assert len(rec) == 76
+    return rec
+
+
+def payload(records):
+    return b"".join(record(name, "U" + name, level, i) for i, (level, name) in enumerate(records))
+
+
+def size(n):
+    return struct.pack("<i", n)
+
+
+def tree_file(data):
+    return size(len(data)) + zlib.compress(data, 9)
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def tree_file_seeds():
+    example = payload([(0, "TObject"), (1, "TPersistent"), (2, "TComponent"), (1, "Exception")])
+    stream = zlib.compress(example, 9)
+    bad_checksum = bytearray(tree_file(example))
+    bad_checksum[-1] ^= 0x55
+    odd = (record(b"x" * 50, "U", 0, name_length=255) + record(b"TList\xd6", "Classes", 1) +
+           record("A", b"u" * 16, 0, unit_length=17))
+    seeds = {
+        "worked-example.dvcl": tree_file(example),
+        "chinese-names.dvcl": tree_file(record("类树", "单元", 0) + record("窗体", "Forms", 1)),
+        "empty.dvcl": b"",
+        "one-byte.dvcl": b"\x4c",
+        "two-bytes.dvcl": b"\x4c\x00",
+        "three-bytes.dvcl": b"\x4c\x00\x00",
+        "size-only.dvcl": size(len(example)),
+        "size-zero-then-stream.dvcl": size(0) + stream,
+        "negative-size.dvcl": size(-76) + stream,
+        "size-2gb-short-stream.dvcl": size(76 * 28256363) + stream,
+        "size-larger-than-stream.dvcl": size(len(example) + 76) + stream,
+        "size-smaller-than-stream.dvcl": size(76) + stream,
+        "bytes-after-stream.dvcl": tree_file(example) + b"trailing bytes",
+        "not-zlib.dvcl": size(len(example)) + b"x" * 64,
+        "corrupted-adler32.dvcl": bytes(bad_checksum),
+        "truncated-stream.dvcl": size(len(example)) + stream[: len(stream) // 2],
+        "payload-not-multiple-of-76.dvcl": tree_file(example[:150]),
+        "length-bytes-above-capacity.dvcl": tree_file(odd),
+        "negative-and-huge-levels.dvcl": tree_file(
+            record("A", "", 0) + record("B", "", -5) + record("C", "", 2**30) +
+            record("D", "", 2**31 - 1) + record("E", "", -2**31) + record("F", "", 1)),
+        "first-level-not-0.dvcl": tree_file(payload([(3, "A"), (4, "B"), (1, "C")])),
+        "preset-dictionary.dvcl": size(76) + b"\x78\xbb\x00\x00\x00\x01",
+        "deep-chain-1000.dvcl": tree_file(b"".join(record("n", "", d) for d in range(1000))),
+    }
+    for name, data in seeds.items():
+        write("tree_file", name, data)
+
+
+def settings_file_seeds():
+    seeds = {
+        "typical.ini": b"[lastfile]\nLastPathSave=/home/u/trees/vcl.dvcl\n[lastsel]\nselindex=12\n",
+        "crlf-hex.ini": b"[LastFile]\r\nLastPathSave=C:\\trees\\a.dvcl\r\n[LastSel]\r\nSelIndex=$1F\r\n",
+        "blanks-and-case.ini": b"  [ LASTSEL ]  \n   selINDEX   =   0x7fffffff   \n[lastfile]\nlastpathsave = x = y \n",
+        "limits.ini": b"[lastsel]\nselindex=-2147483648\nselindex=2147483648\n[a]\nv=0xFFFFFFFF\nw=$100000000\nx=-$1\n",
+        "not-numbers.ini": b"[lastsel]\nselindex=twelve\na=\nb=+\nc=0x\nd=$\ne=--5\nf=+-5\ng= 1 2\n",
+        "other-sections.ini": b"; comment\n[Window]\nLeft=10\n\n[lastsel]\nselindex=0\n\n[Recent]\nFile1=/a\n",
+        "odd-lines.ini": b"[lastfile\nkey without equals\n=value without key\n;x=comment\n[]\n[lastfile]]\nLastPathSave=\r\r\n\rlone\rcr\n",
+        "no-final-newline.ini": b"[lastsel]\nselindex=3",
+        "duplicates.ini": b"[lastfile]\nLastPathSave=/one\nLastPathSave=/two\n[LASTFILE]\nLastPathSave=/three\n",
+        "nul-and-high-bytes.ini": b"[last\x00file]\nLast\xffPathSave=\xd6\xd0\xce\xc4\n[lastsel]\nselindex=\x001\n",
+        "long-path.ini": b"[lastfile]\nLastPathSave=/" + b"p" * 3000 + b"\n",
+        "empty.ini": b"",
+    }
+    for name, data in seeds.items():
+        write("settings_file", name, data)
+
+
+def import_text_seeds():
+    form1 = ("TObject 所在单元文件：System\r\n"
+             "   TPersistent 所在单元文件：Classes\r\n"
+             "      TComponent 所在单元文件：Classes\r\n"
+             "   Exception 所在单元文件：SysUtils\r\n\r\n")
+    seeds = {
+        "form1-cp936.txt": form1.encode("gbk"),
+        "form1-utf8-bom.txt": b"\xef\xbb\xbf" + form1.encode("utf-8"),
+        "tabs-and-spaces.txt": b"A\n    B\n     C\n      D\n\t\tE\n\t   F\n  G\n\t  H\n",
+        "depth-jumps.txt": b"A\n         B\n   C\n            D\nE\n",
+        "left-of-first-line.txt": b"      A\n         B\nC\n   D\n         E\n",
+        "blank-lines-only.txt": b"\n \r\n\t\n   \n",
+        "empty-names.txt": b"A\n   " + LABEL + b"Unit\n" + LABEL + b"\n" + LABEL,
+        "label-twice.txt": b"A" + LABEL + b"B" + LABEL + b"C\n",
+        "long-names.txt": b"x" * 49 + "中文".encode("gbk") + LABEL + b"u" * 15 + "单".encode("gbk") + b"\n",
+        "broken-bytes.txt": b"\xd6\n   \xff\xfe\x80\n   \xc0\xaf\xed\xa0\x80\n\xd6",
+        "characters-cp936-lacks.txt": "A\n   \U0001F600 😀 ẞ\n".encode("utf-8"),
+        "empty.txt": b"",
+    }
+    for name, data in seeds.items():
+        write("import_text", name, data)
+
+
+if __name__ == "__main__":
+    tree_file_seeds()
+    settings_file_seeds()
+    import_text_seeds()
