@@ -1,11 +1,14 @@
 #include "Unit1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -335,8 +338,27 @@ bool Tfrmmain::event(QEvent* event) {
     // A shortcut acts as if its menu had been opened first: the commands are
     // enabled by the tree as it is now. Keys an editor keeps for itself are
     // accepted there and never get here.
-    if (event->type() == QEvent::ShortcutOverride) RefreshMenus();
+    if (event->type() == QEvent::ShortcutOverride) {
+        if (RedoTyping(static_cast<QKeyEvent*>(event))) return true;
+        RefreshMenus();
+    }
     return QMainWindow::event(event);
+}
+
+bool Tfrmmain::RedoTyping(QKeyEvent* key) {
+    // Editors here take Ctrl+Z as their own undo but leave Ctrl+Y, the
+    // redo of other desktops, to the window: while typing it redoes the typing
+    // rather than changing the tree behind the editor.
+    if (key->keyCombination() != QKeyCombination(Qt::CTRL, Qt::Key_Y)) return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        line->redo();
+    else if (auto* text = qobject_cast<QPlainTextEdit*>(focus))
+        text->redo();
+    else
+        return false;
+    key->accept();
+    return true;
 }
 
 bool Tfrmmain::eventFilter(QObject* watched, QEvent* event) {

@@ -15,6 +15,7 @@
 
 class ClassTreeModel;
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
@@ -98,6 +99,8 @@ class Tfrmmain : public QMainWindow {
     void FollowTreeSelection(core::TTreeNode* node);
     // Names the next step to undo and to redo, and enables them when there is one.
     void RefreshUndoItems();
+    // Ctrl+Y in a text editor redoes its typing; false for any other key or focus.
+    bool RedoTyping(QKeyEvent* key);
     // Appends a node under `parent` (a root when null), selects it and starts
     // editing its caption; `label` names the step.
     void AddNode(core::TTreeNode* parent, const char* label);

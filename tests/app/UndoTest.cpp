@@ -285,19 +285,23 @@ TEST_F(UndoTest, NewOpenAndRefreshForgetTheHistoryButSaveDoesNot) {
     }
 }
 
-TEST_F(UndoTest, CtrlZWhileTypingUndoesTheTypingNotTheTree) {
+TEST_F(UndoTest, CtrlZAndCtrlYWhileTypingActOnTheTypingNotTheTree) {
     Tfrmmain& window = StartLoaded();
     ClickAndDelete(window, "TInterfacedObject");
+    Pick(window, window.N36);  // a step to redo, which Ctrl+Y must leave alone
     const std::string edited = TreeOutline(window.Tree());
 
     Click(window, "TObject");
     window.edit1->setFocus();
     ASSERT_EQ("System", window.edit1->toPlainText());
     QTest::keyClicks(window.edit1, "abc");
-    ASSERT_NE("System", window.edit1->toPlainText());
+    const QString typed = window.edit1->toPlainText();
+    ASSERT_NE("System", typed);
     QTest::keyClick(window.edit1, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ("System", window.edit1->toPlainText());
     EXPECT_EQ(edited, TreeOutline(window.Tree()));
+    QTest::keyClick(window.edit1, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(typed, window.edit1->toPlainText());
 
     Pick(window, window.N15);
     QLineEdit* editor = Editor(window);
@@ -305,9 +309,12 @@ TEST_F(UndoTest, CtrlZWhileTypingUndoesTheTypingNotTheTree) {
     Type(editor, "TBase");
     QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ("TObject", editor->text());
+    QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ("TBase", editor->text());
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(Editing(window));
     EXPECT_EQ(edited, TreeOutline(window.Tree()));
-    EXPECT_EQ("撤销 删除 / 重做 (disabled)", UndoItems(window));
+    EXPECT_EQ("撤销 (disabled) / 重做 删除", UndoItems(window));
 }
 
 }  // namespace
