@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -114,6 +115,25 @@ inline std::string TreeOutline(const core::ClassTree& tree) {
     std::string text;
     core::WriteTreeOutline(tree, [&](std::string_view line) { text += line; });
     return text;
+}
+
+// A small tree of two roots with branches of different depths.
+inline constexpr const char* kSampleOutline =
+    "A\n"
+    "   B\n"
+    "      C\n"
+    "      D\n"
+    "   E\n"
+    "F\n"
+    "   G\n";
+
+// The names in a folder, sorted.
+inline std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The first node in absolute order with this caption.

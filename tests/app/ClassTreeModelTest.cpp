@@ -18,6 +18,7 @@ using core::ClassTree;
 using core::TTreeNode;
 using testing_support::BuildTree;
 using testing_support::Find;
+using testing_support::kSampleOutline;
 
 namespace {
 
@@ -62,19 +63,10 @@ class ClassTreeModelTest : public ::testing::Test {
     QtMessageHandler m_previousHandler;
 };
 
-const char* kSample =
-    "A\n"
-    "   B\n"
-    "      C\n"
-    "      D\n"
-    "   E\n"
-    "F\n"
-    "   G\n";
-
 }  // namespace
 
 TEST_F(ClassTreeModelTest, FollowsEveryChangeOfTheTree) {
-    tree.Assign(BuildTree(kSample));
+    tree.Assign(BuildTree(kSampleOutline));
     ClassTreeModel model(history, CreateImageList1());
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
@@ -102,7 +94,7 @@ TEST_F(ClassTreeModelTest, FollowsEveryChangeOfTheTree) {
 }
 
 TEST_F(ClassTreeModelTest, FollowsUndoAndRedoOfEveryKindOfStep) {
-    tree.Assign(BuildTree(kSample));
+    tree.Assign(BuildTree(kSampleOutline));
     ClassTreeModel model(history, CreateImageList1());
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
@@ -147,7 +139,7 @@ TEST_F(ClassTreeModelTest, FollowsUndoAndRedoOfEveryKindOfStep) {
 }
 
 TEST_F(ClassTreeModelTest, SelectedNodeShowsItsSelectedImage) {
-    tree.Assign(BuildTree(kSample));
+    tree.Assign(BuildTree(kSampleOutline));
     ClassTreeModel model(history, CreateImageList1());
     TTreeNode* b = Find(tree, "B");
     TTreeNode* g = Find(tree, "G");
@@ -174,7 +166,7 @@ TEST_F(ClassTreeModelTest, ViewAndTreeAgreeOnExpansionAndSelection) {
     Tfrmmain window(std::make_unique<ScriptedDialogs>(),
                     QString::fromStdString(dir / "orvessa.ini"));
     ClassTree& t = window.Tree();
-    t.Assign(BuildTree(kSample));
+    t.Assign(BuildTree(kSampleOutline));
     ClassTreeModel& model = window.Model();
     auto viewExpanded = [&](std::string_view caption) {
         return window.tv1->isExpanded(model.IndexOf(Find(t, caption)));

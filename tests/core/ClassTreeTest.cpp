@@ -12,6 +12,7 @@ using core::ClassTree;
 using core::TTreeNode;
 using testing_support::BuildTree;
 using testing_support::Find;
+using testing_support::kSampleOutline;
 
 namespace {
 
@@ -88,15 +89,6 @@ void ExpectIndicesConsistent(const ClassTree& tree) {
     EXPECT_EQ(index, tree.Count());
 }
 
-const char* kSample =
-    "A\n"
-    "   B\n"
-    "      C\n"
-    "      D\n"
-    "   E\n"
-    "F\n"
-    "   G\n";
-
 }  // namespace
 
 TEST(ClassTreeTest, EmptyTreeHasNoNodesSelectionOrIndices) {
@@ -132,7 +124,7 @@ TEST(ClassTreeTest, AddsRootsAndChildrenInAbsoluteOrder) {
 }
 
 TEST(ClassTreeTest, IndicesCountCollapsedBranchesAndFollowEveryEdit) {
-    ClassTree tree = BuildTree(kSample);
+    ClassTree tree = BuildTree(kSampleOutline);
     tree.FullCollapse();
     EXPECT_EQ(4, tree.AbsoluteIndex(Find(tree, "E")));
     EXPECT_EQ("G", tree.GetNodeFromIndex(6)->Text());
@@ -155,7 +147,7 @@ TEST(ClassTreeTest, IndicesCountCollapsedBranchesAndFollowEveryEdit) {
 }
 
 TEST(ClassTreeTest, DeleteRemovesTheWholeBranch) {
-    ClassTree tree = BuildTree(kSample);
+    ClassTree tree = BuildTree(kSampleOutline);
     RecordingObserver observer(tree);
     TTreeNode* a = Find(tree, "A");
     tree.Expand(a, true);
@@ -186,7 +178,7 @@ TEST(ClassTreeTest, DeletingTheSelectionSelectsANeighbour) {
         {"G", "B", "G"},  // selection elsewhere stays
     };
     for (const Case& c : cases) {
-        ClassTree tree = BuildTree(kSample);
+        ClassTree tree = BuildTree(kSampleOutline);
         tree.Select(Find(tree, c.selected));
         RecordingObserver observer(tree);
         tree.Delete(Find(tree, c.deleted));
@@ -220,7 +212,7 @@ TEST(ClassTreeTest, MoveToMakesTheLastChildOrRootOrRefuses) {
         {"F", nullptr, "A:0 B:1 C:2 D:2 E:1 F:0 G:1 "},  // last root to the roots
     };
     for (const Case& c : cases) {
-        ClassTree tree = BuildTree(kSample);
+        ClassTree tree = BuildTree(kSampleOutline);
         TTreeNode* node = Find(tree, c.node);
         tree.Select(node);
         tree.MoveTo(node, c.dest ? Find(tree, c.dest) : nullptr);
@@ -231,7 +223,7 @@ TEST(ClassTreeTest, MoveToMakesTheLastChildOrRootOrRefuses) {
 }
 
 TEST(ClassTreeTest, MovedBranchArrivesCollapsedUnderAnExpandedTarget) {
-    ClassTree tree = BuildTree(kSample);
+    ClassTree tree = BuildTree(kSampleOutline);
     TTreeNode* a = Find(tree, "A");
     TTreeNode* b = Find(tree, "B");
     TTreeNode* f = Find(tree, "F");
@@ -253,7 +245,7 @@ TEST(ClassTreeTest, MovedBranchArrivesCollapsedUnderAnExpandedTarget) {
 }
 
 TEST(ClassTreeTest, DetachedBranchGoesBackWhole) {
-    ClassTree tree = BuildTree(kSample);
+    ClassTree tree = BuildTree(kSampleOutline);
     tree.FullExpand();
     TTreeNode* b = Find(tree, "B");
     TTreeNode* c = Find(tree, "C");
@@ -304,7 +296,7 @@ TEST(ClassTreeTest, MoveToARowKeepsExpandedStatesAndTellsTheRowBeforeTheMove) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.event);
-        ClassTree tree = BuildTree(kSample);
+        ClassTree tree = BuildTree(kSampleOutline);
         tree.FullExpand();
         TTreeNode* node = Find(tree, c.node);
         tree.Select(node);
@@ -322,7 +314,7 @@ TEST(ClassTreeTest, MoveToARowKeepsExpandedStatesAndTellsTheRowBeforeTheMove) {
 }
 
 TEST(ClassTreeTest, ExpandAndCollapse) {
-    ClassTree tree = BuildTree(kSample);
+    ClassTree tree = BuildTree(kSampleOutline);
     TTreeNode* a = Find(tree, "A");
     TTreeNode* b = Find(tree, "B");
     TTreeNode* c = Find(tree, "C");
@@ -368,7 +360,7 @@ TEST(ClassTreeTest, CaptionAndRecordNameAreIndependent) {
 }
 
 TEST(ClassTreeTest, RenameSetsTheRecordNameAndMovesSetRecordDepths) {
-    ClassTree tree = BuildTree(kSample);
+    ClassTree tree = BuildTree(kSampleOutline);
     TTreeNode* b = Find(tree, "B");
     tree.Rename(b, std::string(49, 'n') + "\xd6\xd0");
     EXPECT_EQ(std::string(49, 'n') + "\xd6\xd0", b->Text());
@@ -381,7 +373,7 @@ TEST(ClassTreeTest, RenameSetsTheRecordNameAndMovesSetRecordDepths) {
 }
 
 TEST(ClassTreeTest, AssignReplacesNodesAndSelectionInOneReset) {
-    ClassTree tree = BuildTree(kSample);
+    ClassTree tree = BuildTree(kSampleOutline);
     ClassTree other = BuildTree("X\n   Y\n");
     other.Select(Find(other, "Y"));
     RecordingObserver observer(tree);

@@ -14,17 +14,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::FolderNames;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
-
-std::vector<std::string> FolderNames(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 template <typename F>
 std::string ErrorOf(F&& action) {

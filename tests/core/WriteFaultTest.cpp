@@ -68,13 +68,6 @@ void FillAfter64Bytes() {
     setrlimit(RLIMIT_FSIZE, &limit);
 }
 
-std::vector<std::string> FolderNames(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename());
-    return names;
-}
-
 struct Writer {
     const char* label;
     // Writes the tree to the file; returns "(no error)" or what went wrong
