@@ -40,8 +40,8 @@ inline core::ClassTree MakeTree(int nodes) {
             ;  // a sibling
         else if (level > 1)
             level = std::uniform_int_distribution<int>(1, level)(random);  // back up the tree
-        builder.Append(core::MakeNodeRec(RandomName(random, 8, 40, 'T'),
-                                         RandomName(random, 4, 16, 'U'), level));
+        builder.Append(core::MakeNodeRecord(RandomName(random, 8, 40, 'T'),
+                                            RandomName(random, 4, 16, 'U'), level));
     }
     return tree;
 }

@@ -82,7 +82,7 @@ void BM_FindNextAcrossTree(benchmark::State& state) {
 
 void BM_CollectBranch(benchmark::State& state) {
     const core::ClassTree tree = bench::MakeTree(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(core::CollectBranch(*tree.GetFirstNode()));
+    for (auto _ : state) benchmark::DoNotOptimize(core::CollectBranch(*tree.FirstNode()));
     SetRates(state, state.range(0), 0);
 }
 
@@ -90,7 +90,7 @@ void BM_CollectBranch(benchmark::State& state) {
 template <typename Export>
 void RunExport(benchmark::State& state, Export write) {
     const core::ClassTree tree = bench::MakeTree(state.range(0));
-    const core::TTreeNode* root = tree.GetFirstNode();
+    const core::TreeNode* root = tree.FirstNode();
     core::NoProgress progress;
     const std::string fileName = kOutFolder + "/orvessa-bench-export";
     for (auto _ : state) write(fileName, *root, progress);
@@ -99,19 +99,19 @@ void RunExport(benchmark::State& state, Export write) {
 }
 
 void BM_ExportForm1(benchmark::State& state) {
-    RunExport(state, [](const std::string& name, const core::TTreeNode& root,
+    RunExport(state, [](const std::string& name, const core::TreeNode& root,
                         core::ProgressSink& progress) {
         core::ExportForm1(name, core::CollectBranch(root), progress);
     });
 }
 
 void BM_ExportForm2(benchmark::State& state) {
-    RunExport(state, [](const std::string& name, const core::TTreeNode& root,
+    RunExport(state, [](const std::string& name, const core::TreeNode& root,
                         core::ProgressSink& progress) { core::ExportForm2(name, root, progress); });
 }
 
 void BM_ExportHtml(benchmark::State& state) {
-    RunExport(state, [](const std::string& name, const core::TTreeNode& root,
+    RunExport(state, [](const std::string& name, const core::TreeNode& root,
                         core::ProgressSink& progress) {
         core::ExportHtml(name, core::CollectBranch(root), progress);
     });
@@ -130,7 +130,7 @@ void BM_MemoryPerNode(benchmark::State& state) {
     for (auto _ : state) {
         const std::size_t before = HeapBytesInUse();
         core::ClassTree tree = core::DecodeTreeFile(file, progress);
-        tree.AbsoluteIndex(tree.GetFirstNode());  // the index is part of a loaded tree's cost
+        tree.PositionOf(tree.FirstNode());  // the index is part of a loaded tree's cost
         state.counters["bytes_per_node"] =
             static_cast<double>(HeapBytesInUse() - before) / state.range(0);
     }
@@ -143,41 +143,41 @@ void RunEdit(benchmark::State& state, Edit edit) {
     core::ClassTree tree = bench::MakeTree(state.range(0));
     int i = 0;
     for (auto _ : state) {
-        core::TTreeNode* node = tree.GetNodeFromIndex(tree.Count() / 2 + (i++ % 1000));
+        core::TreeNode* node = tree.NodeAt(tree.NodeCount() / 2 + (i++ % 1000));
         edit(tree, node);
-        benchmark::DoNotOptimize(tree.AbsoluteIndex(tree.GetNodeFromIndex(tree.Count() - 1)));
+        benchmark::DoNotOptimize(tree.PositionOf(tree.NodeAt(tree.NodeCount() - 1)));
     }
 }
 
 void BM_EditAddChild(benchmark::State& state) {
-    RunEdit(state, [](core::ClassTree& tree, core::TTreeNode* node) {
-        tree.AddChildObject(node, "newnode", core::MakeNodeRec("newnode", "", node->Level() + 1));
+    RunEdit(state, [](core::ClassTree& tree, core::TreeNode* node) {
+        tree.AppendChild(node, "newnode", core::MakeNodeRecord("newnode", "", node->Level() + 1));
     });
 }
 
 void BM_EditRename(benchmark::State& state) {
     RunEdit(state,
-            [](core::ClassTree& tree, core::TTreeNode* node) { tree.Rename(node, "TRenamed"); });
+            [](core::ClassTree& tree, core::TreeNode* node) { tree.Rename(node, "TRenamed"); });
 }
 
 void BM_EditUnitName(benchmark::State& state) {
-    RunEdit(state, [](core::ClassTree& tree, core::TTreeNode* node) {
-        core::TNodeRec rec = node->Data();
+    RunEdit(state, [](core::ClassTree& tree, core::TreeNode* node) {
+        core::NodeRecord rec = node->Record();
         rec.UnitName.Assign("Changed");
-        tree.SetData(node, rec);
+        tree.SetRecord(node, rec);
     });
 }
 
 void BM_EditMove(benchmark::State& state) {
-    RunEdit(state, [](core::ClassTree& tree, core::TTreeNode* node) {
-        core::TTreeNode* target = tree.GetNodeFromIndex(tree.Count() / 4);
+    RunEdit(state, [](core::ClassTree& tree, core::TreeNode* node) {
+        core::TreeNode* target = tree.NodeAt(tree.NodeCount() / 4);
         if (!target->IsInBranchOf(node)) tree.MoveTo(node, target);
     });
 }
 
 void BM_EditDeleteLeaf(benchmark::State& state) {
-    RunEdit(state, [](core::ClassTree& tree, core::TTreeNode* node) {
-        while (node->HasChildren()) node = node->Item(node->Count() - 1);
+    RunEdit(state, [](core::ClassTree& tree, core::TreeNode* node) {
+        while (node->HasChildren()) node = node->Child(node->ChildCount() - 1);
         tree.Delete(node);
     });
 }

@@ -12,22 +12,10 @@
 #include "BenchTree.h"
 #include "ClassTreeModel.h"
 #include "FileBytes.h"
-#include "Unit1.h"
+#include "MainWindow.h"
+#include "ScriptedDialogs.h"
 
 namespace {
-
-// Answers nothing: the benchmarks never ask.
-class SilentDialogs : public TDialogs {
-public:
-    QMessageBox::StandardButton Message(const QString&, const QString&, const TMsgBoxStyle& style) override {
-        return style.Buttons.at(style.DefaultButton);
-    }
-    std::optional<QString> SaveFileName(const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QString> OpenFileName(const QString&) override { return std::nullopt; }
-    std::optional<QString> InputQuery(const QString&, const QString&, const QString&, int) override {
-        return std::nullopt;
-    }
-};
 
 std::string TreeFileOnDisk(int nodes) {
     const std::string name = "/tmp/orvessa-bench-" + std::to_string(nodes) + ".dvcl";
@@ -35,8 +23,9 @@ std::string TreeFileOnDisk(int nodes) {
     return name;
 }
 
-std::unique_ptr<Tfrmmain> ShownWindow() {
-    auto window = std::make_unique<Tfrmmain>(std::make_unique<SilentDialogs>(), "/tmp/orvessa-bench.ini");
+std::unique_ptr<MainWindow> ShownWindow() {
+    auto window =
+        std::make_unique<MainWindow>(std::make_unique<ScriptedDialogs>(), "/tmp/orvessa-bench.ini");
     window->resize(400, 800);
     window->show();
     QApplication::processEvents();
@@ -44,15 +33,16 @@ std::unique_ptr<Tfrmmain> ShownWindow() {
 }
 
 // Lays out and paints what is on screen now.
-void ShowNow(Tfrmmain& window) {
+void ShowNow(MainWindow& window) {
     QApplication::processEvents();
-    window.tv1->viewport()->repaint();
+    window.treeView()->viewport()->repaint();
 }
 
 void BM_CoreLoadFromDisk(benchmark::State& state) {
     const std::string name = TreeFileOnDisk(state.range(0));
     core::NoProgress progress;
-    for (auto _ : state) benchmark::DoNotOptimize(core::DecodeTreeFile(core::ReadFileBytes(name), progress));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(core::DecodeTreeFile(core::ReadFileBytes(name), progress));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -60,7 +50,7 @@ void BM_WindowOpenUntilShown(benchmark::State& state) {
     const std::string name = TreeFileOnDisk(state.range(0));
     auto window = ShownWindow();
     for (auto _ : state) {
-        window->LoadTreeFile(name);
+        window->loadTreeFile(name);
         ShowNow(*window);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -69,12 +59,12 @@ void BM_WindowOpenUntilShown(benchmark::State& state) {
 void BM_FullExpand(benchmark::State& state) {
     const std::string name = TreeFileOnDisk(state.range(0));
     auto window = ShownWindow();
-    window->LoadTreeFile(name);
+    window->loadTreeFile(name);
     for (auto _ : state) {
-        window->Tree().FullExpand();
+        window->tree().FullExpand();
         ShowNow(*window);
         state.PauseTiming();
-        window->Tree().FullCollapse();
+        window->tree().FullCollapse();
         ShowNow(*window);
         state.ResumeTiming();
     }
@@ -84,15 +74,15 @@ void BM_FullExpand(benchmark::State& state) {
 void BM_ScrollToLastNode(benchmark::State& state) {
     const std::string name = TreeFileOnDisk(state.range(0));
     auto window = ShownWindow();
-    window->LoadTreeFile(name);
-    window->Tree().FullExpand();
+    window->loadTreeFile(name);
+    window->tree().FullExpand();
     ShowNow(*window);
-    core::ClassTree& tree = window->Tree();
+    core::ClassTree& tree = window->tree();
     for (auto _ : state) {
-        tree.Select(tree.GetNodeFromIndex(tree.Count() - 1));
+        tree.Select(tree.NodeAt(tree.NodeCount() - 1));
         ShowNow(*window);
         state.PauseTiming();
-        tree.Select(tree.GetFirstNode());
+        tree.Select(tree.FirstNode());
         ShowNow(*window);
         state.ResumeTiming();
     }
@@ -112,13 +102,15 @@ void BM_ViewMemoryPerNode(benchmark::State& state) {
         auto window = ShownWindow();
         const std::size_t empty = HeapBytesInUse();
         core::ClassTree loaded = core::DecodeTreeFile(core::ReadFileBytes(name), progress);
-        loaded.AbsoluteIndex(loaded.GetFirstNode());
+        loaded.PositionOf(loaded.FirstNode());
         const std::size_t coreOnly = HeapBytesInUse();
-        window->Tree().Assign(std::move(loaded));
+        window->tree().Assign(std::move(loaded));
         ShowNow(*window);
-        state.counters["core_bytes_per_node"] = static_cast<double>(coreOnly - empty) / state.range(0);
+        state.counters["core_bytes_per_node"] =
+            static_cast<double>(coreOnly - empty) / state.range(0);
         state.counters["view_bytes_per_node"] =
-            (static_cast<double>(HeapBytesInUse()) - static_cast<double>(coreOnly)) / state.range(0);
+            (static_cast<double>(HeapBytesInUse()) - static_cast<double>(coreOnly)) /
+            state.range(0);
     }
 }
 

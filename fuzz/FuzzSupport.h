@@ -29,32 +29,32 @@ inline std::string_view Bytes(const std::uint8_t* data, std::size_t size) {
 
 // A tree built from records, by the loader or the importer: depths follow the
 // parents, each record agrees with its node, texts fit their records, and the
-// absolute indices count the nodes in order.
+// positions count the nodes in order.
 inline void CheckBuiltTree(const core::ClassTree& tree) {
     int index = 0;
-    for (const core::TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext(), ++index) {
-        const core::TTreeNode* parent = n->Parent();
+    for (const core::TreeNode* n = tree.FirstNode(); n; n = n->Next(), ++index) {
+        const core::TreeNode* parent = n->Parent();
         FUZZ_CHECK(n->Level() == (parent ? parent->Level() + 1 : 0));
-        FUZZ_CHECK(n->Data().Level == n->Level());
-        FUZZ_CHECK(n->Text() == n->Data().Name.Text());
-        FUZZ_CHECK(n->Text().size() <= 50);
-        FUZZ_CHECK(n->Data().UnitName.Text().size() <= 16);
-        FUZZ_CHECK(tree.AbsoluteIndex(n) == index);
+        FUZZ_CHECK(n->Record().Level == n->Level());
+        FUZZ_CHECK(n->Caption() == n->Record().Name.Text());
+        FUZZ_CHECK(n->Caption().size() <= 50);
+        FUZZ_CHECK(n->Record().UnitName.Text().size() <= 16);
+        FUZZ_CHECK(tree.PositionOf(n) == index);
     }
-    FUZZ_CHECK(index == tree.Count());
+    FUZZ_CHECK(index == tree.NodeCount());
 }
 
-// Node by node in absolute order rather than as outlines, since the outline
+// Node by node in pre-order rather than as outlines, since the outline
 // of a deep chain grows with the square of its depth.
 inline void CheckSameTree(const core::ClassTree& a, const core::ClassTree& b) {
-    FUZZ_CHECK(a.Count() == b.Count());
-    const core::TTreeNode* x = a.GetFirstNode();
-    const core::TTreeNode* y = b.GetFirstNode();
-    for (; x && y; x = x->GetNext(), y = y->GetNext()) {
+    FUZZ_CHECK(a.NodeCount() == b.NodeCount());
+    const core::TreeNode* x = a.FirstNode();
+    const core::TreeNode* y = b.FirstNode();
+    for (; x && y; x = x->Next(), y = y->Next()) {
         FUZZ_CHECK(x->Level() == y->Level());
-        FUZZ_CHECK(x->Count() == y->Count());
-        FUZZ_CHECK(x->Text() == y->Text());
-        FUZZ_CHECK(x->Data().UnitName.Text() == y->Data().UnitName.Text());
+        FUZZ_CHECK(x->ChildCount() == y->ChildCount());
+        FUZZ_CHECK(x->Caption() == y->Caption());
+        FUZZ_CHECK(x->Record().UnitName.Text() == y->Record().UnitName.Text());
     }
     FUZZ_CHECK(!x && !y);
 }

@@ -39,15 +39,15 @@ bool IsUtf8(std::string_view s) {
 
 void CheckImport(std::string_view text) {
     const core::ClassTree tree = core::ImportTreeText(text);
-    FUZZ_CHECK(tree.Count() == NonBlankLines(text));
+    FUZZ_CHECK(tree.NodeCount() == NonBlankLines(text));
     fuzz::CheckBuiltTree(tree);
     core::NoProgress progress;
     const core::ClassTree reloaded =
         core::DecodeTreeFile(core::EncodeTreeFile(tree, progress), progress);
     fuzz::CheckSameTree(tree, reloaded);
     // What the window and dvcl show of each caption.
-    for (const core::TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext())
-        FUZZ_CHECK(IsUtf8(core::Cp936ToUtf8(n->Text())));
+    for (const core::TreeNode* n = tree.FirstNode(); n; n = n->Next())
+        FUZZ_CHECK(IsUtf8(core::Cp936ToUtf8(n->Caption())));
 }
 
 }  // namespace

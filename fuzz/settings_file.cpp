@@ -1,5 +1,5 @@
 // Fuzz target: the settings file reader on file bytes, its writer, and the
-// integer parser. TIniFile reads from a path, so each input is written to a
+// integer parser. IniFile reads from a path, so each input is written to a
 // scratch folder in memory (/dev/shm when there is one: saving syncs the file).
 #include <unistd.h>
 
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     core::WriteFileBytes(file, bytes);
-    core::TIniFile ini(file);
+    core::IniFile ini(file);
     // Lines the program does not change are written back as they were read.
     ini.UpdateFile();
     FUZZ_CHECK(core::ReadFileBytes(file) == bytes);
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     core::ReadSettings(ini, state);
     FUZZ_CHECK(state.CurrentFile.size() <= 2047);
     const std::string otherBefore = ini.ReadString("Window", "Left", "-");
-    FUZZ_CHECK(ini.ReadInteger("lastsel", "selindex", 0) == state.SelIndex);
+    FUZZ_CHECK(ini.ReadInteger("lastsel", "selindex", 0) == state.SelectedPosition);
 
     // New values, made from the input so that they hold its odd bytes.
     const std::string path = Without(bytes.substr(0, 64), "\r\n");
@@ -133,8 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ini.UpdateFile();
 
-    const core::TIniFile reread(file);
-    for (const core::TIniFile* settings : {static_cast<const core::TIniFile*>(&ini), &reread}) {
+    const core::IniFile reread(file);
+    for (const core::IniFile* settings : {static_cast<const core::IniFile*>(&ini), &reread}) {
         FUZZ_CHECK(settings->ReadString("lastfile", "LastPathSave", "-") == core::Trim(path));
         FUZZ_CHECK(settings->ReadInteger("lastsel", "selindex", 0) == number);
         FUZZ_CHECK(settings->ReadString("Window", "Left", "-") == otherBefore);

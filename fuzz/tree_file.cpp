@@ -35,11 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!bytes.empty()) {
         std::int32_t claimed;
         std::memcpy(&claimed, bytes.data(), sizeof claimed);
-        FUZZ_CHECK(claimed == 76 * tree.Count());
+        FUZZ_CHECK(claimed == 76 * tree.NodeCount());
     }
     fuzz::CheckBuiltTree(tree);
-    for (const core::TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext())
-        FUZZ_CHECK(n->ImageIndex() == 0 && n->SelectedIndex() == 1);
+    for (const core::TreeNode* n = tree.FirstNode(); n; n = n->Next())
+        FUZZ_CHECK(n->Image() == 0 && n->SelectedImage() == 1);
 
     const std::string saved = core::EncodeTreeFile(tree, progress);
     const core::ClassTree reloaded = core::DecodeTreeFile(saved, progress);

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "ClassTree.h"
-#include "NodeRec.h"
+#include "NodeRecord.h"
 #include "ProgressSink.h"
 #include "TreeText.h"
 
@@ -81,7 +81,7 @@ inline std::string Int32Bytes(std::int32_t value) {
     return bytes;
 }
 
-inline std::string RecordBytes(const core::TNodeRec& rec) {
+inline std::string RecordBytes(const core::NodeRecord& rec) {
     return std::string(reinterpret_cast<const char*>(&rec), sizeof rec);
 }
 
@@ -89,7 +89,7 @@ inline std::string RecordBytes(const core::TNodeRec& rec) {
 inline std::string Payload(const std::vector<std::pair<int, std::string>>& records) {
     std::string payload;
     for (const auto& [level, name] : records)
-        payload += RecordBytes(core::MakeNodeRec(name, "U" + name, level));
+        payload += RecordBytes(core::MakeNodeRecord(name, "U" + name, level));
     return payload;
 }
 
@@ -136,10 +136,10 @@ inline std::vector<std::string> FolderNames(const std::filesystem::path& folder)
     return names;
 }
 
-// The first node in absolute order with this caption.
-inline core::TTreeNode* Find(const core::ClassTree& tree, std::string_view caption) {
-    for (core::TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext())
-        if (n->Text() == caption) return n;
+// The first node in pre-order with this caption.
+inline core::TreeNode* Find(const core::ClassTree& tree, std::string_view caption) {
+    for (core::TreeNode* n = tree.FirstNode(); n; n = n->Next())
+        if (n->Caption() == caption) return n;
     ADD_FAILURE() << "no node " << caption;
     return nullptr;
 }

@@ -1,8 +1,8 @@
 #include "ClassTreeModel.h"
 
-#include "Cp936.h"
+#include "DisplayText.h"
 
-using core::TTreeNode;
+using core::TreeNode;
 
 ClassTreeModel::ClassTreeModel(core::UndoHistory& history, QList<QIcon> images, QObject* parent)
     : QAbstractItemModel(parent),
@@ -17,24 +17,24 @@ ClassTreeModel::~ClassTreeModel() {
     m_tree.SetObserver(nullptr);
 }
 
-TTreeNode* ClassTreeModel::Child(const TTreeNode* parent, int row) const {
-    return parent ? parent->Item(row) : m_tree.Root(row);
+TreeNode* ClassTreeModel::childAt(const TreeNode* parent, int row) const {
+    return parent ? parent->Child(row) : m_tree.Root(row);
 }
 
 QModelIndex ClassTreeModel::index(int row, int column, const QModelIndex& parent) const {
     if (!hasIndex(row, column, parent)) return {};
-    return createIndex(row, column, Child(NodeFromIndex(parent), row));
+    return createIndex(row, column, childAt(nodeFromIndex(parent), row));
 }
 
 QModelIndex ClassTreeModel::parent(const QModelIndex& index) const {
-    const TTreeNode* node = NodeFromIndex(index);
-    return node ? IndexOf(node->Parent()) : QModelIndex();
+    const TreeNode* node = nodeFromIndex(index);
+    return node ? indexOf(node->Parent()) : QModelIndex();
 }
 
 int ClassTreeModel::rowCount(const QModelIndex& parent) const {
     if (parent.column() > 0) return 0;
-    const TTreeNode* node = NodeFromIndex(parent);
-    return node ? node->Count() : m_tree.RootCount();
+    const TreeNode* node = nodeFromIndex(parent);
+    return node ? node->ChildCount() : m_tree.RootCount();
 }
 
 int ClassTreeModel::columnCount(const QModelIndex&) const {
@@ -42,15 +42,14 @@ int ClassTreeModel::columnCount(const QModelIndex&) const {
 }
 
 QVariant ClassTreeModel::data(const QModelIndex& index, int role) const {
-    const TTreeNode* node = NodeFromIndex(index);
+    const TreeNode* node = nodeFromIndex(index);
     if (!node) return {};
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
-            return QString::fromStdString(core::Cp936ToUtf8(node->Text()));
+            return fromCp936(node->Caption());
         case Qt::DecorationRole: {
-            const int image =
-                node == m_tree.Selected() ? node->SelectedIndex() : node->ImageIndex();
+            const int image = node == m_tree.Selected() ? node->SelectedImage() : node->Image();
             return image >= 0 && image < m_images.size() ? QVariant(m_images[image]) : QVariant();
         }
         default:
@@ -65,12 +64,12 @@ Qt::ItemFlags ClassTreeModel::flags(const QModelIndex& index) const {
 }
 
 bool ClassTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    TTreeNode* node = NodeFromIndex(index);
+    TreeNode* node = nodeFromIndex(index);
     if (!node || role != Qt::EditRole || value.typeId() != QMetaType::QString) return false;
     // An edit that leaves the shown text as it was keeps the caption's bytes,
     // even those the display could not show exactly.
     if (value.toString() == data(index, Qt::EditRole).toString()) return true;
-    m_history.Rename(node, core::Utf8ToCp936(value.toString().toStdString()), "改名");
+    m_history.Rename(node, toCp936(value.toString()), "改名");
     return true;
 }
 
@@ -82,35 +81,34 @@ bool ClassTreeModel::dropMimeData(const QMimeData*, Qt::DropAction, int, int, co
     return false;
 }
 
-TTreeNode* ClassTreeModel::NodeFromIndex(const QModelIndex& index) const {
-    return index.isValid() ? static_cast<TTreeNode*>(index.internalPointer()) : nullptr;
+TreeNode* ClassTreeModel::nodeFromIndex(const QModelIndex& index) const {
+    return index.isValid() ? static_cast<TreeNode*>(index.internalPointer()) : nullptr;
 }
 
-QModelIndex ClassTreeModel::IndexOf(const TTreeNode* node) const {
-    return node ? createIndex(node->Index(), 0, const_cast<TTreeNode*>(node)) : QModelIndex();
+QModelIndex ClassTreeModel::indexOf(const TreeNode* node) const {
+    return node ? createIndex(node->Row(), 0, const_cast<TreeNode*>(node)) : QModelIndex();
 }
 
-void ClassTreeModel::BeforeInsert(TTreeNode* parent, int row) {
-    beginInsertRows(IndexOf(parent), row, row);
+void ClassTreeModel::BeforeInsert(TreeNode* parent, int row) {
+    beginInsertRows(indexOf(parent), row, row);
 }
 
 void ClassTreeModel::AfterInsert() {
     endInsertRows();
 }
 
-void ClassTreeModel::BeforeRemove(TTreeNode* parent, int row) {
-    if (m_shownSelected && m_shownSelected->IsInBranchOf(Child(parent, row)))
+void ClassTreeModel::BeforeRemove(TreeNode* parent, int row) {
+    if (m_shownSelected && m_shownSelected->IsInBranchOf(childAt(parent, row)))
         m_shownSelected = nullptr;
-    beginRemoveRows(IndexOf(parent), row, row);
+    beginRemoveRows(indexOf(parent), row, row);
 }
 
 void ClassTreeModel::AfterRemove() {
     endRemoveRows();
 }
 
-void ClassTreeModel::BeforeMove(TTreeNode* oldParent, int oldRow, TTreeNode* newParent,
-                                int newRow) {
-    beginMoveRows(IndexOf(oldParent), oldRow, oldRow, IndexOf(newParent), newRow);
+void ClassTreeModel::BeforeMove(TreeNode* oldParent, int oldRow, TreeNode* newParent, int newRow) {
+    beginMoveRows(indexOf(oldParent), oldRow, oldRow, indexOf(newParent), newRow);
 }
 
 void ClassTreeModel::AfterMove() {
@@ -126,24 +124,24 @@ void ClassTreeModel::AfterReset() {
     endResetModel();
 }
 
-void ClassTreeModel::NodeChanged(TTreeNode* node) {
-    const QModelIndex index = IndexOf(node);
+void ClassTreeModel::NodeChanged(TreeNode* node) {
+    const QModelIndex index = indexOf(node);
     emit dataChanged(index, index);
 }
 
-void ClassTreeModel::NotifyImageChanged(TTreeNode* node) {
+void ClassTreeModel::notifyImageChanged(TreeNode* node) {
     if (!node) return;
-    const QModelIndex index = IndexOf(node);
+    const QModelIndex index = indexOf(node);
     emit dataChanged(index, index, {Qt::DecorationRole});
 }
 
-void ClassTreeModel::ExpansionChanged(TTreeNode* node, bool wholeBranch) {
-    emit ExpandedStatesChanged(node, wholeBranch);
+void ClassTreeModel::ExpansionChanged(TreeNode* node, bool wholeBranch) {
+    emit expandedStatesChanged(node, wholeBranch);
 }
 
-void ClassTreeModel::SelectionChanged(TTreeNode* node) {
-    NotifyImageChanged(m_shownSelected);
+void ClassTreeModel::SelectionChanged(TreeNode* node) {
+    notifyImageChanged(m_shownSelected);
     m_shownSelected = node;
-    NotifyImageChanged(node);
-    emit SelectedNodeChanged(node);
+    notifyImageChanged(node);
+    emit selectedNodeChanged(node);
 }

@@ -5,17 +5,17 @@
 #include <QLineEdit>
 #include <QStringList>
 
-QMessageBox* CreateMessageBox(QWidget* parent, const QString& text, const QString& caption,
-                              const TMsgBoxStyle& style) {
-    auto* box = new QMessageBox(style.Icon, caption, text, QMessageBox::NoButton, parent);
-    for (QMessageBox::StandardButton button : style.Buttons) box->addButton(button);
-    box->setDefaultButton(style.Buttons.at(style.DefaultButton));
+QMessageBox* createMessageBox(QWidget* parent, const QString& text, const QString& caption,
+                              const MessageBoxStyle& style) {
+    auto* box = new QMessageBox(style.icon, caption, text, QMessageBox::NoButton, parent);
+    for (QMessageBox::StandardButton button : style.buttons) box->addButton(button);
+    box->setDefaultButton(style.buttons.at(style.defaultButton));
     return box;
 }
 
-QMessageBox::StandardButton TQtDialogs::Message(const QString& text, const QString& caption,
-                                                const TMsgBoxStyle& style) {
-    QMessageBox* box = CreateMessageBox(m_parent, text, caption, style);
+QMessageBox::StandardButton QtDialogs::message(const QString& text, const QString& caption,
+                                               const MessageBoxStyle& style) {
+    QMessageBox* box = createMessageBox(m_parent, text, caption, style);
     box->exec();
     auto* clicked = box->clickedButton();
     const auto button = clicked ? box->standardButton(clicked) : QMessageBox::Cancel;
@@ -23,7 +23,7 @@ QMessageBox::StandardButton TQtDialogs::Message(const QString& text, const QStri
     return button;
 }
 
-QString QtNameFilter(const QString& filter) {
+QString qtNameFilter(const QString& filter) {
     const QStringList parts = filter.split('|');
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
@@ -36,27 +36,27 @@ QString QtNameFilter(const QString& filter) {
     return filters.join(";;");
 }
 
-std::optional<QString> TQtDialogs::SaveFileName(const QString& filter,
-                                                const QString& defaultSuffix) {
+std::optional<QString> QtDialogs::saveFileName(const QString& filter,
+                                               const QString& defaultSuffix) {
     QFileDialog dialog(m_parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QtNameFilter(filter));
+    dialog.setNameFilter(qtNameFilter(filter));
     dialog.setDefaultSuffix(defaultSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();
 }
 
-std::optional<QString> TQtDialogs::OpenFileName(const QString& filter) {
+std::optional<QString> QtDialogs::openFileName(const QString& filter) {
     QFileDialog dialog(m_parent);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(QtNameFilter(filter));
+    dialog.setNameFilter(qtNameFilter(filter));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();
 }
 
-std::optional<QString> TQtDialogs::InputQuery(const QString& caption, const QString& prompt,
-                                              const QString& value, int maxLength) {
+std::optional<QString> QtDialogs::inputText(const QString& caption, const QString& prompt,
+                                            const QString& value, int maxLength) {
     QInputDialog dialog(m_parent);
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);

@@ -8,51 +8,51 @@
 class QWidget;
 
 // How a message box looks: its buttons in order, its icon, and which button
-// is the default (an index into Buttons).
-struct TMsgBoxStyle {
-    std::vector<QMessageBox::StandardButton> Buttons;
-    QMessageBox::Icon Icon = QMessageBox::NoIcon;
-    int DefaultButton = 0;
+// is the default (an index into buttons).
+struct MessageBoxStyle {
+    std::vector<QMessageBox::StandardButton> buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int defaultButton = 0;
 };
 
 // Everything the window asks the user goes through here, so that tests can
 // answer in place of a person.
-class TDialogs {
+class Dialogs {
   public:
-    virtual ~TDialogs() = default;
+    virtual ~Dialogs() = default;
     // Shows a modal message box; returns the button pressed.
-    virtual QMessageBox::StandardButton Message(const QString& text, const QString& caption,
-                                                const TMsgBoxStyle& style) = 0;
+    virtual QMessageBox::StandardButton message(const QString& text, const QString& caption,
+                                                const MessageBoxStyle& style) = 0;
     // The file name the user picked, or nothing when cancelled. The save
     // dialog completes a name without extension with defaultSuffix and asks
     // before replacing the file so named.
-    virtual std::optional<QString> SaveFileName(const QString& filter,
+    virtual std::optional<QString> saveFileName(const QString& filter,
                                                 const QString& defaultSuffix) = 0;
-    virtual std::optional<QString> OpenFileName(const QString& filter) = 0;
+    virtual std::optional<QString> openFileName(const QString& filter) = 0;
     // A line of text of at most maxLength characters, or nothing when cancelled.
-    virtual std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
-                                              const QString& value, int maxLength) = 0;
+    virtual std::optional<QString> inputText(const QString& caption, const QString& prompt,
+                                             const QString& value, int maxLength) = 0;
 };
 
 // The real dialogs, owned by `parent`.
-class TQtDialogs : public TDialogs {
+class QtDialogs : public Dialogs {
   public:
-    explicit TQtDialogs(QWidget* parent) : m_parent(parent) {}
-    QMessageBox::StandardButton Message(const QString& text, const QString& caption,
-                                        const TMsgBoxStyle& style) override;
-    std::optional<QString> SaveFileName(const QString& filter,
+    explicit QtDialogs(QWidget* parent) : m_parent(parent) {}
+    QMessageBox::StandardButton message(const QString& text, const QString& caption,
+                                        const MessageBoxStyle& style) override;
+    std::optional<QString> saveFileName(const QString& filter,
                                         const QString& defaultSuffix) override;
-    std::optional<QString> OpenFileName(const QString& filter) override;
-    std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
-                                      const QString& value, int maxLength) override;
+    std::optional<QString> openFileName(const QString& filter) override;
+    std::optional<QString> inputText(const QString& caption, const QString& prompt,
+                                     const QString& value, int maxLength) override;
 
   private:
     QWidget* m_parent;
 };
 
 // A message box set up as `style` says, not yet shown.
-QMessageBox* CreateMessageBox(QWidget* parent, const QString& text, const QString& caption,
-                              const TMsgBoxStyle& style);
+QMessageBox* createMessageBox(QWidget* parent, const QString& text, const QString& caption,
+                              const MessageBoxStyle& style);
 
 // "Text(*.txt)|*.txt" pairs of description and pattern as a Qt name filter.
-QString QtNameFilter(const QString& filter);
+QString qtNameFilter(const QString& filter);

@@ -11,7 +11,7 @@
 // the limit in force when it grows, so raising the limit at start-up is
 // enough; 64 MB covers 200,000 levels and stays clear of the mappings placed
 // at least 128 MB below the stack.
-inline void ReserveMainStack() {
+inline void reserveMainStack() {
     constexpr rlim_t wanted = rlim_t{64} << 20;
     rlimit limit;
     if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||

@@ -11,7 +11,7 @@ const QColor kFolderFront(255, 214, 72);
 const QColor kFolderBack(232, 180, 40);
 
 // A closed folder filling the upper part of the image.
-void DrawFolder(QPainter& p) {
+void drawFolder(QPainter& p) {
     p.setPen(kFolderEdge);
     p.setBrush(kFolderBack);
     p.drawRect(1, 2, 6, 3);  // tab
@@ -21,11 +21,11 @@ void DrawFolder(QPainter& p) {
     p.drawLine(2, 5, 13, 5);  // light along the top edge
 }
 
-QPixmap Image0() {
+QPixmap editableNodeImage() {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
-    DrawFolder(p);
+    drawFolder(p);
     // Dashed line along the bottom, drawn by the pencil.
     p.setPen(QPen(Qt::black, 1, Qt::DashLine));
     p.drawLine(0, 14, 9, 14);
@@ -45,11 +45,11 @@ QPixmap Image0() {
     return pixmap;
 }
 
-QPixmap Image1() {
+QPixmap loadedNodeImage() {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
-    DrawFolder(p);
+    drawFolder(p);
     p.setRenderHint(QPainter::Antialiasing);
     // Round badge: a grey ring around an orange centre.
     p.setPen(QPen(QColor(90, 90, 90), 1));
@@ -63,6 +63,6 @@ QPixmap Image1() {
 
 }  // namespace
 
-QList<QIcon> CreateImageList1() {
-    return {QIcon(Image0()), QIcon(Image1())};
+QList<QIcon> nodeImages() {
+    return {QIcon(editableNodeImage()), QIcon(loadedNodeImage())};
 }

@@ -3,7 +3,8 @@
 #include <QIcon>
 #include <QList>
 
-// ImageList1: the two 16 x 16 node images, drawn here rather than shipped.
-// Image 0 is a closed yellow folder with a pencil drawing a dashed line along
-// its bottom; image 1 a closed yellow folder with a round grey and orange badge.
-QList<QIcon> CreateImageList1();
+// The two 16 x 16 node images, drawn here rather than shipped, in the order
+// nodes refer to them. Image 0, a node's own, is a closed yellow folder with a pencil drawing a
+// dashed line along its bottom; image 1, shown while a loaded node is selected, a closed yellow
+// folder with a round grey and orange badge.
+QList<QIcon> nodeImages();

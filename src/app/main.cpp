@@ -1,15 +1,15 @@
 #include <QApplication>
 
 #include "MainStack.h"
-#include "Unit1.h"
-#include "UnitPubFun1.h"
+#include "MainWindow.h"
+#include "SongFont.h"
 
 int main(int argc, char** argv) {
-    ReserveMainStack();
+    reserveMainStack();
     QApplication application(argc, argv);
     // Menus and dialogs speak the same Song face as the windows.
-    QApplication::setFont(SongFont(QString::fromUtf8("宋体"), 12));
-    Tfrmmain frmmain;
-    frmmain.show();
+    QApplication::setFont(songFont(QString::fromUtf8("宋体"), 12));
+    MainWindow window;
+    window.show();
     return application.exec();
 }

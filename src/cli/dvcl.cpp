@@ -35,7 +35,7 @@ void WriteOut(std::string_view text) {
 }
 
 int Check(const std::vector<std::string>& args) {
-    WriteOut(std::to_string(Load(args[0]).Count()) + " nodes\n");
+    WriteOut(std::to_string(Load(args[0]).NodeCount()) + " nodes\n");
     return 0;
 }
 
@@ -58,11 +58,11 @@ int Import(const std::vector<std::string>& args, bool utf8) {
     return 0;
 }
 
-// Writes the branch of the node at absolute index `index` as the window does.
+// Writes the branch of the node at position `index` as the window does.
 int Export(const std::string& form, const std::string& fileName, const std::string& out,
            int index) {
     const core::ClassTree tree = Load(fileName);
-    const core::TTreeNode& node = *tree.GetNodeFromIndex(index);
+    const core::TreeNode& node = *tree.NodeAt(index);
     core::NoProgress progress;
     if (form == "form1")
         core::ExportForm1(out, core::CollectBranch(node), progress);

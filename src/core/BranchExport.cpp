@@ -6,7 +6,6 @@
 #include "Cp936.h"
 #include "FileBytes.h"
 #include "TreeText.h"
-#include "UnitPubFun2.h"
 
 namespace core {
 
@@ -21,6 +20,19 @@ constexpr std::string_view kHtmlTitle = "<TITLE>DELPHI\xb5\xc4VCL\xbc\xcc\xb3\xd
 // 3 x level, held in an int whatever a hand-made file stores as the level.
 int Indent(std::int32_t level) {
     return static_cast<int>(std::clamp<long long>(3LL * level, INT_MIN, INT_MAX));
+}
+
+// `count` copies of the text; none when count is 0 or less.
+std::string Repeat(std::string_view text, long long count) {
+    std::string repeated;
+    for (long long i = 0; i < count; ++i) repeated += text;
+    return repeated;
+}
+
+// One "&nbsp;" more than form 1 has spaces, so that even a root's line starts
+// indented in the page.
+std::string HtmlIndent(std::int32_t level) {
+    return Repeat("&nbsp;", Indent(level) + 1LL);
 }
 
 // Names may hold "<" (TList<T>); in the page they must stay text.
@@ -54,16 +66,16 @@ void WritePieceIfFull(AtomicFile& file, std::string& text) {
 
 }  // namespace
 
-std::vector<const TNodeRec*> CollectBranch(const TTreeNode& node) {
-    std::vector<const TNodeRec*> branch;
-    const TTreeNode* end = node.GetNextSkippingBranch();
-    for (const TTreeNode* n = &node; n != end; n = n->GetNext()) branch.push_back(&n->Data());
+std::vector<const NodeRecord*> CollectBranch(const TreeNode& node) {
+    std::vector<const NodeRecord*> branch;
+    const TreeNode* end = node.NextOutsideBranch();
+    for (const TreeNode* n = &node; n != end; n = n->Next()) branch.push_back(&n->Record());
     return branch;
 }
 
-std::string NodePath(const TTreeNode& node) {
+std::string NodePath(const TreeNode& node) {
     std::vector<std::string_view> captions;
-    for (const TTreeNode* n = &node; n; n = n->Parent()) captions.push_back(n->Text());
+    for (const TreeNode* n = &node; n; n = n->Parent()) captions.push_back(n->Caption());
     std::string path;
     for (auto it = captions.rbegin(); it != captions.rend(); ++it) {
         if (!path.empty() || it != captions.rbegin()) path += '\\';
@@ -72,13 +84,13 @@ std::string NodePath(const TTreeNode& node) {
     return path;
 }
 
-void ExportForm1(const std::string& fileName, const std::vector<const TNodeRec*>& branch,
+void ExportForm1(const std::string& fileName, const std::vector<const NodeRecord*>& branch,
                  ProgressSink& progress) {
     AtomicFile file(std::string(Trim(fileName)));
     std::string text;
     {
         ProgressScope scope(progress, static_cast<int>(branch.size()));
-        for (const TNodeRec* rec : branch) {
+        for (const NodeRecord* rec : branch) {
             text.append(static_cast<std::size_t>(std::max(Indent(rec->Level), 0)), ' ');
             text += rec->Name.Text();
             text += kUnitFileLabel;
@@ -93,11 +105,11 @@ void ExportForm1(const std::string& fileName, const std::vector<const TNodeRec*>
     file.Commit();
 }
 
-void ExportForm2(const std::string& fileName, const TTreeNode& node, ProgressSink& progress) {
+void ExportForm2(const std::string& fileName, const TreeNode& node, ProgressSink& progress) {
     AtomicFile file(std::string(Trim(fileName)));
-    const TTreeNode* end = node.GetNextSkippingBranch();
+    const TreeNode* end = node.NextOutsideBranch();
     int count = 0;
-    for (const TTreeNode* n = &node; n != end; n = n->GetNext()) ++count;
+    for (const TreeNode* n = &node; n != end; n = n->Next()) ++count;
     std::string text;
     // The path is kept from node to node: each node's is its parent's plus
     // its own caption, so no path is built from the root again.
@@ -105,20 +117,20 @@ void ExportForm2(const std::string& fileName, const TTreeNode& node, ProgressSin
     std::vector<std::size_t> pathLengths;  // by depth below `node`: where each path ends
     {
         ProgressScope scope(progress, count);
-        for (const TTreeNode* n = &node; n != end; n = n->GetNext()) {
+        for (const TreeNode* n = &node; n != end; n = n->Next()) {
             const std::size_t depth = static_cast<std::size_t>(n->Level() - node.Level());
             if (depth > 0) {
                 path.resize(pathLengths[depth - 1]);
                 path += '\\';
-                path += n->Text();
+                path += n->Caption();
             }
             pathLengths.resize(depth + 1);
             pathLengths[depth] = path.size();
             text += Trim(path);
             text += kUnitFileLabelAscii;
-            text += Trim(n->Data().UnitName.Text());
+            text += Trim(n->Record().UnitName.Text());
             text += "\n\r\n\r";
-            scope.Advance(1, n->Text());
+            scope.Advance(1, n->Caption());
             WritePieceIfFull(file, text);
         }
     }
@@ -127,7 +139,7 @@ void ExportForm2(const std::string& fileName, const TTreeNode& node, ProgressSin
     file.Commit();
 }
 
-void ExportHtml(const std::string& fileName, const std::vector<const TNodeRec*>& branch,
+void ExportHtml(const std::string& fileName, const std::vector<const NodeRecord*>& branch,
                 ProgressSink& progress) {
     AtomicFile file(std::string(Trim(fileName)));
     std::string text =
@@ -148,13 +160,13 @@ void ExportHtml(const std::string& fileName, const std::vector<const TNodeRec*>&
     std::vector<std::string> indents(kCachedIndents);
     {
         ProgressScope scope(progress, static_cast<int>(branch.size()));
-        for (const TNodeRec* rec : branch) {
+        for (const NodeRecord* rec : branch) {
             if (rec->Level >= 0 && rec->Level < kCachedIndents) {
                 std::string& indent = indents[static_cast<std::size_t>(rec->Level)];
-                if (indent.empty()) indent = RepeatStr(Indent(rec->Level), "&nbsp;");
+                if (indent.empty()) indent = HtmlIndent(rec->Level);
                 text += indent;
             } else {
-                text += RepeatStr(Indent(rec->Level), "&nbsp;");
+                text += HtmlIndent(rec->Level);
             }
             AppendHtml(text, rec->Name.Text());
             text += kUnitFileLabel;

@@ -11,23 +11,23 @@
 // code page 936. Files are replaced whole, or not at all.
 namespace core {
 
-// The records of the node's branch, in absolute order.
-std::vector<const TNodeRec*> CollectBranch(const TTreeNode& node);
+// The records of the node's branch, in pre-order.
+std::vector<const NodeRecord*> CollectBranch(const TreeNode& node);
 
 // The node's caption after those of its ancestors, each followed by "\".
-std::string NodePath(const TTreeNode& node);
+std::string NodePath(const TreeNode& node);
 
 // Form 1: per record, 3 spaces per stored level, the stored name, the label
 // " 所在单元文件：" and the unit name, CR LF; then one more CR LF.
-void ExportForm1(const std::string& fileName, const std::vector<const TNodeRec*>& branch,
+void ExportForm1(const std::string& fileName, const std::vector<const NodeRecord*>& branch,
                  ProgressSink& progress);
 
 // Form 2: per node of the branch, its path and unit name, both trimmed,
 // joined by " 所在单元文件:" and followed by LF CR LF CR; then CR LF.
-void ExportForm2(const std::string& fileName, const TTreeNode& node, ProgressSink& progress);
+void ExportForm2(const std::string& fileName, const TreeNode& node, ProgressSink& progress);
 
 // An HTML page with one line per record, indented with non-breaking spaces.
-void ExportHtml(const std::string& fileName, const std::vector<const TNodeRec*>& branch,
+void ExportHtml(const std::string& fileName, const std::vector<const NodeRecord*>& branch,
                 ProgressSink& progress);
 
 }  // namespace core

@@ -70,7 +70,7 @@ bool ParseIniInteger(std::string_view text, std::int32_t& value) {
     return true;
 }
 
-TIniFile::TIniFile(std::string fileName) : m_fileName(std::move(fileName)) {
+IniFile::IniFile(std::string fileName) : m_fileName(std::move(fileName)) {
     std::string bytes;
     try {
         bytes = ReadFileBytes(m_fileName);
@@ -96,21 +96,21 @@ TIniFile::TIniFile(std::string fileName) : m_fileName(std::move(fileName)) {
     if (m_lineEnd.empty()) m_lineEnd = "\n";
 }
 
-std::size_t TIniFile::FindSection(std::string_view section) const {
+std::size_t IniFile::FindSection(std::string_view section) const {
     std::string_view name;
     for (std::size_t i = 0; i < m_lines.size(); ++i)
         if (SectionName(m_lines[i].Text, name) && SameName(name, Trim(section))) return i;
     return npos;
 }
 
-std::size_t TIniFile::SectionEnd(std::size_t sectionLine) const {
+std::size_t IniFile::SectionEnd(std::size_t sectionLine) const {
     std::string_view name;
     std::size_t end = sectionLine + 1;
     while (end < m_lines.size() && !SectionName(m_lines[end].Text, name)) ++end;
     return end;
 }
 
-std::size_t TIniFile::FindKey(std::size_t sectionLine, std::string_view key) const {
+std::size_t IniFile::FindKey(std::size_t sectionLine, std::string_view key) const {
     std::string_view lineKey, value;
     const std::size_t end = SectionEnd(sectionLine);
     for (std::size_t i = sectionLine + 1; i < end; ++i)
@@ -118,8 +118,8 @@ std::size_t TIniFile::FindKey(std::size_t sectionLine, std::string_view key) con
     return npos;
 }
 
-std::string TIniFile::ReadString(std::string_view section, std::string_view key,
-                                 std::string_view def) const {
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view def) const {
     const std::size_t sectionLine = FindSection(section);
     if (sectionLine == npos) return std::string(def);
     const std::size_t keyLine = FindKey(sectionLine, key);
@@ -129,13 +129,13 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
     return std::string(value);
 }
 
-std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key,
-                                   std::int32_t def) const {
+std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
+                                  std::int32_t def) const {
     std::int32_t value;
     return ParseIniInteger(ReadString(section, key, ""), value) ? value : def;
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     // A line break inside the value would turn the rest of it into lines of their own.
     if (value.find_first_of("\r\n") != std::string_view::npos)
         throw Error("Unable to write to " + m_fileName);
@@ -160,17 +160,17 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     InsertLine(insertAt, std::move(line));
 }
 
-void TIniFile::InsertLine(std::size_t at, Line line) {
+void IniFile::InsertLine(std::size_t at, Line line) {
     // The line before it needs a line break of its own, even where the file had none.
     if (at > 0 && m_lines[at - 1].End.empty()) m_lines[at - 1].End = m_lineEnd;
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
 }
 
-void TIniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
+void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
     WriteString(section, key, std::to_string(value));
 }
 
-void TIniFile::UpdateFile() const {
+void IniFile::UpdateFile() const {
     std::string bytes;
     for (const Line& line : m_lines) bytes += line.Text + line.End;
     try {

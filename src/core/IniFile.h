@@ -10,10 +10,10 @@ namespace core {
 // A private-profile (INI) file of "[section]" lines and "key=value" lines.
 // Sections and keys match without regard to case or surrounding blanks;
 // every line this class does not change is written back as it was read.
-class TIniFile {
+class IniFile {
   public:
     // Reads the file when it exists and can be read; otherwise starts empty.
-    explicit TIniFile(std::string fileName);
+    explicit IniFile(std::string fileName);
 
     const std::string& FileName() const { return m_fileName; }
     std::string ReadString(std::string_view section, std::string_view key,

@@ -44,12 +44,33 @@ bool ContainsText(std::string_view caption, std::string_view foldedText) {
 }
 
 int FindCaption(const ClassTree& tree, std::string_view text, int from) {
-    if (from < 0 || from >= tree.Count()) return -1;
+    if (from < 0 || from >= tree.NodeCount()) return -1;
     const std::string folded = FoldCase(text);
-    int index = from;
-    for (const TTreeNode* node = tree.GetNodeFromIndex(from); node; node = node->GetNext(), ++index)
-        if (ContainsText(node->Text(), folded)) return index;
+    int position = from;
+    for (const TreeNode* node = tree.NodeAt(from); node; node = node->Next(), ++position)
+        if (ContainsText(node->Caption(), folded)) return position;
     return -1;
+}
+
+CaptionSearch::Outcome CaptionSearch::Find(const ClassTree& tree, std::string_view query) {
+    if (query.empty()) return Outcome::Nothing;
+    const std::string_view text = Trim(query);
+    m_lastHit = -1;
+    if (text.empty() || tree.NodeCount() == 0) return Outcome::Nothing;
+    const int hit = FindCaption(tree, text, 0);
+    if (hit < 0) return Outcome::NotFound;
+    m_lastHit = hit;
+    m_text = text;
+    return Outcome::Found;
+}
+
+CaptionSearch::Outcome CaptionSearch::FindNext(const ClassTree& tree) {
+    if (m_lastHit == -1) return Outcome::Nothing;
+    if (m_text.empty() || tree.NodeCount() == 0) return Outcome::Nothing;
+    const int hit = FindCaption(tree, m_text, m_lastHit + 1);
+    if (hit < 0) return Outcome::NoFurtherHit;
+    m_lastHit = hit;
+    return Outcome::Found;
 }
 
 }  // namespace core

@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include <filesystem>
+
 namespace core {
 
 namespace {
@@ -17,15 +19,23 @@ std::string CutUtf8(std::string text, std::size_t maxBytes) {
 
 }  // namespace
 
-void ReadSettings(const TIniFile& ini, FileState& state) {
-    state.CurrentFile = CutUtf8(ini.ReadString("lastfile", "LastPathSave", ""), kMaxPathBytes);
-    state.SelIndex = ini.ReadInteger("lastsel", "selindex", 0);
+std::string ExecutablePath() {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
 }
 
-void WriteSettings(TIniFile& ini, const ClassTree& tree, const FileState& state) {
+std::string SettingsFilePath(const std::string& executablePath) {
+    return std::filesystem::path(executablePath).replace_extension("ini").string();
+}
+
+void ReadSettings(const IniFile& ini, FileState& state) {
+    state.CurrentFile = CutUtf8(ini.ReadString("lastfile", "LastPathSave", ""), kMaxPathBytes);
+    state.SelectedPosition = ini.ReadInteger("lastsel", "selindex", 0);
+}
+
+void WriteSettings(IniFile& ini, const ClassTree& tree, const FileState& state) {
     ini.WriteString("lastfile", "LastPathSave", state.CurrentFile);
-    if (tree.Selected())
-        ini.WriteInteger("lastsel", "selindex", tree.AbsoluteIndex(tree.Selected()));
+    if (tree.Selected()) ini.WriteInteger("lastsel", "selindex", tree.PositionOf(tree.Selected()));
     ini.UpdateFile();
 }
 

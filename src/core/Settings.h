@@ -5,12 +5,19 @@
 #include "TreeFile.h"
 
 // The two values carried from one run to the next: the current tree file and
-// the absolute index of the selected node.
+// the position of the selected node.
 namespace core {
 
-void ReadSettings(const TIniFile& ini, FileState& state);
+// Full path of the running executable.
+std::string ExecutablePath();
+
+// The settings file beside the executable: its path with the extension
+// replaced by "ini", or ".ini" appended when it has none.
+std::string SettingsFilePath(const std::string& executablePath = ExecutablePath());
+
+void ReadSettings(const IniFile& ini, FileState& state);
 // Writes CurrentFile, and the selected node's index when a node is selected
 // (otherwise the stored index stays), then writes the file.
-void WriteSettings(TIniFile& ini, const ClassTree& tree, const FileState& state);
+void WriteSettings(IniFile& ini, const ClassTree& tree, const FileState& state);
 
 }  // namespace core

@@ -92,17 +92,17 @@ std::string DeflatePayload(std::string_view payload) {
 
 }  // namespace
 
-TTreeNode* TreeBuilder::Append(const TNodeRec& rec) {
-    TTreeNode* parent = nullptr;
+TreeNode* TreeBuilder::Append(const NodeRecord& rec) {
+    TreeNode* parent = nullptr;
     if (rec.Level > 0 && m_previous) {
         parent = m_previous;
         while (parent && parent->Level() >= rec.Level) parent = parent->Parent();
     }
     // The record keeps the depth the node really has: a file cannot make the
     // exports indent by a level no tree holds (2^31 levels is gigabytes of blanks).
-    TNodeRec placed = rec;
+    NodeRecord placed = rec;
     placed.Level = parent ? parent->Level() + 1 : 0;
-    m_previous = m_tree.AddChildObject(parent, rec.Name.Text(), placed);
+    m_previous = m_tree.AppendChild(parent, rec.Name.Text(), placed);
     return m_previous;
 }
 
@@ -112,9 +112,9 @@ ClassTree DecodeTreeFile(std::string_view bytes, ProgressSink& progress) {
     if (bytes.size() < kSizeBytes) throw StreamReadError();
     const std::int32_t size = ReadPayloadSize(bytes);
     if (size < 0) throw Error("Value must be between 1 and 2147483647");
-    if (size % kNodeRecSize != 0) throw StreamReadError();
+    if (size % kNodeRecordSize != 0) throw StreamReadError();
 
-    const int records = size / static_cast<int>(kNodeRecSize);
+    const int records = size / static_cast<int>(kNodeRecordSize);
     ProgressScope scope(progress, records);
     if (size == 0) return tree;
     const std::string payload =
@@ -122,10 +122,10 @@ ClassTree DecodeTreeFile(std::string_view bytes, ProgressSink& progress) {
 
     TreeBuilder builder(tree);
     for (int i = 0; i < records; ++i) {
-        TNodeRec rec;
-        std::memcpy(&rec, payload.data() + i * kNodeRecSize, kNodeRecSize);
-        TTreeNode* node = builder.Append(rec);
-        tree.SetSelectedIndex(node, 1);
+        NodeRecord rec;
+        std::memcpy(&rec, payload.data() + i * kNodeRecordSize, kNodeRecordSize);
+        TreeNode* node = builder.Append(rec);
+        tree.SetSelectedImage(node, 1);
         scope.Advance(1, rec.Name.Text());
     }
     return tree;
@@ -134,13 +134,13 @@ ClassTree DecodeTreeFile(std::string_view bytes, ProgressSink& progress) {
 std::string EncodeTreeFile(const ClassTree& tree, ProgressSink& progress) {
     std::string payload;
     {
-        ProgressScope scope(progress, tree.Count());
-        payload.reserve(static_cast<std::size_t>(tree.Count()) * kNodeRecSize);
+        ProgressScope scope(progress, tree.NodeCount());
+        payload.reserve(static_cast<std::size_t>(tree.NodeCount()) * kNodeRecordSize);
         std::int32_t index = 0;
-        for (const TTreeNode* node = tree.GetFirstNode(); node; node = node->GetNext()) {
-            const TNodeRec rec =
-                MakeNodeRec(node->Text(), node->Data().UnitName.Text(), node->Level(), index++);
-            payload.append(reinterpret_cast<const char*>(&rec), kNodeRecSize);
+        for (const TreeNode* node = tree.FirstNode(); node; node = node->Next()) {
+            const NodeRecord rec = MakeNodeRecord(node->Caption(), node->Record().UnitName.Text(),
+                                                  node->Level(), index++);
+            payload.append(reinterpret_cast<const char*>(&rec), kNodeRecordSize);
             scope.Advance(1, rec.Name.Text());
         }
     }
@@ -160,11 +160,11 @@ void LoadTreeFile(ClassTree& tree, FileState& state, const std::string& fileName
     } catch (const std::bad_alloc&) {
         throw OutOfMemory();
     }
-    if (loaded.Count() > 0) {
-        std::int32_t selIndex = state.SelIndex;
-        if (selIndex < 0 || selIndex >= loaded.Count()) selIndex = 0;
-        loaded.Select(loaded.GetNodeFromIndex(selIndex));
-        state.SelIndex = selIndex;
+    if (loaded.NodeCount() > 0) {
+        std::int32_t position = state.SelectedPosition;
+        if (position < 0 || position >= loaded.NodeCount()) position = 0;
+        loaded.Select(loaded.NodeAt(position));
+        state.SelectedPosition = position;
     }
     tree.Assign(std::move(loaded));
     state.CurrentFile = name;

@@ -8,13 +8,13 @@
 #include "ProgressSink.h"
 
 // The tree file: a 4-byte little-endian payload size, then the payload (one
-// TNodeRec per node in absolute order) as one zlib stream.
+// NodeRecord per node in pre-order) as one zlib stream.
 namespace core {
 
 // The document state that loading and saving share with the settings.
 struct FileState {
     std::string CurrentFile;
-    std::int32_t SelIndex = 0;
+    std::int32_t SelectedPosition = 0;
 };
 
 // Rebuilds the shape from each record's stored depth: a record becomes a child
@@ -25,11 +25,11 @@ struct FileState {
 class TreeBuilder {
   public:
     explicit TreeBuilder(ClassTree& tree) : m_tree(tree) {}
-    TTreeNode* Append(const TNodeRec& rec);
+    TreeNode* Append(const NodeRecord& rec);
 
   private:
     ClassTree& m_tree;
-    TTreeNode* m_previous = nullptr;
+    TreeNode* m_previous = nullptr;
 };
 
 // The tree held in a file's bytes. Throws core::Error with the user's message,
@@ -38,7 +38,7 @@ ClassTree DecodeTreeFile(std::string_view bytes, ProgressSink& progress);
 // The bytes of the file that stores the tree.
 std::string EncodeTreeFile(const ClassTree& tree, ProgressSink& progress);
 
-// Replaces the tree with the file's, selecting node SelIndex (0 when out of
+// Replaces the tree with the file's, selecting node SelectedPosition (0 when out of
 // range) and making the file current. On failure nothing changes.
 void LoadTreeFile(ClassTree& tree, FileState& state, const std::string& fileName,
                   ProgressSink& progress);

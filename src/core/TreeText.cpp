@@ -53,7 +53,7 @@ ClassTree ImportTreeText(std::string_view text) {
 
         const TextLine parsed = ParseLine(line);
         if (rootIndent < 0) rootIndent = parsed.Indent;
-        builder.Append(MakeNodeRec(parsed.Name, parsed.UnitName, parsed.Indent - rootIndent));
+        builder.Append(MakeNodeRecord(parsed.Name, parsed.UnitName, parsed.Indent - rootIndent));
     }
     return tree;
 }
@@ -61,11 +61,11 @@ ClassTree ImportTreeText(std::string_view text) {
 void WriteTreeOutline(const ClassTree& tree,
                       const std::function<void(std::string_view)>& writeLine) {
     std::string line;
-    for (const TTreeNode* node = tree.GetFirstNode(); node; node = node->GetNext()) {
+    for (const TreeNode* node = tree.FirstNode(); node; node = node->Next()) {
         line.assign(3 * static_cast<std::size_t>(node->Level()), ' ');
-        line += node->Text();
+        line += node->Caption();
         line += '\t';
-        line += node->Data().UnitName.Text();
+        line += node->Record().UnitName.Text();
         line += '\n';
         writeLine(line);
     }

@@ -19,7 +19,7 @@ inline constexpr std::string_view kUnitFileLabel =
 // rebuilt as the tree file's loader does.
 ClassTree ImportTreeText(std::string_view text);
 
-// Every node in absolute order as one line: 3 spaces per level, caption, TAB,
+// Every node in pre-order as one line: 3 spaces per level, caption, TAB,
 // unit name, LF. Line by line, since deep trees make long outlines.
 void WriteTreeOutline(const ClassTree& tree,
                       const std::function<void(std::string_view)>& writeLine);

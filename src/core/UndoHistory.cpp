@@ -19,18 +19,18 @@ class UndoStep {
 
 namespace {
 
-RowPath PathOf(const TTreeNode* node) {
+RowPath PathOf(const TreeNode* node) {
     RowPath path;
-    for (; node; node = node->Parent()) path.push_back(node->Index());
+    for (; node; node = node->Parent()) path.push_back(node->Row());
     std::reverse(path.begin(), path.end());
     return path;
 }
 
 // Null for the empty path: no node, or the list of roots.
-TTreeNode* NodeAt(const ClassTree& tree, const RowPath& path) {
+TreeNode* NodeAt(const ClassTree& tree, const RowPath& path) {
     if (path.empty()) return nullptr;
-    TTreeNode* node = tree.Root(path[0]);
-    for (std::size_t i = 1; i < path.size(); ++i) node = node->Item(path[i]);
+    TreeNode* node = tree.Root(path[0]);
+    for (std::size_t i = 1; i < path.size(); ++i) node = node->Child(path[i]);
     return node;
 }
 
@@ -39,7 +39,7 @@ RowPath ParentPath(RowPath path) {
     return path;
 }
 
-void SetExpanded(ClassTree& tree, TTreeNode* node, bool expanded) {
+void SetExpanded(ClassTree& tree, TreeNode* node, bool expanded) {
     if (!node) return;
     if (expanded)
         tree.Expand(node, false);
@@ -55,7 +55,7 @@ class BranchStep : public UndoStep {
     // Made while the branch is in the tree and its parent's expanded state is
     // still that of both sides: adding a node leaves it as it was, and taking
     // a branch out changes it only by collapsing a parent left childless.
-    explicit BranchStep(const TTreeNode* node)
+    explicit BranchStep(const TreeNode* node)
         : m_place(PathOf(node)),
           m_otherParentExpanded(node->Parent() && node->Parent()->Expanded()) {}
 
@@ -64,7 +64,7 @@ class BranchStep : public UndoStep {
 
   private:
     void Swap(ClassTree& tree) {
-        TTreeNode* parent = NodeAt(tree, ParentPath(m_place));
+        TreeNode* parent = NodeAt(tree, ParentPath(m_place));
         const bool parentExpanded = parent && parent->Expanded();
         if (m_held)
             tree.Insert(parent, m_place.back(), std::move(m_held));
@@ -77,7 +77,7 @@ class BranchStep : public UndoStep {
     RowPath m_place;
     // The parent's expanded state on the side the tree is not on.
     bool m_otherParentExpanded;
-    std::unique_ptr<TTreeNode> m_held;
+    std::unique_ptr<TreeNode> m_held;
 };
 
 // A branch moved by drag and drop. Undo puts it back and restores what the
@@ -87,32 +87,32 @@ class BranchStep : public UndoStep {
 class MoveStep : public UndoStep {
   public:
     // Made before the move.
-    MoveStep(TTreeNode* node, const TTreeNode* dest)
+    MoveStep(TreeNode* node, const TreeNode* dest)
         : m_before(PathOf(node)),
           m_dest(PathOf(dest)),
           m_destExpanded(dest && dest->Expanded()),
           m_parentExpanded(node->Parent() && node->Parent()->Expanded()) {
         int offset = 0;
-        ForEachInBranch(node, [&](const TTreeNode* n) {
-            if (n->Expanded() || n->Data().Level != n->Level())
-                m_changed.push_back({offset, n->Expanded(), n->Data().Level});
+        ForEachInBranch(node, [&](const TreeNode* n) {
+            if (n->Expanded() || n->Record().Level != n->Level())
+                m_changed.push_back({offset, n->Expanded(), n->Record().Level});
             ++offset;
         });
     }
 
     void Redo(ClassTree& tree) override {
-        TTreeNode* node = NodeAt(tree, m_before);
+        TreeNode* node = NodeAt(tree, m_before);
         tree.MoveTo(node, NodeAt(tree, m_dest));
         m_after = PathOf(node);
     }
 
     void Undo(ClassTree& tree) override {
-        TTreeNode* node = NodeAt(tree, m_after);
-        TTreeNode* parent = NodeAt(tree, ParentPath(m_before));
+        TreeNode* node = NodeAt(tree, m_after);
+        TreeNode* parent = NodeAt(tree, ParentPath(m_before));
         tree.MoveTo(node, parent, m_before.back());
         auto next = m_changed.begin();
         int offset = 0;
-        ForEachInBranch(node, [&](TTreeNode* n) {
+        ForEachInBranch(node, [&](TreeNode* n) {
             if (next != m_changed.end() && next->Offset == offset) Restore(tree, n, *next++);
             ++offset;
         });
@@ -121,7 +121,7 @@ class MoveStep : public UndoStep {
     }
 
   private:
-    // A node of the branch, by its offset in absolute order from the branch's
+    // A node of the branch, by its offset in pre-order from the branch's
     // top, that the move collapses or whose record's depth it sets.
     struct ChangedNode {
         int Offset;
@@ -129,11 +129,11 @@ class MoveStep : public UndoStep {
         std::int32_t Level;
     };
 
-    static void Restore(ClassTree& tree, TTreeNode* node, const ChangedNode& was) {
-        if (node->Data().Level != was.Level) {
-            TNodeRec data = node->Data();
+    static void Restore(ClassTree& tree, TreeNode* node, const ChangedNode& was) {
+        if (node->Record().Level != was.Level) {
+            NodeRecord data = node->Record();
             data.Level = was.Level;
-            tree.SetData(node, data);
+            tree.SetRecord(node, data);
         }
         if (was.Expanded) tree.Expand(node, false);
     }
@@ -150,26 +150,26 @@ class MoveStep : public UndoStep {
 class NodeStep : public UndoStep {
   public:
     // Made before the change.
-    explicit NodeStep(const TTreeNode* node)
-        : m_place(PathOf(node)), m_caption(node->Text()), m_data(node->Data()) {}
+    explicit NodeStep(const TreeNode* node)
+        : m_place(PathOf(node)), m_caption(node->Caption()), m_record(node->Record()) {}
 
     void Undo(ClassTree& tree) override { Swap(tree); }
     void Redo(ClassTree& tree) override { Swap(tree); }
 
   private:
     void Swap(ClassTree& tree) {
-        TTreeNode* node = NodeAt(tree, m_place);
-        std::string caption(node->Text());
-        const TNodeRec data = node->Data();
-        tree.SetData(node, m_data);
-        tree.SetText(node, m_caption);
+        TreeNode* node = NodeAt(tree, m_place);
+        std::string caption(node->Caption());
+        const NodeRecord data = node->Record();
+        tree.SetRecord(node, m_record);
+        tree.SetCaption(node, m_caption);
         m_caption = std::move(caption);
-        m_data = data;
+        m_record = data;
     }
 
     RowPath m_place;
     std::string m_caption;
-    TNodeRec m_data;
+    NodeRecord m_record;
 };
 
 }  // namespace
@@ -189,11 +189,11 @@ void UndoHistory::Record(std::string label, Edit edit) {
     m_changed();
 }
 
-TTreeNode* UndoHistory::Add(TTreeNode* parent, std::string_view text, const TNodeRec& data,
-                            std::string label) {
-    TTreeNode* node = nullptr;
+TreeNode* UndoHistory::Add(TreeNode* parent, std::string_view text, const NodeRecord& data,
+                           std::string label) {
+    TreeNode* node = nullptr;
     Record(std::move(label), [&] {
-        node = m_tree.AddChildObject(parent, text, data);
+        node = m_tree.AppendChild(parent, text, data);
         auto step = std::make_unique<BranchStep>(node);
         m_tree.Select(node);
         return step;
@@ -201,7 +201,7 @@ TTreeNode* UndoHistory::Add(TTreeNode* parent, std::string_view text, const TNod
     return node;
 }
 
-void UndoHistory::Delete(TTreeNode* node, std::string label) {
+void UndoHistory::Delete(TreeNode* node, std::string label) {
     Record(std::move(label), [&] {
         auto step = std::make_unique<BranchStep>(node);
         step->Redo(m_tree);
@@ -209,7 +209,7 @@ void UndoHistory::Delete(TTreeNode* node, std::string label) {
     });
 }
 
-void UndoHistory::MoveTo(TTreeNode* node, TTreeNode* dest, std::string label) {
+void UndoHistory::MoveTo(TreeNode* node, TreeNode* dest, std::string label) {
     if (dest && dest->IsInBranchOf(node)) return;
     Record(std::move(label), [&] {
         auto step = std::make_unique<MoveStep>(node, dest);
@@ -218,7 +218,7 @@ void UndoHistory::MoveTo(TTreeNode* node, TTreeNode* dest, std::string label) {
     });
 }
 
-void UndoHistory::Rename(TTreeNode* node, std::string_view text, std::string label) {
+void UndoHistory::Rename(TreeNode* node, std::string_view text, std::string label) {
     Record(std::move(label), [&] {
         auto step = std::make_unique<NodeStep>(node);
         m_tree.Rename(node, text);
@@ -226,11 +226,11 @@ void UndoHistory::Rename(TTreeNode* node, std::string_view text, std::string lab
     });
 }
 
-void UndoHistory::SetData(TTreeNode* node, const TNodeRec& data, std::string label) {
-    if (std::memcmp(&node->Data(), &data, sizeof data) == 0) return;
+void UndoHistory::SetRecord(TreeNode* node, const NodeRecord& data, std::string label) {
+    if (std::memcmp(&node->Record(), &data, sizeof data) == 0) return;
     Record(std::move(label), [&] {
         auto step = std::make_unique<NodeStep>(node);
-        m_tree.SetData(node, data);
+        m_tree.SetRecord(node, data);
         return step;
     });
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ClassTree.h"
-#include "NodeRec.h"
+#include "NodeRecord.h"
 
 namespace core {
 
@@ -32,14 +32,14 @@ class UndoHistory {
     ClassTree& Tree() const { return m_tree; }
 
     // Appends a node under `parent` (a root when null) and selects it.
-    TTreeNode* Add(TTreeNode* parent, std::string_view text, const TNodeRec& data,
-                   std::string label);
-    void Delete(TTreeNode* node, std::string label);
+    TreeNode* Add(TreeNode* parent, std::string_view text, const NodeRecord& data,
+                  std::string label);
+    void Delete(TreeNode* node, std::string label);
     // As ClassTree::MoveTo; a refused move is no edit.
-    void MoveTo(TTreeNode* node, TTreeNode* dest, std::string label);
-    void Rename(TTreeNode* node, std::string_view text, std::string label);
+    void MoveTo(TreeNode* node, TreeNode* dest, std::string label);
+    void Rename(TreeNode* node, std::string_view text, std::string label);
     // A record equal to the node's own, byte for byte, is no edit.
-    void SetData(TTreeNode* node, const TNodeRec& data, std::string label);
+    void SetRecord(TreeNode* node, const NodeRecord& data, std::string label);
 
     bool CanUndo() const { return !m_done.empty(); }
     bool CanRedo() const { return !m_undone.empty(); }

@@ -9,13 +9,13 @@
 
 #include "ClassTreeModel.h"
 #include "Cp936.h"
+#include "MainWindow.h"
 #include "NodeImages.h"
 #include "ScriptedDialogs.h"
 #include "TestSupport.h"
-#include "Unit1.h"
 
 using core::ClassTree;
-using core::TTreeNode;
+using core::TreeNode;
 using testing_support::BuildTree;
 using testing_support::Find;
 using testing_support::kSampleOutline;
@@ -43,8 +43,8 @@ std::string ModelOutline(const QAbstractItemModel& model, const QModelIndex& par
 
 std::string CoreOutline(const ClassTree& tree) {
     std::string out;
-    for (const TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext())
-        out += std::string(3 * n->Level(), ' ') + std::string(n->Text()) + "\n";
+    for (const TreeNode* n = tree.FirstNode(); n; n = n->Next())
+        out += std::string(3 * n->Level(), ' ') + std::string(n->Caption()) + "\n";
     return out;
 }
 
@@ -67,7 +67,7 @@ class ClassTreeModelTest : public ::testing::Test {
 
 TEST_F(ClassTreeModelTest, FollowsEveryChangeOfTheTree) {
     tree.Assign(BuildTree(kSampleOutline));
-    ClassTreeModel model(history, CreateImageList1());
+    ClassTreeModel model(history, nodeImages());
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
     QTreeView view;  // a view keeps persistent indices the moves must carry along
@@ -75,9 +75,9 @@ TEST_F(ClassTreeModelTest, FollowsEveryChangeOfTheTree) {
     view.expandAll();
 
     const std::vector<std::pair<const char*, std::function<void()>>> edits = {
-        {"add root", [&] { tree.AddObject("H", core::TNodeRec{}); }},
-        {"add child", [&] { tree.AddChildObject(Find(tree, "C"), "I", core::TNodeRec{}); }},
-        {"rename", [&] { tree.SetText(Find(tree, "I"), "\xd6\xd0"); }},
+        {"add root", [&] { tree.AppendRoot("H", core::NodeRecord{}); }},
+        {"add child", [&] { tree.AppendChild(Find(tree, "C"), "I", core::NodeRecord{}); }},
+        {"rename", [&] { tree.SetCaption(Find(tree, "I"), "\xd6\xd0"); }},
         {"move into another branch", [&] { tree.MoveTo(Find(tree, "B"), Find(tree, "G")); }},
         {"move to the end of its parent", [&] { tree.MoveTo(Find(tree, "A"), nullptr); }},
         {"move a root under a node", [&] { tree.MoveTo(Find(tree, "F"), Find(tree, "H")); }},
@@ -95,7 +95,7 @@ TEST_F(ClassTreeModelTest, FollowsEveryChangeOfTheTree) {
 
 TEST_F(ClassTreeModelTest, FollowsUndoAndRedoOfEveryKindOfStep) {
     tree.Assign(BuildTree(kSampleOutline));
-    ClassTreeModel model(history, CreateImageList1());
+    ClassTreeModel model(history, nodeImages());
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
     QTreeView view;
@@ -103,11 +103,11 @@ TEST_F(ClassTreeModelTest, FollowsUndoAndRedoOfEveryKindOfStep) {
     view.expandAll();
 
     const std::vector<std::pair<const char*, std::function<void()>>> edits = {
-        {"add a child", [&] { history.Add(Find(tree, "C"), "H", core::TNodeRec{}, "add"); }},
-        {"add a root", [&] { history.Add(nullptr, "I", core::TNodeRec{}, "add"); }},
+        {"add a child", [&] { history.Add(Find(tree, "C"), "H", core::NodeRecord{}, "add"); }},
+        {"add a root", [&] { history.Add(nullptr, "I", core::NodeRecord{}, "add"); }},
         {"rename", [&] { history.Rename(Find(tree, "H"), "\xd6\xd0", "rename"); }},
         {"change the record",
-         [&] { history.SetData(Find(tree, "E"), core::MakeNodeRec("E", "U", 1), "unit"); }},
+         [&] { history.SetRecord(Find(tree, "E"), core::MakeNodeRecord("E", "U", 1), "unit"); }},
         {"move into a later sibling's branch",
          [&] { history.MoveTo(Find(tree, "B"), Find(tree, "E"), "move"); }},
         {"move a root under a node",
@@ -140,14 +140,14 @@ TEST_F(ClassTreeModelTest, FollowsUndoAndRedoOfEveryKindOfStep) {
 
 TEST_F(ClassTreeModelTest, SelectedNodeShowsItsSelectedImage) {
     tree.Assign(BuildTree(kSampleOutline));
-    ClassTreeModel model(history, CreateImageList1());
-    TTreeNode* b = Find(tree, "B");
-    TTreeNode* g = Find(tree, "G");
-    tree.SetSelectedIndex(b, 1);
-    const QIcon image1 = CreateImageList1()[1];
-    const QIcon image0 = CreateImageList1()[0];
-    auto imageOf = [&](TTreeNode* node) {
-        return model.IndexOf(node).data(Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
+    ClassTreeModel model(history, nodeImages());
+    TreeNode* b = Find(tree, "B");
+    TreeNode* g = Find(tree, "G");
+    tree.SetSelectedImage(b, 1);
+    const QIcon image1 = nodeImages()[1];
+    const QIcon image0 = nodeImages()[0];
+    auto imageOf = [&](TreeNode* node) {
+        return model.indexOf(node).data(Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
     };
     EXPECT_EQ(image0.pixmap(16).toImage(), imageOf(b));
 
@@ -157,19 +157,19 @@ TEST_F(ClassTreeModelTest, SelectedNodeShowsItsSelectedImage) {
     tree.Select(g);
     EXPECT_EQ(image0.pixmap(16).toImage(), imageOf(b)) << "B no longer selected";
     ASSERT_EQ(3, changed.size());
-    EXPECT_EQ(model.IndexOf(b), changed[1][0].toModelIndex()) << "the old selection is redrawn";
-    EXPECT_EQ(model.IndexOf(g), changed[2][0].toModelIndex());
+    EXPECT_EQ(model.indexOf(b), changed[1][0].toModelIndex()) << "the old selection is redrawn";
+    EXPECT_EQ(model.indexOf(g), changed[2][0].toModelIndex());
 }
 
 TEST_F(ClassTreeModelTest, ViewAndTreeAgreeOnExpansionAndSelection) {
     testing_support::TempDir dir;
-    Tfrmmain window(std::make_unique<ScriptedDialogs>(),
-                    QString::fromStdString(dir / "orvessa.ini"));
-    ClassTree& t = window.Tree();
+    MainWindow window(std::make_unique<ScriptedDialogs>(),
+                      QString::fromStdString(dir / "orvessa.ini"));
+    ClassTree& t = window.tree();
     t.Assign(BuildTree(kSampleOutline));
-    ClassTreeModel& model = window.Model();
+    ClassTreeModel& model = window.model();
     auto viewExpanded = [&](std::string_view caption) {
-        return window.tv1->isExpanded(model.IndexOf(Find(t, caption)));
+        return window.treeView()->isExpanded(model.indexOf(Find(t, caption)));
     };
 
     t.FullExpand();
@@ -182,19 +182,19 @@ TEST_F(ClassTreeModelTest, ViewAndTreeAgreeOnExpansionAndSelection) {
     t.FullCollapse();
     EXPECT_FALSE(viewExpanded("F") || viewExpanded("G"));
 
-    window.tv1->expand(model.IndexOf(Find(t, "F")));
+    window.treeView()->expand(model.indexOf(Find(t, "F")));
     EXPECT_TRUE(Find(t, "F")->Expanded()) << "expanding in the view expands the node";
-    window.tv1->collapse(model.IndexOf(Find(t, "F")));
+    window.treeView()->collapse(model.indexOf(Find(t, "F")));
     EXPECT_FALSE(Find(t, "F")->Expanded());
 
-    window.tv1->setCurrentIndex(model.IndexOf(Find(t, "E")));
+    window.treeView()->setCurrentIndex(model.indexOf(Find(t, "E")));
     EXPECT_EQ(Find(t, "E"), t.Selected()) << "clicking a node selects it";
     t.Select(Find(t, "C"));
-    EXPECT_EQ(model.IndexOf(Find(t, "C")), window.tv1->currentIndex());
-    EXPECT_TRUE(window.tv1->isExpanded(model.IndexOf(Find(t, "B"))))
+    EXPECT_EQ(model.indexOf(Find(t, "C")), window.treeView()->currentIndex());
+    EXPECT_TRUE(window.treeView()->isExpanded(model.indexOf(Find(t, "B"))))
         << "the selection is brought into view";
     t.Delete(Find(t, "C"));
-    EXPECT_EQ(model.IndexOf(t.Selected()), window.tv1->currentIndex());
+    EXPECT_EQ(model.indexOf(t.Selected()), window.treeView()->currentIndex());
 }
 
 // A chain 100,000 deep opened with its bottom node remembered as selected:
@@ -205,27 +205,27 @@ TEST_F(ClassTreeModelTest, DeepChainOpensAtItsBottomAndIsDeleted) {
     testing_support::TempDir dir;
     std::string payload;
     for (int i = 0; i < kDepth; ++i)
-        payload += testing_support::RecordBytes(core::MakeNodeRec("n", "", i, i));
+        payload += testing_support::RecordBytes(core::MakeNodeRecord("n", "", i, i));
     testing_support::WriteFile(dir / "chain.dvcl", testing_support::TreeFileBytes(payload));
-    Tfrmmain window(std::make_unique<ScriptedDialogs>(),
-                    QString::fromStdString(dir / "orvessa.ini"));
-    window.PubVar().File.SelIndex = kDepth - 1;
-    window.LoadTreeFile(dir / "chain.dvcl");
+    MainWindow window(std::make_unique<ScriptedDialogs>(),
+                      QString::fromStdString(dir / "orvessa.ini"));
+    window.fileState().SelectedPosition = kDepth - 1;
+    window.loadTreeFile(dir / "chain.dvcl");
 
-    ClassTree& t = window.Tree();
-    ClassTreeModel& model = window.Model();
-    TTreeNode* deepest = t.GetNodeFromIndex(kDepth - 1);
+    ClassTree& t = window.tree();
+    ClassTreeModel& model = window.model();
+    TreeNode* deepest = t.NodeAt(kDepth - 1);
     ASSERT_EQ(deepest, t.Selected());
-    EXPECT_EQ(model.IndexOf(deepest), window.tv1->currentIndex());
-    EXPECT_TRUE(window.tv1->isExpanded(model.IndexOf(deepest->Parent())));
+    EXPECT_EQ(model.indexOf(deepest), window.treeView()->currentIndex());
+    EXPECT_TRUE(window.treeView()->isExpanded(model.indexOf(deepest->Parent())));
     EXPECT_TRUE(deepest->Parent()->Expanded()) << "the tree follows the view";
 
     // On every removal Qt walks each persistent index (the view keeps one per
     // expanded row) up to the removal's level: billions of steps for a chain
     // expanded 100,000 deep, so it is collapsed first.
     t.FullCollapse();
-    t.Delete(t.GetFirstNode());
+    t.Delete(t.FirstNode());
     EXPECT_EQ(0, model.rowCount());
-    EXPECT_EQ(0, t.Count());
+    EXPECT_EQ(0, t.NodeCount());
     EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
 }

@@ -20,7 +20,7 @@ using namespace testing_support;
 
 namespace {
 
-// Every unit name differs, so edit1 tells which node it shows.
+// Every unit name differs, so the unit name editor tells which node it shows.
 const char* const kTree =
     "TObject\tSystem\n"
     "   TPersistent\tClasses\n"
@@ -46,14 +46,14 @@ std::string FileOutline(const std::string& path) {
 // with the caption and depth the user sees.
 std::string RecordOutline(const core::ClassTree& tree) {
     std::string text;
-    for (const core::TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext()) {
-        const int level = n->Data().Level;
+    for (const core::TreeNode* n = tree.FirstNode(); n; n = n->Next()) {
+        const int level = n->Record().Level;
         if (level >= 0 && level < 64)
             text += std::string(3 * static_cast<std::size_t>(level), ' ');
         else
             text += "<Level " + std::to_string(level) + "> ";
-        text += std::string(n->Data().Name.Text()) + "\t" + std::string(n->Data().UnitName.Text()) +
-                "\n";
+        text += std::string(n->Record().Name.Text()) + "\t" +
+                std::string(n->Record().UnitName.Text()) + "\n";
     }
     return text;
 }
@@ -65,9 +65,9 @@ QString DisplayOf(std::string_view cp936) {
 class EditingTest : public WindowTest {
   protected:
     // Editing in place needs a shown, active window.
-    Tfrmmain& StartWith(std::string_view outline) {
-        Tfrmmain& started = StartActive();
-        started.Tree().Assign(BuildTree(outline));
+    MainWindow& StartWith(std::string_view outline) {
+        MainWindow& started = StartActive();
+        started.tree().Assign(BuildTree(outline));
         return started;
     }
     void ExpectOnlyMessage(const char* utf8Text, const char* utf8Caption) {
@@ -75,13 +75,13 @@ class EditingTest : public WindowTest {
         const AskedMessage& m = dialogs->Messages[0];
         EXPECT_EQ(Q(utf8Text), m.Text);
         EXPECT_EQ(Q(utf8Caption), m.Caption);
-        EXPECT_EQ(QMessageBox::Information, m.Style.Icon);
-        EXPECT_EQ(std::vector{QMessageBox::Ok}, m.Style.Buttons);
+        EXPECT_EQ(QMessageBox::Information, m.Style.icon);
+        EXPECT_EQ(std::vector{QMessageBox::Ok}, m.Style.buttons);
     }
     // Answers the input box of Find with `answer` (none: Cancel).
     void Find(std::optional<QString> answer) {
         dialogs->InputAnswers = {std::move(answer)};
-        Pick(*window, window->N20);
+        Pick(*window, "N20");
     }
 };
 
@@ -95,47 +95,43 @@ TEST_F(EditingTest, AddCommandsAppendANewNodeAndEditItsCaption) {
         "C\tUC\n";
     struct Case {
         const char* label;
-        QAction* Tfrmmain::*command;
+        const char* command;
         const char* selected;  // null: an empty tree
         const char* expected;  // the tree afterwards
     } cases[] = {
-        {"root, on a root", &Tfrmmain::N12, "A", "A\tUA\n   B\tUB\n   D\tUD\nC\tUC\nnewnode4\t\n"},
-        {"root, on a child", &Tfrmmain::N12, "B", "A\tUA\n   B\tUB\n   D\tUD\nC\tUC\nnewnode4\t\n"},
-        {"root, empty tree", &Tfrmmain::N12, nullptr, "newnode0\t\n"},
-        {"child, of a root", &Tfrmmain::N13, "A",
-         "A\tUA\n   B\tUB\n   D\tUD\n   newnode4\t\nC\tUC\n"},
-        {"child, of a child", &Tfrmmain::N13, "B",
-         "A\tUA\n   B\tUB\n      newnode4\t\n   D\tUD\nC\tUC\n"},
-        {"child, empty tree", &Tfrmmain::N13, nullptr, ""},
-        {"sibling, of a root", &Tfrmmain::N24, "A",
-         "A\tUA\n   B\tUB\n   D\tUD\nC\tUC\nnewnode4\t\n"},
-        {"sibling, of a child", &Tfrmmain::N24, "B",
-         "A\tUA\n   B\tUB\n   D\tUD\n   newnode4\t\nC\tUC\n"},
-        {"sibling, empty tree", &Tfrmmain::N24, nullptr, ""},
+        {"root, on a root", "N12", "A", "A\tUA\n   B\tUB\n   D\tUD\nC\tUC\nnewnode4\t\n"},
+        {"root, on a child", "N12", "B", "A\tUA\n   B\tUB\n   D\tUD\nC\tUC\nnewnode4\t\n"},
+        {"root, empty tree", "N12", nullptr, "newnode0\t\n"},
+        {"child, of a root", "N13", "A", "A\tUA\n   B\tUB\n   D\tUD\n   newnode4\t\nC\tUC\n"},
+        {"child, of a child", "N13", "B", "A\tUA\n   B\tUB\n      newnode4\t\n   D\tUD\nC\tUC\n"},
+        {"child, empty tree", "N13", nullptr, ""},
+        {"sibling, of a root", "N24", "A", "A\tUA\n   B\tUB\n   D\tUD\nC\tUC\nnewnode4\t\n"},
+        {"sibling, of a child", "N24", "B", "A\tUA\n   B\tUB\n   D\tUD\n   newnode4\t\nC\tUC\n"},
+        {"sibling, empty tree", "N24", nullptr, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Tfrmmain& window = StartWith(c.selected ? tree : "");
+        MainWindow& window = StartWith(c.selected ? tree : "");
         if (c.selected) Click(window, c.selected);
-        Pick(window, window.*c.command);
+        Pick(window, c.command);
 
-        EXPECT_EQ(c.expected, TreeOutline(window.Tree()));
+        EXPECT_EQ(c.expected, TreeOutline(window.tree()));
         EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
-        if (!window.Tree().Count()) {
+        if (!window.tree().NodeCount()) {
             EXPECT_FALSE(Editing(window));
             continue;
         }
         // Name = caption, no unit, Level = depth.
-        EXPECT_EQ(TreeOutline(window.Tree()), RecordOutline(window.Tree()));
+        EXPECT_EQ(TreeOutline(window.tree()), RecordOutline(window.tree()));
         const std::string caption = c.selected ? "newnode4" : "newnode0";
-        const core::TTreeNode* added = window.Tree().Selected();
+        const core::TreeNode* added = window.tree().Selected();
         ASSERT_NE(nullptr, added);
-        EXPECT_EQ(caption, added->Text());
-        EXPECT_EQ(0, added->ImageIndex());
-        EXPECT_EQ(0, added->SelectedIndex());
-        EXPECT_EQ(window.Model().IndexOf(added), window.tv1->currentIndex());
-        EXPECT_FALSE(window.tv1->visualRect(window.tv1->currentIndex()).isEmpty());
-        EXPECT_EQ("", window.edit1->toPlainText());
+        EXPECT_EQ(caption, added->Caption());
+        EXPECT_EQ(0, added->Image());
+        EXPECT_EQ(0, added->SelectedImage());
+        EXPECT_EQ(window.model().indexOf(added), window.treeView()->currentIndex());
+        EXPECT_FALSE(window.treeView()->visualRect(window.treeView()->currentIndex()).isEmpty());
+        EXPECT_EQ("", window.unitNameEdit()->toPlainText());
         EXPECT_TRUE(Editing(window));
         QLineEdit* editor = Editor(window);
         ASSERT_NE(nullptr, editor);
@@ -145,27 +141,27 @@ TEST_F(EditingTest, AddCommandsAppendANewNodeAndEditItsCaption) {
 }
 
 TEST_F(EditingTest, TheTypedNameBecomesCaptionAndRecordName) {
-    Tfrmmain& window = StartWith("");
-    Pick(window, window.N12);
+    MainWindow& window = StartWith("");
+    Pick(window, "N12");
     ASSERT_NE(nullptr, Editor(window));
     Type(Editor(window), "TObject");
     Press(Editor(window), Qt::Key_Return);
     EXPECT_FALSE(Editing(window));
 
-    Pick(window, window.N13);
+    Pick(window, "N13");
     ASSERT_NE(nullptr, Editor(window));
     Type(Editor(window), Q("类名"));
     Press(Editor(window), Qt::Key_Return);
 
     // Counted again: two nodes exist, and cancelling keeps the generated caption.
-    Pick(window, window.N12);
+    Pick(window, "N12");
     ASSERT_NE(nullptr, Editor(window));
     EXPECT_EQ("newnode2", Editor(window)->text());
     Type(Editor(window), "TLost");
     Press(Editor(window), Qt::Key_Escape);
 
-    EXPECT_EQ("TObject\t\n   \xc0\xe0\xc3\xfb\t\nnewnode2\t\n", TreeOutline(window.Tree()));
-    EXPECT_EQ(TreeOutline(window.Tree()), RecordOutline(window.Tree()));
+    EXPECT_EQ("TObject\t\n   \xc0\xe0\xc3\xfb\t\nnewnode2\t\n", TreeOutline(window.tree()));
+    EXPECT_EQ(TreeOutline(window.tree()), RecordOutline(window.tree()));
 }
 
 // --- Renaming ---------------------------------------------------------------
@@ -191,11 +187,11 @@ TEST_F(EditingTest, RenameEditsTheSelectedCaption) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Tfrmmain& window = StartWith("");
-        window.Tree().AddObject("Other", core::MakeNodeRec("Other", "", 0));
-        window.Tree().AddObject(c.caption, core::MakeNodeRec(c.caption, "U", 0));
+        MainWindow& window = StartWith("");
+        window.tree().AppendRoot("Other", core::MakeNodeRecord("Other", "", 0));
+        window.tree().AppendRoot(c.caption, core::MakeNodeRecord(c.caption, "U", 0));
         Click(window, c.caption);
-        Pick(window, window.N15);
+        Pick(window, "N15");
 
         ASSERT_TRUE(Editing(window));
         QLineEdit* editor = Editor(window);
@@ -206,18 +202,19 @@ TEST_F(EditingTest, RenameEditsTheSelectedCaption) {
         Press(editor, c.key);
 
         EXPECT_FALSE(Editing(window));
-        const core::TTreeNode* node = window.Tree().GetNodeFromIndex(1);
-        EXPECT_EQ(c.expectedCaption, node->Text());
-        EXPECT_EQ(c.expectedName, node->Data().Name.Text());
-        EXPECT_EQ("U", node->Data().UnitName.Text());
-        EXPECT_EQ("Other", window.Tree().GetNodeFromIndex(0)->Text());
+        const core::TreeNode* node = window.tree().NodeAt(1);
+        EXPECT_EQ(c.expectedCaption, node->Caption());
+        EXPECT_EQ(c.expectedName, node->Record().Name.Text());
+        EXPECT_EQ("U", node->Record().UnitName.Text());
+        EXPECT_EQ("Other", window.tree().NodeAt(0)->Caption());
     }
 }
 
 TEST_F(EditingTest, ClickingTheSelectedNodeAgainStartsEditingIt) {
-    Tfrmmain& window = StartWith(kTree);
+    MainWindow& window = StartWith(kTree);
     Click(window, "TObject");
-    QTest::mouseClick(window.tv1->viewport(), Qt::LeftButton, {}, PointOn(window, "TObject"));
+    QTest::mouseClick(window.treeView()->viewport(), Qt::LeftButton, {},
+                      PointOn(window, "TObject"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Editing(window); }, 3000));
     ASSERT_NE(nullptr, Editor(window));
     EXPECT_EQ("TObject", Editor(window)->text());
@@ -237,40 +234,41 @@ TEST_F(EditingTest, DeleteAsksAndRemovesTheWholeBranchOnYes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer == QMessageBox::Yes ? "Yes" : "No");
-        Tfrmmain& window = StartWith(kTree);
+        MainWindow& window = StartWith(kTree);
         Click(window, "TPersistent");
-        ASSERT_EQ("Classes", window.edit1->toPlainText());
+        ASSERT_EQ("Classes", window.unitNameEdit()->toPlainText());
         dialogs->ButtonAnswers = {c.answer};
-        Pick(window, window.N14);
+        Pick(window, "N14");
 
         ASSERT_EQ(1u, dialogs->Messages.size()) << Shown();
         const AskedMessage& m = dialogs->Messages[0];
         EXPECT_EQ(Q("确实要删除吗？"), m.Text);
         EXPECT_EQ("^^", m.Caption);
-        EXPECT_EQ((std::vector{QMessageBox::Yes, QMessageBox::No}), m.Style.Buttons);
-        EXPECT_EQ(1, m.Style.DefaultButton);
-        EXPECT_EQ(QMessageBox::Question, m.Style.Icon);
+        EXPECT_EQ((std::vector{QMessageBox::Yes, QMessageBox::No}), m.Style.buttons);
+        EXPECT_EQ(1, m.Style.defaultButton);
+        EXPECT_EQ(QMessageBox::Question, m.Style.icon);
 
-        EXPECT_EQ(c.expected, TreeOutline(window.Tree()));
+        EXPECT_EQ(c.expected, TreeOutline(window.tree()));
         // Another node is selected, in the view too, and its unit name shown.
-        const core::TTreeNode* selected = window.Tree().Selected();
+        const core::TreeNode* selected = window.tree().Selected();
         ASSERT_NE(nullptr, selected);
         if (c.answer == QMessageBox::No) {
-            EXPECT_EQ("TPersistent", selected->Text());
+            EXPECT_EQ("TPersistent", selected->Caption());
         }
-        EXPECT_EQ(window.Model().IndexOf(selected), window.tv1->currentIndex());
-        EXPECT_EQ(DisplayOf(selected->Data().UnitName.Text()), window.edit1->toPlainText());
+        EXPECT_EQ(window.model().indexOf(selected), window.treeView()->currentIndex());
+        EXPECT_EQ(DisplayOf(selected->Record().UnitName.Text()),
+                  window.unitNameEdit()->toPlainText());
     }
 }
 
 TEST_F(EditingTest, DeletingTheLastNodeKeepsTheUnitNameShown) {
-    Tfrmmain& window = StartWith("TObject\tSystem\n");
+    MainWindow& window = StartWith("TObject\tSystem\n");
     Click(window, "TObject");
     dialogs->ButtonAnswers = {QMessageBox::Yes};
-    Pick(window, window.N14);
-    EXPECT_EQ("", TreeOutline(window.Tree()));
-    EXPECT_EQ(nullptr, window.Tree().Selected());
-    EXPECT_EQ("System", window.edit1->toPlainText());
+    Pick(window, "N14");
+    EXPECT_EQ("", TreeOutline(window.tree()));
+    EXPECT_EQ(nullptr, window.tree().Selected());
+    EXPECT_EQ("System", window.unitNameEdit()->toPlainText());
 }
 
 // --- Drag and drop ------------------------------------------------------------
@@ -338,47 +336,47 @@ TEST_F(EditingTest, DropMovesTheSelectedBranchUnderTheNodeUnderThePointer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Tfrmmain& window = StartWith(kTree);
-        window.Tree().FullExpand();
-        if (c.collapsed) window.Tree().Collapse(Node(window, c.collapsed));
+        MainWindow& window = StartWith(kTree);
+        window.tree().FullExpand();
+        if (c.collapsed) window.tree().Collapse(Node(window, c.collapsed));
         const std::string expandedBefore = Expanded(window);
         const QPoint point = c.target ? PointOn(window, c.target) : EmptySpace(window);
         DragAndDrop(window, c.dragged, point);
 
-        EXPECT_EQ(c.expected ? c.expected : kTree, TreeOutline(window.Tree()));
+        EXPECT_EQ(c.expected ? c.expected : kTree, TreeOutline(window.tree()));
         // Names stay, Levels follow the new depths.
-        EXPECT_EQ(TreeOutline(window.Tree()), RecordOutline(window.Tree()));
+        EXPECT_EQ(TreeOutline(window.tree()), RecordOutline(window.tree()));
         const std::string expanded = c.expanded ? c.expanded : expandedBefore;
         EXPECT_EQ(expanded, Expanded(window));
         EXPECT_EQ(expanded, ViewExpanded(window));
         EXPECT_EQ(c.dragged, SelectedCaption(window));
-        EXPECT_EQ(IndexOf(window, c.dragged), window.tv1->currentIndex());
+        EXPECT_EQ(IndexOf(window, c.dragged), window.treeView()->currentIndex());
         EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
     }
 }
 
 TEST_F(EditingTest, ADroppedBranchIsSavedAndReopenedWhereItWasDropped) {
-    Tfrmmain& window = StartWith(kTree);
-    window.Tree().FullExpand();
+    MainWindow& window = StartWith(kTree);
+    window.tree().FullExpand();
     DragAndDrop(window, "TComponent", PointOn(window, "TAggregatedObject"));
-    const std::string moved = TreeOutline(window.Tree());
+    const std::string moved = TreeOutline(window.tree());
     ASSERT_NE(kTree, moved);
 
     const std::string file = dir / "moved.dvcl";
     dialogs->FileAnswers = {Q(file), Q(file)};
-    Pick(window, window.N5);
+    Pick(window, "N5");
     EXPECT_EQ(moved, FileOutline(file));
-    window.Tree().Clear();
-    Pick(window, window.N3);
-    EXPECT_EQ(moved, TreeOutline(window.Tree()));
-    EXPECT_EQ(moved, RecordOutline(window.Tree()));
+    window.tree().Clear();
+    Pick(window, "N3");
+    EXPECT_EQ(moved, TreeOutline(window.tree()));
+    EXPECT_EQ(moved, RecordOutline(window.tree()));
 }
 
 // --- Unit names -------------------------------------------------------------
 
 TEST_F(EditingTest, SelectingANodeShowsItsUnitName) {
-    Tfrmmain& window = StartWith(kFindTree + "TEmpty\n");
-    window.Tree().FullExpand();
+    MainWindow& window = StartWith(kFindTree + "TEmpty\n");
+    window.tree().FullExpand();
     struct Case {
         const char* caption;
         const char* shown;
@@ -390,11 +388,11 @@ TEST_F(EditingTest, SelectingANodeShowsItsUnitName) {
     };
     for (const Case& c : cases) {
         Click(window, c.caption);
-        EXPECT_EQ(Q(c.shown), window.edit1->toPlainText()) << c.shown;
+        EXPECT_EQ(Q(c.shown), window.unitNameEdit()->toPlainText()) << c.shown;
     }
     // With no node selected the text stays.
-    window.Tree().Select(nullptr);
-    EXPECT_EQ("System", window.edit1->toPlainText());
+    window.tree().Select(nullptr);
+    EXPECT_EQ("System", window.unitNameEdit()->toPlainText());
 }
 
 TEST_F(EditingTest, ChangeUnitStoresTheTrimmedFirstSixteenBytes) {
@@ -415,57 +413,50 @@ TEST_F(EditingTest, ChangeUnitStoresTheTrimmedFirstSixteenBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        Tfrmmain& window = StartWith(kTree);
+        MainWindow& window = StartWith(kTree);
         Click(window, "TObject");
-        window.edit1->setPlainText(Q(c.typed));
-        window.Button5->click();
+        window.unitNameEdit()->setPlainText(Q(c.typed));
+        window.storeUnitButton()->click();
 
-        const core::TTreeNode* node = Node(window, "TObject");
-        EXPECT_EQ(c.stored, node->Data().UnitName.Text());
-        EXPECT_EQ("TObject", node->Text());
-        EXPECT_EQ("TObject", node->Data().Name.Text());
-        EXPECT_EQ(0, node->Data().Level);
+        const core::TreeNode* node = Node(window, "TObject");
+        EXPECT_EQ(c.stored, node->Record().UnitName.Text());
+        EXPECT_EQ("TObject", node->Caption());
+        EXPECT_EQ("TObject", node->Record().Name.Text());
+        EXPECT_EQ(0, node->Record().Level);
         Click(window, "TInterfacedObject");
         Click(window, "TObject");
-        EXPECT_EQ(Q(c.shown), window.edit1->toPlainText());
+        EXPECT_EQ(Q(c.shown), window.unitNameEdit()->toPlainText());
         EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
     }
 }
 
 // --- Find -------------------------------------------------------------------
 
-TEST_F(EditingTest, FindSelectsTheFirstMatchingCaption) {
+// Which captions match is the search's own affair; the window asks, selects
+// the hit, brings it into view and says when there is none.
+TEST_F(EditingTest, FindAsksForATextAndShowsTheHit) {
     struct Case {
         const char* label;
         std::optional<QString> answer;  // none: Cancel
-        int findPos;
-        std::string findText;  // code page 936
         const char* selected;
         const char* message;  // null: none
         bool findNextEnabled;
         const char* expanded;
     } cases[] = {
-        {"cancelled", std::nullopt, 4, "exc", "TInterfacedObject", nullptr, true, ""},
-        {"empty", Q(""), 4, "exc", "TInterfacedObject", nullptr, true, ""},
-        {"blanks only", Q("   "), -1, "exc", "TInterfacedObject", nullptr, true, ""},
-        {"lower case", Q("tc"), 2, "tc", "TComponent", nullptr, true, "TObject TPersistent"},
-        {"blanks around", Q(" \ttc  "), 2, "tc", "TComponent", nullptr, true,
-         "TObject TPersistent"},
-        {"deepest", Q("TCONTROL"), 3, "TCONTROL", "TControl", nullptr, true,
-         "TObject TPersistent TComponent"},
-        {"first of several", Q("object"), 0, "object", "TObject", nullptr, true, ""},
-        {"Chinese", Q("组件"), 7, "\xd7\xe9\xbc\xfe", "\xb4\xb0\xcc\xe5\xd7\xe9\xbc\xfe", nullptr,
-         true, ""},
-        {"no match", Q("zzz"), -1, "exc", "TInterfacedObject", "没找到!", false, ""},
+        {"cancelled", std::nullopt, "TInterfacedObject", nullptr, true, ""},
+        {"blanks only", Q("   "), "TInterfacedObject", nullptr, true, ""},
+        {"deepest", Q("TCONTROL"), "TControl", nullptr, true, "TObject TPersistent TComponent"},
+        {"Chinese", Q("组件"), "\xb4\xb0\xcc\xe5\xd7\xe9\xbc\xfe", nullptr, true, ""},
+        {"no match", Q("zzz"), "TInterfacedObject", "没找到!", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Tfrmmain& window = StartWith(kFindTree);
+        MainWindow& window = StartWith(kFindTree);
         // A previous search, and every branch collapsed.
-        window.PubVar().FindPos = 4;
-        window.PubVar().FindText = "exc";
+        Find(Q("exc"));
+        window.tree().FullCollapse();
         Click(window, "TInterfacedObject");
-        window.N22->setEnabled(true);
+        dialogs->Inputs.clear();
         Find(c.answer);
 
         ASSERT_EQ(1u, dialogs->Inputs.size());
@@ -473,19 +464,17 @@ TEST_F(EditingTest, FindSelectsTheFirstMatchingCaption) {
         EXPECT_EQ("", dialogs->Inputs[0].Prompt);
         EXPECT_EQ("", dialogs->Inputs[0].Value);
         EXPECT_EQ(255, dialogs->Inputs[0].MaxLength);
-        EXPECT_EQ(c.findPos, window.PubVar().FindPos);
-        EXPECT_EQ(c.findText, window.PubVar().FindText);
         EXPECT_EQ(c.selected, SelectedCaption(window));
         if (c.message)
             ExpectOnlyMessage(c.message, "提示");
         else
             EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
-        EXPECT_EQ(c.findNextEnabled, window.N22->isEnabled());
+        EXPECT_EQ(c.findNextEnabled, window.command("N22")->isEnabled());
         // The hit is brought into view: its ancestors are expanded.
         EXPECT_EQ(c.expanded, Expanded(window));
         EXPECT_EQ(c.expanded, ViewExpanded(window));
-        EXPECT_EQ(IndexOf(window, c.selected), window.tv1->currentIndex());
-        EXPECT_FALSE(window.tv1->visualRect(window.tv1->currentIndex()).isEmpty());
+        EXPECT_EQ(IndexOf(window, c.selected), window.treeView()->currentIndex());
+        EXPECT_FALSE(window.treeView()->visualRect(window.treeView()->currentIndex()).isEmpty());
     }
 }
 
@@ -507,21 +496,22 @@ TEST_F(EditingTest, FindComparesWholeCharacters) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Tfrmmain& window = StartWith("");
-        window.Tree().AddObject("X" + upper + "BC", core::MakeNodeRec("X" + upper + "BC", "", 0));
-        window.Tree().AddObject(lower, core::MakeNodeRec(lower, "", 0));
+        MainWindow& window = StartWith("");
+        window.tree().AppendRoot("X" + upper + "BC",
+                                 core::MakeNodeRecord("X" + upper + "BC", "", 0));
+        window.tree().AppendRoot(lower, core::MakeNodeRecord(lower, "", 0));
         Find(c.answer);
-        EXPECT_EQ(c.findPos, window.PubVar().FindPos);
+        EXPECT_EQ(c.findPos, window.search().LastHit());
         EXPECT_EQ(c.findPos >= 0 ? 0u : 1u, dialogs->Messages.size()) << Shown();
     }
 }
 
 TEST_F(EditingTest, FindNextGoesOnToTheLastHitAndStops) {
-    Tfrmmain& window = StartWith(kFindTree);
+    MainWindow& window = StartWith(kFindTree);
     Click(window, "TControl");
 
     // Before any successful Find there is nothing to go on from.
-    Pick(window, window.N22);
+    Pick(window, "N22");
     EXPECT_EQ("TControl", SelectedCaption(window));
     EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
 
@@ -529,23 +519,23 @@ TEST_F(EditingTest, FindNextGoesOnToTheLastHitAndStops) {
     EXPECT_EQ("TObject", SelectedCaption(window));
     // From the last hit, not from the selection.
     Click(window, "TInterfacedObject");
-    Pick(window, window.N22);
-    EXPECT_EQ(5, window.PubVar().FindPos);
+    Pick(window, "N22");
+    EXPECT_EQ(5, window.search().LastHit());
     EXPECT_EQ("TInterfacedObject", SelectedCaption(window));
-    Pick(window, window.N22);
-    EXPECT_EQ(6, window.PubVar().FindPos);
+    Pick(window, "N22");
+    EXPECT_EQ(6, window.search().LastHit());
     EXPECT_EQ("TAggregatedObject", SelectedCaption(window));
-    EXPECT_TRUE(window.N22->isEnabled());
+    EXPECT_TRUE(window.command("N22")->isEnabled());
     EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
 
     // Past the last hit: no wrap-around, and asking again says the same.
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         dialogs->Messages.clear();
-        Pick(window, window.N22);
+        Pick(window, "N22");
         ExpectOnlyMessage("已经是最后一个！", "提示");
-        EXPECT_FALSE(window.N22->isEnabled());
-        EXPECT_EQ(6, window.PubVar().FindPos);
+        EXPECT_FALSE(window.command("N22")->isEnabled());
+        EXPECT_EQ(6, window.search().LastHit());
         EXPECT_EQ("TAggregatedObject", SelectedCaption(window));
     }
 
@@ -553,13 +543,13 @@ TEST_F(EditingTest, FindNextGoesOnToTheLastHitAndStops) {
     dialogs->Messages.clear();
     Find(Q("zzz"));
     ExpectOnlyMessage("没找到!", "提示");
-    Pick(window, window.N22);
+    Pick(window, "N22");
     EXPECT_EQ(1u, dialogs->Messages.size()) << Shown();
     EXPECT_EQ("TAggregatedObject", SelectedCaption(window));
 
     Find(Q("tc"));
-    EXPECT_TRUE(window.N22->isEnabled());
-    Pick(window, window.N22);
+    EXPECT_TRUE(window.command("N22")->isEnabled());
+    Pick(window, "N22");
     EXPECT_EQ("TControl", SelectedCaption(window));
 }
 
@@ -574,13 +564,13 @@ TEST_F(EditingTest, CountShowsChildrenOfTheSelectedNodeAndAllNodes) {
         {"TObject", "当前节点儿子个数：2\r\n节点总个数：8"},
         {"TPersistent", "当前节点儿子个数：1\r\n节点总个数：8"},
     };
-    Tfrmmain& window = StartWith(kFindTree);
-    window.Tree().FullExpand();
+    MainWindow& window = StartWith(kFindTree);
+    window.tree().FullExpand();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selected);
         dialogs->Messages.clear();
         Click(window, c.selected);
-        Pick(window, window.N33);
+        Pick(window, "N33");
         ExpectOnlyMessage(c.text, "^^");
     }
 }
@@ -590,79 +580,80 @@ TEST_F(EditingTest, ExpandAndCollapseCommands) {
         const char* label;
         bool expandedBefore;
         const char* selected;
-        QAction* Tfrmmain::*command;
+        const char* command;
         const char* expanded;
     } cases[] = {
-        {"expand current", false, "TObject", &Tfrmmain::N28, "TObject TPersistent TComponent"},
-        {"collapse current, a root", true, "TObject", &Tfrmmain::N29,
+        {"expand current", false, "TObject", "N28", "TObject TPersistent TComponent"},
+        {"collapse current, a root", true, "TObject", "N29",
          "TPersistent TComponent TInterfacedObject"},
-        {"collapse current, a child", true, "TPersistent", &Tfrmmain::N29,
+        {"collapse current, a child", true, "TPersistent", "N29",
          "TObject TComponent TInterfacedObject"},
-        {"expand all", false, "TObject", &Tfrmmain::N30, kAllExpanded},
-        {"collapse all", true, "TComponent", &Tfrmmain::N31, ""},
+        {"expand all", false, "TObject", "N30", kAllExpanded},
+        {"collapse all", true, "TComponent", "N31", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Tfrmmain& window = StartWith(kTree);
-        if (c.expandedBefore) window.Tree().FullExpand();
-        window.Tree().Select(Node(window, c.selected));
-        Pick(window, window.*c.command);
+        MainWindow& window = StartWith(kTree);
+        if (c.expandedBefore) window.tree().FullExpand();
+        window.tree().Select(Node(window, c.selected));
+        Pick(window, c.command);
         EXPECT_EQ(c.expanded, Expanded(window));
         EXPECT_EQ(c.expanded, ViewExpanded(window));
-        EXPECT_EQ(kTree, TreeOutline(window.Tree()));
+        EXPECT_EQ(kTree, TreeOutline(window.tree()));
         EXPECT_EQ(c.selected, SelectedCaption(window));
     }
 }
 
 TEST_F(EditingTest, CollapsedNodeShowsItsBranchAsItWasWhenExpandedAgain) {
-    Tfrmmain& window = StartWith(kTree);
-    window.Tree().FullExpand();
-    window.Tree().Select(Node(window, "TObject"));
-    Pick(window, window.N29);
-    EXPECT_TRUE(window.tv1->visualRect(IndexOf(window, "TControl")).isEmpty());
-    window.tv1->expand(IndexOf(window, "TObject"));
+    MainWindow& window = StartWith(kTree);
+    window.tree().FullExpand();
+    window.tree().Select(Node(window, "TObject"));
+    Pick(window, "N29");
+    EXPECT_TRUE(window.treeView()->visualRect(IndexOf(window, "TControl")).isEmpty());
+    window.treeView()->expand(IndexOf(window, "TObject"));
     EXPECT_EQ(kAllExpanded, Expanded(window));
-    EXPECT_FALSE(window.tv1->visualRect(IndexOf(window, "TControl")).isEmpty());
+    EXPECT_FALSE(window.treeView()->visualRect(IndexOf(window, "TControl")).isEmpty());
 }
 
 TEST_F(EditingTest, ALeafThatGainsAChildAfterExpandAllCollapsesAgain) {
-    Tfrmmain& window = StartWith(kTree);
-    Pick(window, window.N30);
+    MainWindow& window = StartWith(kTree);
+    Pick(window, "N30");
     Click(window, "TControl");
-    Pick(window, window.N13);
+    Pick(window, "N13");
     Press(Editor(window), Qt::Key_Escape);
     EXPECT_EQ(Expanded(window), ViewExpanded(window));
 
     Click(window, "TControl");
-    Pick(window, window.N29);
-    EXPECT_FALSE(window.tv1->isExpanded(IndexOf(window, "TControl")));
-    EXPECT_TRUE(window.tv1->visualRect(IndexOf(window, "newnode7")).isEmpty());
+    Pick(window, "N29");
+    EXPECT_FALSE(window.treeView()->isExpanded(IndexOf(window, "TControl")));
+    EXPECT_TRUE(window.treeView()->visualRect(IndexOf(window, "newnode7")).isEmpty());
 }
 
 // --- Nothing selected ---------------------------------------------------------
 
 TEST_F(EditingTest, NodeCommandsDoNothingWithoutASelectedNode) {
-    Tfrmmain& window = StartWith(kTree);
-    window.Tree().FullExpand();
-    window.Tree().Collapse(Node(window, "TInterfacedObject"));
+    MainWindow& window = StartWith(kTree);
+    window.tree().FullExpand();
+    window.tree().Collapse(Node(window, "TInterfacedObject"));
     const std::string expanded = Expanded(window);
-    window.Tree().Select(nullptr);
+    window.tree().Select(nullptr);
     dialogs->ButtonAnswers = {QMessageBox::Yes};
-    window.edit1->setPlainText("Typed");
+    window.unitNameEdit()->setPlainText("Typed");
 
-    for (QAction* command :
-         {window.N13, window.N24, window.N14, window.N15, window.N33, window.N28, window.N29}) {
+    for (QAction* command : {window.command("N13"), window.command("N24"), window.command("N14"),
+                             window.command("N15"), window.command("N33"), window.command("N28"),
+                             window.command("N29")}) {
         SCOPED_TRACE(command->objectName().toStdString());
-        Pick(window, command);
-        EXPECT_EQ(kTree, TreeOutline(window.Tree()));
+        Pick(command);
+        EXPECT_EQ(kTree, TreeOutline(window.tree()));
         EXPECT_EQ(expanded, Expanded(window));
         EXPECT_EQ(expanded, ViewExpanded(window));
-        EXPECT_EQ(nullptr, window.Tree().Selected());
+        EXPECT_EQ(nullptr, window.tree().Selected());
         EXPECT_FALSE(Editing(window));
         EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
     }
-    window.Button5->click();
-    EXPECT_EQ(kTree, TreeOutline(window.Tree()));
+    window.storeUnitButton()->click();
+    EXPECT_EQ(kTree, TreeOutline(window.tree()));
 }
 
 }  // namespace

@@ -19,8 +19,9 @@
 
 #include "BranchExport.h"
 #include "Cp936.h"
-#include "UnitProgress.h"
-#include "UnitPubFun1.h"
+#include "DesktopLinks.h"
+#include "PercentBar.h"
+#include "ProgressWindow.h"
 #include "WindowFixture.h"
 
 using namespace testing_support;
@@ -74,26 +75,26 @@ const int kBranchSize = 4;
 
 struct Export {
     const char* label;
-    QAction* Tfrmmain::*command;
+    const char* command;
     const char* filter;
     QString suffix;
     // Writes the branch of `node` with the core writer, as the command should.
-    void (*write)(const std::string& fileName, const core::TTreeNode& node);
+    void (*write)(const std::string& fileName, const core::TreeNode& node);
 };
 
 const Export kExports[] = {
-    {"form 1", &Tfrmmain::N16, "文本形式1(*.txt)|*.txt", "txt",
-     [](const std::string& fileName, const core::TTreeNode& node) {
+    {"form 1", "N16", "文本形式1(*.txt)|*.txt", "txt",
+     [](const std::string& fileName, const core::TreeNode& node) {
          core::NoProgress progress;
          core::ExportForm1(fileName, core::CollectBranch(node), progress);
      }},
-    {"form 2", &Tfrmmain::N21, "文本形式2(*.txt)|*.txt", "txt",
-     [](const std::string& fileName, const core::TTreeNode& node) {
+    {"form 2", "N21", "文本形式2(*.txt)|*.txt", "txt",
+     [](const std::string& fileName, const core::TreeNode& node) {
          core::NoProgress progress;
          core::ExportForm2(fileName, node, progress);
      }},
-    {"html", &Tfrmmain::N10, "网页形式(*.htm)|*.htm", "htm",
-     [](const std::string& fileName, const core::TTreeNode& node) {
+    {"html", "N10", "网页形式(*.htm)|*.htm", "htm",
+     [](const std::string& fileName, const core::TreeNode& node) {
          core::NoProgress progress;
          core::ExportHtml(fileName, core::CollectBranch(node), progress);
      }},
@@ -112,26 +113,26 @@ std::set<std::string> Listing(const fs::path& root) {
 class ExportTest : public WindowTest {
   protected:
     // The window with kRecords loaded and kSelected selected.
-    Tfrmmain& StartWithTree() {
+    MainWindow& StartWithTree() {
         std::string payload;
         for (const Rec& r : kRecords)
-            payload += RecordBytes(
-                core::MakeNodeRec(core::Utf8ToCp936(r.name), core::Utf8ToCp936(r.unit), r.level));
+            payload += RecordBytes(core::MakeNodeRecord(core::Utf8ToCp936(r.name),
+                                                        core::Utf8ToCp936(r.unit), r.level));
         WriteFile(dir / "tree.dvcl", TreeFileBytes(payload));
-        Tfrmmain& window = Start();
-        window.LoadTreeFile(dir / "tree.dvcl");
-        window.Tree().Select(Selected());
+        MainWindow& window = Start();
+        window.loadTreeFile(dir / "tree.dvcl");
+        window.tree().Select(Selected());
         return window;
     }
-    core::TTreeNode* Selected() {
-        for (core::TTreeNode* n = window->Tree().GetFirstNode(); n; n = n->GetNext())
-            if (n->Text() == kSelected) return n;
+    core::TreeNode* Selected() {
+        for (core::TreeNode* n = window->tree().FirstNode(); n; n = n->Next())
+            if (n->Caption() == kSelected) return n;
         ADD_FAILURE() << "no node " << kSelected;
         return nullptr;
     }
     void Run(const Export& e, std::optional<QString> answer) {
         dialogs->FileAnswers = {std::move(answer)};
-        Pick(*window, window.get()->*e.command);
+        Pick(*window, e.command);
     }
     void ExpectOnlyMessage(const QString& text, const QString& caption) {
         ASSERT_EQ(1u, dialogs->Messages.size()) << Shown();
@@ -145,7 +146,7 @@ class ExportTest : public WindowTest {
 };
 
 TEST_F(ExportTest, WritesTheSelectedBranchAsTheCoreWriterDoesUnderTheCompletedName) {
-    Tfrmmain& window = StartWithTree();
+    MainWindow& window = StartWithTree();
     fs::create_directory(dir / "out");
     for (const Export& e : kExports) {
         e.write(dir / "expected", *Selected());
@@ -172,31 +173,31 @@ TEST_F(ExportTest, WritesTheSelectedBranchAsTheCoreWriterDoesUnderTheCompletedNa
             EXPECT_EQ(expected, ReadFile(c.written));
             EXPECT_FALSE(fs::exists(dir / "out/branch")) << "the name as typed is not written";
             ExpectOnlyMessage(Q("保存成功！"), "^^");
-            EXPECT_FALSE(window.frmprogress->isVisible());
+            EXPECT_FALSE(window.progressWindow().isVisible());
             // Every node of the branch counts, not only the direct children.
-            EXPECT_EQ(kBranchSize, window.frmprogress->Gauge1->MaxValue());
+            EXPECT_EQ(kBranchSize, window.progressWindow().percentBar()->maximum());
         }
     }
 }
 
 TEST_F(ExportTest, CancelledEmptyOrWithoutSelectionWritesAndShowsNothing) {
-    Tfrmmain& window = StartWithTree();
+    MainWindow& window = StartWithTree();
     const std::set<std::string> before = Listing(dir.Path());
     for (const Export& e : kExports) {
         SCOPED_TRACE(e.label);
-        window.Tree().Select(Selected());
+        window.tree().Select(Selected());
         Run(e, std::nullopt);
         Run(e, QString());
-        window.Tree().Select(nullptr);
+        window.tree().Select(nullptr);
         Run(e, Q(dir / "unselected"));
         EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
         EXPECT_EQ(before, Listing(dir.Path()));
-        EXPECT_FALSE(window.frmprogress->isVisible());
+        EXPECT_FALSE(window.progressWindow().isVisible());
     }
 }
 
 TEST_F(ExportTest, FileThatCannotBeCreatedIsShownByTheExceptionDisplayOnly) {
-    Tfrmmain& window = StartWithTree();
+    MainWindow& window = StartWithTree();
     for (const Export& e : kExports) {
         const std::string suffix = e.suffix.toStdString();
         // The completed name is a folder while a file has the name as typed.
@@ -218,19 +219,19 @@ TEST_F(ExportTest, FileThatCannotBeCreatedIsShownByTheExceptionDisplayOnly) {
             Run(e, Q(c.typed));
             ExpectOnlyMessage(Q(c.shown), kExceptionCaption);
             EXPECT_EQ(before, Listing(dir.Path()));
-            EXPECT_FALSE(window.frmprogress->isVisible());
+            EXPECT_FALSE(window.progressWindow().isVisible());
         }
     }
 }
 
 TEST_F(ExportTest, NewAndSaveAsStillOfferTheTreeFilterAfterAnExport) {
-    Tfrmmain& window = StartWithTree();
+    MainWindow& window = StartWithTree();
     Run(kExports[2], Q(dir / "page"));
     ASSERT_TRUE(fs::exists(dir / "page.htm"));
     Reset();
     dialogs->FileAnswers = {std::nullopt, std::nullopt};
-    Pick(window, window.N2);
-    Pick(window, window.N5);
+    Pick(window, "N2");
+    Pick(window, "N5");
     ASSERT_EQ(2u, dialogs->Files.size());
     for (const AskedFile& asked : dialogs->Files) {
         EXPECT_EQ(kTreeFilter, asked.Filter);
@@ -275,7 +276,7 @@ QLabel* LabelOf(QWidget& form, const char* name) {
 class AboutBoxTest : public WindowTest {
   protected:
     void OpenAbout(const std::function<void(QWidget&)>& inspect) {
-        WhileModal([this] { window->N18->trigger(); }, inspect);
+        WhileModal([this] { window->command("N18")->trigger(); }, inspect);
     }
 };
 
@@ -376,7 +377,7 @@ TEST_F(AboutBoxTest, LinkLabelsHandTheirAddressesToTheDesktop) {
 
 TEST(LinksTest, EmptyValuesShowANoticeAndOpenNothing) {
     DesktopStandIn desktop;
-    for (void (*open)(TDialogs&, const QString&) : {&OpenLink, &OpenMail}) {
+    for (void (*open)(Dialogs&, const QString&) : {&openLink, &openMail}) {
         ScriptedDialogs dialogs;
         open(dialogs, QString());
         ASSERT_EQ(1u, dialogs.Messages.size());
@@ -392,15 +393,15 @@ TEST(LinksTest, AddressesAreUnderReservedExampleDomains) {
         const QString domain = host.section('.', -2);
         return reserved.count(domain) > 0 || host.endsWith(".example");
     };
-    for (const char* url : {HomePageUrl, SecondSiteUrl}) {
+    for (const char* url : {kHomePageUrl, kSecondSiteUrl}) {
         const QUrl parsed(url);
         EXPECT_TRUE(parsed.isValid()) << url;
         EXPECT_EQ("https", parsed.scheme()) << url;
         EXPECT_TRUE(isReserved(parsed.host())) << url;
     }
-    const QString mail = ContactMail;
+    const QString mail = kContactMail;
     EXPECT_EQ(1, mail.count('@'));
-    EXPECT_TRUE(isReserved(mail.section('@', 1))) << ContactMail;
+    EXPECT_TRUE(isReserved(mail.section('@', 1))) << kContactMail;
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 struct AskedMessage {
     QString Text;
     QString Caption;
-    TMsgBoxStyle Style;
+    MessageBoxStyle Style;
 };
 
 struct AskedInput {
@@ -35,27 +35,27 @@ struct AskedFile {
     QString DefaultSuffix;
 };
 
-class ScriptedDialogs : public TDialogs {
+class ScriptedDialogs : public Dialogs {
   public:
-    QMessageBox::StandardButton Message(const QString& text, const QString& caption,
-                                        const TMsgBoxStyle& style) override {
+    QMessageBox::StandardButton message(const QString& text, const QString& caption,
+                                        const MessageBoxStyle& style) override {
         Messages.push_back({text, caption, style});
-        if (ButtonAnswers.empty()) return style.Buttons.at(style.DefaultButton);
+        if (ButtonAnswers.empty()) return style.buttons.at(style.defaultButton);
         const auto answer = ButtonAnswers.front();
         ButtonAnswers.pop_front();
         return answer;
     }
-    std::optional<QString> SaveFileName(const QString& filter,
+    std::optional<QString> saveFileName(const QString& filter,
                                         const QString& defaultSuffix) override {
         Files.push_back({true, filter, defaultSuffix});
         return Next(FileAnswers);
     }
-    std::optional<QString> OpenFileName(const QString& filter) override {
+    std::optional<QString> openFileName(const QString& filter) override {
         Files.push_back({false, filter, {}});
         return Next(FileAnswers);
     }
-    std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
-                                      const QString& value, int maxLength) override {
+    std::optional<QString> inputText(const QString& caption, const QString& prompt,
+                                     const QString& value, int maxLength) override {
         Inputs.push_back({caption, prompt, value, maxLength});
         return Next(InputAnswers);
     }

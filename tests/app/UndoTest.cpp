@@ -19,88 +19,89 @@ namespace {
 
 // TControl's record says depth 4 where the tree has it at 3, as a file may;
 // a move sets it to 3, and undoing the move must bring the 4 back.
-const std::vector<core::TNodeRec> kRecords = {
-    core::MakeNodeRec("TObject", "System", 0),
-    core::MakeNodeRec("TPersistent", "Classes", 1),
-    core::MakeNodeRec("TComponent", "Comps", 2),
-    core::MakeNodeRec("TControl", "Controls", 4),
-    core::MakeNodeRec("Exception", "SysUtils", 1),
-    core::MakeNodeRec("TInterfacedObject", "Intf", 0),
-    core::MakeNodeRec("TAggregatedObject", "Aggr", 1),
+const std::vector<core::NodeRecord> kRecords = {
+    core::MakeNodeRecord("TObject", "System", 0),
+    core::MakeNodeRecord("TPersistent", "Classes", 1),
+    core::MakeNodeRecord("TComponent", "Comps", 2),
+    core::MakeNodeRecord("TControl", "Controls", 4),
+    core::MakeNodeRecord("Exception", "SysUtils", 1),
+    core::MakeNodeRecord("TInterfacedObject", "Intf", 0),
+    core::MakeNodeRecord("TAggregatedObject", "Aggr", 1),
 };
 
 // What undo must bring back, one line a node: depth and caption, the record,
 // the images, and the expanded state in the tree (+) and in the view (v);
 // then the selection, in the tree and in the view.
-std::string State(Tfrmmain& window) {
+std::string State(MainWindow& window) {
     std::string text;
-    for (const core::TTreeNode* n = window.Tree().GetFirstNode(); n; n = n->GetNext()) {
-        const core::TNodeRec& rec = n->Data();
-        const bool shown = n->HasChildren() && window.tv1->isExpanded(window.Model().IndexOf(n));
-        text += std::string(3 * static_cast<std::size_t>(n->Level()), ' ') + std::string(n->Text());
-        text += " [" + std::string(rec.Name.Text()) + "|" + std::string(rec.UnitName.Text()) + "|" +
-                std::to_string(rec.Level) + "|" + std::to_string(rec.Index) + "]";
+    for (const core::TreeNode* n = window.tree().FirstNode(); n; n = n->Next()) {
+        const core::NodeRecord& rec = n->Record();
+        const bool shown =
+            n->HasChildren() && window.treeView()->isExpanded(window.model().indexOf(n));
         text +=
-            " images " + std::to_string(n->ImageIndex()) + "/" + std::to_string(n->SelectedIndex());
+            std::string(3 * static_cast<std::size_t>(n->Level()), ' ') + std::string(n->Caption());
+        text += " [" + std::string(rec.Name.Text()) + "|" + std::string(rec.UnitName.Text()) + "|" +
+                std::to_string(rec.Level) + "|" + std::to_string(rec.SavedPosition) + "]";
+        text += " images " + std::to_string(n->Image()) + "/" + std::to_string(n->SelectedImage());
         text += std::string(n->Expanded() ? " +" : "") + (shown ? " v" : "") + "\n";
     }
-    const core::TTreeNode* current = window.Model().NodeFromIndex(window.tv1->currentIndex());
+    const core::TreeNode* current = window.model().nodeFromIndex(window.treeView()->currentIndex());
     return text + "selected " + SelectedCaption(window) + ", current " +
-           (current ? std::string(current->Text()) : "<none>") + "\n";
+           (current ? std::string(current->Caption()) : "<none>") + "\n";
 }
 
 // The bytes that saving the tree would write.
-std::string SavedBytes(Tfrmmain& window) {
+std::string SavedBytes(MainWindow& window) {
     core::NoProgress progress;
-    return core::EncodeTreeFile(window.Tree(), progress);
+    return core::EncodeTreeFile(window.tree(), progress);
 }
 
 // The undo and redo commands as the menu shows them once opened.
-std::string UndoItems(Tfrmmain& window) {
-    OpenMenusTo(window.N36);
+std::string UndoItems(MainWindow& window) {
+    OpenMenusTo(window.command("N36"));
     auto item = [](QAction* action) {
         return action->text().toStdString() + (action->isEnabled() ? "" : " (disabled)");
     };
-    return item(window.N36) + " / " + item(window.N37);
+    return item(window.command("N36")) + " / " + item(window.command("N37"));
 }
 
 class UndoTest : public WindowTest {
   protected:
     // The window as started with kRecords in the last file; in-place editing
     // needs it active.
-    Tfrmmain& StartLoaded() {
+    MainWindow& StartLoaded() {
         std::string payload;
-        for (const core::TNodeRec& rec : kRecords) payload += RecordBytes(rec);
+        for (const core::NodeRecord& rec : kRecords) payload += RecordBytes(rec);
         WriteFile(TreePath(), TreeFileBytes(payload));
         WriteFile(IniPath(), "[lastfile]\nLastPathSave=" + TreePath() + "\n");
-        Tfrmmain& window = StartActive();
-        EXPECT_EQ(static_cast<int>(kRecords.size()), window.Tree().Count());
+        MainWindow& window = StartActive();
+        EXPECT_EQ(static_cast<int>(kRecords.size()), window.tree().NodeCount());
         return window;
     }
     std::string TreePath() const { return dir / "tree.dvcl"; }
-    void ClickAndDelete(Tfrmmain& window, const char* caption) {
+    void ClickAndDelete(MainWindow& window, const char* caption) {
         Click(window, caption);
         dialogs->ButtonAnswers = {QMessageBox::Yes};
-        Pick(window, window.N14);
+        Pick(window, "N14");
     }
 };
 
 TEST_F(UndoTest, EachEditIsUndoneAndRedoneExactly) {
-    using Act = std::function<void(Tfrmmain&)>;
-    auto addAndCancel = [](QAction* Tfrmmain::*command) -> Act {
-        return [command](Tfrmmain& w) {
-            Pick(w, w.*command);
+    using Act = std::function<void(MainWindow&)>;
+    auto addAndCancel = [](const char* command) -> Act {
+        return [command](MainWindow& w) {
+            Pick(w, command);
             Press(Editor(w), Qt::Key_Escape);
         };
     };
     auto drop = [](const char* dragged, const char* target) -> Act {
-        return [=](Tfrmmain& w) {
+        return [=](MainWindow& w) {
             DragAndDrop(w, dragged, target ? PointOn(w, target) : EmptySpace(w));
         };
     };
-    const Act deleteSelected = [this](Tfrmmain& w) {
+    const Act deleteSelected = [this](MainWindow& w) {
         dialogs->ButtonAnswers = {QMessageBox::Yes};
-        Pick(w, w.N14);
+        Pick(w, "N14");
     };
     struct Case {
         const char* label;
@@ -110,21 +111,21 @@ TEST_F(UndoTest, EachEditIsUndoneAndRedoneExactly) {
         const char* selected;
         Act edit;
     } cases[] = {
-        {"add a root", "添加根", true, nullptr, "TComponent", addAndCancel(&Tfrmmain::N12)},
+        {"add a root", "添加根", true, nullptr, "TComponent", addAndCancel("N12")},
         {"add a child under a collapsed node", "添加子节点", false, nullptr, "TObject",
-         addAndCancel(&Tfrmmain::N13)},
+         addAndCancel("N13")},
         {"add a sibling of a child", "添加同级节点", true, nullptr, "Exception",
-         addAndCancel(&Tfrmmain::N24)},
+         addAndCancel("N24")},
         {"rename in place", "改名", true, nullptr, "TPersistent",
-         [](Tfrmmain& w) {
-             Pick(w, w.N15);
+         [](MainWindow& w) {
+             Pick(w, "N15");
              Type(Editor(w), "TBase");
              Press(Editor(w), Qt::Key_Return);
          }},
         {"change the unit", "更改单元", true, nullptr, "TComponent",
-         [](Tfrmmain& w) {
-             w.edit1->setPlainText("Forms");
-             w.Button5->click();
+         [](MainWindow& w) {
+             w.unitNameEdit()->setPlainText("Forms");
+             w.storeUnitButton()->click();
          }},
         {"delete a branch holding expanded nodes", "删除", true, nullptr, "TPersistent",
          deleteSelected},
@@ -138,9 +139,9 @@ TEST_F(UndoTest, EachEditIsUndoneAndRedoneExactly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Tfrmmain& window = StartLoaded();
-        if (c.expandAll) window.Tree().FullExpand();
-        if (c.collapsed) window.Tree().Collapse(Node(window, c.collapsed));
+        MainWindow& window = StartLoaded();
+        if (c.expandAll) window.tree().FullExpand();
+        if (c.collapsed) window.tree().Collapse(Node(window, c.collapsed));
         Click(window, c.selected);
         const std::string before = State(window);
         const std::string beforeBytes = SavedBytes(window);
@@ -152,58 +153,57 @@ TEST_F(UndoTest, EachEditIsUndoneAndRedoneExactly) {
 
         struct Turn {
             const char* name;
-            QAction* Tfrmmain::*command;
+            const char* command;
             const std::string& state;
             const std::string& bytes;
             std::string items;
         } turns[] = {
-            {"undo", &Tfrmmain::N36, before, beforeBytes,
-             "撤销 (disabled) / 重做 " + std::string(c.step)},
-            {"redo", &Tfrmmain::N37, after, afterBytes,
+            {"undo", "N36", before, beforeBytes, "撤销 (disabled) / 重做 " + std::string(c.step)},
+            {"redo", "N37", after, afterBytes,
              "撤销 " + std::string(c.step) + " / 重做 (disabled)"},
-            {"undo again", &Tfrmmain::N36, before, beforeBytes,
+            {"undo again", "N36", before, beforeBytes,
              "撤销 (disabled) / 重做 " + std::string(c.step)},
         };
         for (const Turn& turn : turns) {
             SCOPED_TRACE(turn.name);
-            Pick(window, window.*turn.command);
+            Pick(window, turn.command);
             EXPECT_EQ(turn.state, State(window));
             EXPECT_TRUE(turn.bytes == SavedBytes(window)) << "the saved bytes differ";
             EXPECT_EQ(turn.items, UndoItems(window));
-            // edit1 shows the selected node's unit name as the record now has it.
-            EXPECT_EQ(Q(std::string(window.Tree().Selected()->Data().UnitName.Text())),
-                      window.edit1->toPlainText());
+            // The unit name editor shows the selected node's unit name as the record now has it.
+            EXPECT_EQ(Q(std::string(window.tree().Selected()->Record().UnitName.Text())),
+                      window.unitNameEdit()->toPlainText());
         }
         for (const AskedMessage& m : dialogs->Messages) EXPECT_EQ(Q("确实要删除吗？"), m.Text);
     }
 }
 
 TEST_F(UndoTest, MixedEditsAreUndoneBackToTheLoadedFileAndRedoneAgain) {
-    Tfrmmain& window = StartLoaded();
-    window.Tree().FullExpand();
+    MainWindow& window = StartLoaded();
+    window.tree().FullExpand();
     Click(window, "TComponent");
     const std::string loaded = State(window);
     const std::string loadedBytes = SavedBytes(window);
 
-    Pick(window, window.N13);
+    Pick(window, "N13");
     Type(Editor(window), "TWinControl");
     Press(Editor(window), Qt::Key_Return);
-    window.edit1->setPlainText("Controls");
-    window.Button5->click();
+    window.unitNameEdit()->setPlainText("Controls");
+    window.storeUnitButton()->click();
     DragAndDrop(window, "TPersistent", PointOn(window, "TInterfacedObject"));
     ClickAndDelete(window, "Exception");
-    Pick(window, window.N12);
+    Pick(window, "N12");
     Type(Editor(window), Q("根类"));
     Press(Editor(window), Qt::Key_Return);
-    Pick(window, window.N24);
+    Pick(window, "N24");
     Press(Editor(window), Qt::Key_Escape);
     const std::string edited = State(window);
     const std::string editedBytes = SavedBytes(window);
 
     std::vector<std::string> undone;
-    while (window.N36->isEnabled()) {
-        undone.push_back(window.N36->text().toStdString());
-        Pick(window, window.N36);
+    while (window.command("N36")->isEnabled()) {
+        undone.push_back(window.command("N36")->text().toStdString());
+        Pick(window, "N36");
     }
     EXPECT_EQ(
         (std::vector<std::string>{"撤销 添加同级节点", "撤销 改名", "撤销 添加根", "撤销 删除",
@@ -212,42 +212,42 @@ TEST_F(UndoTest, MixedEditsAreUndoneBackToTheLoadedFileAndRedoneAgain) {
     EXPECT_EQ(loaded, State(window));
     EXPECT_TRUE(loadedBytes == SavedBytes(window)) << "the saved bytes differ";
 
-    while (window.N37->isEnabled()) Pick(window, window.N37);
+    while (window.command("N37")->isEnabled()) Pick(window, "N37");
     EXPECT_EQ(edited, State(window));
     EXPECT_TRUE(editedBytes == SavedBytes(window)) << "the saved bytes differ";
 }
 
 TEST_F(UndoTest, UndoAndRedoAreEnabledByTheHistoryNotByTheNodeCount) {
-    Tfrmmain& window = StartLoaded();
+    MainWindow& window = StartLoaded();
     EXPECT_EQ("撤销 (disabled) / 重做 (disabled)", UndoItems(window)) << "with nodes";
 
     ClickAndDelete(window, "TObject");
     ClickAndDelete(window, "TInterfacedObject");
-    ASSERT_EQ(0, window.Tree().Count());
+    ASSERT_EQ(0, window.tree().NodeCount());
     EXPECT_EQ("撤销 删除 / 重做 (disabled)", UndoItems(window)) << "on an empty tree";
 
     // The keys, from the tree view, without opening the menu.
-    window.tv1->setFocus();
-    QTest::keyClick(window.tv1, Qt::Key_Z, Qt::ControlModifier);
+    window.treeView()->setFocus();
+    QTest::keyClick(window.treeView(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ("TInterfacedObject", SelectedCaption(window));
-    QTest::keyClick(window.tv1, Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(0, window.Tree().Count());
-    QTest::keyClick(window.tv1, Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(window.tv1, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(static_cast<int>(kRecords.size()), window.Tree().Count());
+    QTest::keyClick(window.treeView(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(0, window.tree().NodeCount());
+    QTest::keyClick(window.treeView(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window.treeView(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(static_cast<int>(kRecords.size()), window.tree().NodeCount());
     EXPECT_EQ("撤销 (disabled) / 重做 删除", UndoItems(window));
 
     // A new edit drops what could have been redone.
     Click(window, "TObject");
-    Pick(window, window.N15);
+    Pick(window, "N15");
     Type(Editor(window), "TBase");
     Press(Editor(window), Qt::Key_Return);
     EXPECT_EQ("撤销 改名 / 重做 (disabled)", UndoItems(window));
 
     // What changes nothing is no step.
-    window.edit1->setPlainText("System");
-    window.Button5->click();
-    window.Tree().FullExpand();
+    window.unitNameEdit()->setPlainText("System");
+    window.storeUnitButton()->click();
+    window.tree().FullExpand();
     DragAndDrop(window, "TPersistent", PointOn(window, "TComponent"));
     EXPECT_EQ("撤销 改名 / 重做 (disabled)", UndoItems(window));
 }
@@ -255,55 +255,54 @@ TEST_F(UndoTest, UndoAndRedoAreEnabledByTheHistoryNotByTheNodeCount) {
 TEST_F(UndoTest, NewOpenAndRefreshForgetTheHistoryButSaveDoesNot) {
     struct Case {
         const char* label;
-        QAction* Tfrmmain::*command;
+        const char* command;
         bool fileGone;
         bool forgotten;
     } cases[] = {
-        {"new", &Tfrmmain::N2, false, true},
-        {"open", &Tfrmmain::N3, false, true},
-        {"refresh", &Tfrmmain::N26, false, true},
-        {"refresh of a file that is gone", &Tfrmmain::N26, true, false},
-        {"save", &Tfrmmain::N4, false, false},
+        {"new", "N2", false, true},      {"open", "N3", false, true},
+        {"refresh", "N26", false, true}, {"refresh of a file that is gone", "N26", true, false},
+        {"save", "N4", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Tfrmmain& window = StartLoaded();
+        MainWindow& window = StartLoaded();
         ClickAndDelete(window, "TObject");
         ClickAndDelete(window, "TInterfacedObject");
-        Pick(window, window.N36);
-        const std::string edited = TreeOutline(window.Tree());
+        Pick(window, "N36");
+        const std::string edited = TreeOutline(window.tree());
         if (c.fileGone) std::filesystem::remove(TreePath());
-        dialogs->FileAnswers = {Q(c.command == &Tfrmmain::N2 ? dir / "new.dvcl" : TreePath())};
-        Pick(window, window.*c.command);
+        dialogs->FileAnswers = {
+            Q(std::string_view(c.command) == "N2" ? dir / "new.dvcl" : TreePath())};
+        Pick(window, c.command);
 
         EXPECT_EQ(c.forgotten ? "撤销 (disabled) / 重做 (disabled)" : "撤销 删除 / 重做 删除",
                   UndoItems(window));
-        const std::string shown = TreeOutline(window.Tree());
-        Pick(window, window.N36);
-        Pick(window, window.N37);
-        EXPECT_EQ(c.forgotten ? shown : edited, TreeOutline(window.Tree()));
+        const std::string shown = TreeOutline(window.tree());
+        Pick(window, "N36");
+        Pick(window, "N37");
+        EXPECT_EQ(c.forgotten ? shown : edited, TreeOutline(window.tree()));
     }
 }
 
 TEST_F(UndoTest, CtrlZAndCtrlYWhileTypingActOnTheTypingNotTheTree) {
-    Tfrmmain& window = StartLoaded();
+    MainWindow& window = StartLoaded();
     ClickAndDelete(window, "TInterfacedObject");
-    Pick(window, window.N36);  // a step to redo, which Ctrl+Y must leave alone
-    const std::string edited = TreeOutline(window.Tree());
+    Pick(window, "N36");  // a step to redo, which Ctrl+Y must leave alone
+    const std::string edited = TreeOutline(window.tree());
 
     Click(window, "TObject");
-    window.edit1->setFocus();
-    ASSERT_EQ("System", window.edit1->toPlainText());
-    QTest::keyClicks(window.edit1, "abc");
-    const QString typed = window.edit1->toPlainText();
+    window.unitNameEdit()->setFocus();
+    ASSERT_EQ("System", window.unitNameEdit()->toPlainText());
+    QTest::keyClicks(window.unitNameEdit(), "abc");
+    const QString typed = window.unitNameEdit()->toPlainText();
     ASSERT_NE("System", typed);
-    QTest::keyClick(window.edit1, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ("System", window.edit1->toPlainText());
-    EXPECT_EQ(edited, TreeOutline(window.Tree()));
-    QTest::keyClick(window.edit1, Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(typed, window.edit1->toPlainText());
+    QTest::keyClick(window.unitNameEdit(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ("System", window.unitNameEdit()->toPlainText());
+    EXPECT_EQ(edited, TreeOutline(window.tree()));
+    QTest::keyClick(window.unitNameEdit(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(typed, window.unitNameEdit()->toPlainText());
 
-    Pick(window, window.N15);
+    Pick(window, "N15");
     QLineEdit* editor = Editor(window);
     ASSERT_NE(nullptr, editor);
     Type(editor, "TBase");
@@ -313,7 +312,7 @@ TEST_F(UndoTest, CtrlZAndCtrlYWhileTypingActOnTheTypingNotTheTree) {
     EXPECT_EQ("TBase", editor->text());
     QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(Editing(window));
-    EXPECT_EQ(edited, TreeOutline(window.Tree()));
+    EXPECT_EQ(edited, TreeOutline(window.tree()));
     EXPECT_EQ("撤销 (disabled) / 重做 删除", UndoItems(window));
 }
 

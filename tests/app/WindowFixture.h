@@ -24,9 +24,9 @@
 #include <string_view>
 
 #include "ClassTreeModel.h"
+#include "MainWindow.h"
 #include "ScriptedDialogs.h"
 #include "TestSupport.h"
-#include "Unit1.h"
 
 namespace testing_support {
 
@@ -47,54 +47,62 @@ inline void OpenMenusTo(QAction* command) {
 }
 
 // Picks a command as the user does: the menus holding it open first.
-inline void Pick(Tfrmmain&, QAction* command) {
+inline void Pick(QAction* command) {
     OpenMenusTo(command);
     command->trigger();
 }
 
-// The first node in absolute order with this caption.
-inline core::TTreeNode* Node(Tfrmmain& window, std::string_view caption) {
-    for (core::TTreeNode* n = window.Tree().GetFirstNode(); n; n = n->GetNext())
-        if (n->Text() == caption) return n;
+// The same, for the command with this id.
+inline void Pick(MainWindow& window, const char* id) {
+    QAction* command = window.command(id);
+    ASSERT_NE(nullptr, command) << "no command " << id;
+    Pick(command);
+}
+
+// The first node in pre-order with this caption.
+inline core::TreeNode* Node(MainWindow& window, std::string_view caption) {
+    for (core::TreeNode* n = window.tree().FirstNode(); n; n = n->Next())
+        if (n->Caption() == caption) return n;
     ADD_FAILURE() << "no node " << caption;
     return nullptr;
 }
 
-inline QModelIndex IndexOf(Tfrmmain& window, std::string_view caption) {
-    return window.Model().IndexOf(Node(window, caption));
+inline QModelIndex IndexOf(MainWindow& window, std::string_view caption) {
+    return window.model().indexOf(Node(window, caption));
 }
 
 // Selects the node as a click in the view does.
-inline void Click(Tfrmmain& window, std::string_view caption) {
-    window.tv1->setCurrentIndex(IndexOf(window, caption));
+inline void Click(MainWindow& window, std::string_view caption) {
+    window.treeView()->setCurrentIndex(IndexOf(window, caption));
 }
 
-inline std::string SelectedCaption(Tfrmmain& window) {
-    const core::TTreeNode* selected = window.Tree().Selected();
-    return selected ? std::string(selected->Text()) : "<none>";
+inline std::string SelectedCaption(MainWindow& window) {
+    const core::TreeNode* selected = window.tree().Selected();
+    return selected ? std::string(selected->Caption()) : "<none>";
 }
 
-// Captions of the expanded nodes in absolute order, as the tree holds them
+// Captions of the expanded nodes in pre-order, as the tree holds them
 // and as the view shows them.
-inline std::string Expanded(Tfrmmain& window) {
+inline std::string Expanded(MainWindow& window) {
     std::string names;
-    for (const core::TTreeNode* n = window.Tree().GetFirstNode(); n; n = n->GetNext())
-        if (n->Expanded()) names += (names.empty() ? "" : " ") + std::string(n->Text());
+    for (const core::TreeNode* n = window.tree().FirstNode(); n; n = n->Next())
+        if (n->Expanded()) names += (names.empty() ? "" : " ") + std::string(n->Caption());
     return names;
 }
 // A leaf's state in the view shows nowhere (Qt's expandAll marks leaves too);
 // what a leaf shows once it has children is tested on its own.
-inline std::string ViewExpanded(Tfrmmain& window) {
+inline std::string ViewExpanded(MainWindow& window) {
     std::string names;
-    for (const core::TTreeNode* n = window.Tree().GetFirstNode(); n; n = n->GetNext())
-        if (n->HasChildren() && window.tv1->isExpanded(window.Model().IndexOf(n)))
-            names += (names.empty() ? "" : " ") + std::string(n->Text());
+    for (const core::TreeNode* n = window.tree().FirstNode(); n; n = n->Next())
+        if (n->HasChildren() && window.treeView()->isExpanded(window.model().indexOf(n)))
+            names += (names.empty() ? "" : " ") + std::string(n->Caption());
     return names;
 }
 
 // The in-place editor open on the current node, if any.
-inline QLineEdit* Editor(Tfrmmain& window) {
-    return qobject_cast<QLineEdit*>(window.tv1->indexWidget(window.tv1->currentIndex()));
+inline QLineEdit* Editor(MainWindow& window) {
+    return qobject_cast<QLineEdit*>(
+        window.treeView()->indexWidget(window.treeView()->currentIndex()));
 }
 
 // The view's state is protected; a member pointer named through a subclass
@@ -105,8 +113,8 @@ struct ViewState : QTreeView {
     }
 };
 
-inline bool Editing(Tfrmmain& window) {
-    return ViewState::Editing(window.tv1);
+inline bool Editing(MainWindow& window) {
+    return ViewState::Editing(window.treeView());
 }
 
 // Presses a key in the editor. Enter commits through a queued call, as the
@@ -130,14 +138,14 @@ inline void Type(QLineEdit* editor, const QString& text) {
     }
 }
 
-// Drags `dragged` to `point` of tv1's viewport and drops it there: pressing
+// Drags `dragged` to `point` of the tree view's viewport and drops it there: pressing
 // the mouse on the node has selected it, the drag carries the view's own data,
 // and the drop reaches the widget that accepted the drag when it entered.
-inline void DragAndDrop(Tfrmmain& window, std::string_view dragged, QPoint point) {
+inline void DragAndDrop(MainWindow& window, std::string_view dragged, QPoint point) {
     const QModelIndex index = IndexOf(window, dragged);
-    window.tv1->setCurrentIndex(index);
-    std::unique_ptr<QMimeData> mime(window.Model().mimeData({index}));
-    QWidget* viewport = window.tv1->viewport();
+    window.treeView()->setCurrentIndex(index);
+    std::unique_ptr<QMimeData> mime(window.model().mimeData({index}));
+    QWidget* viewport = window.treeView()->viewport();
     QDragEnterEvent enter(point, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &enter);
     ASSERT_TRUE(enter.isAccepted());
@@ -148,32 +156,32 @@ inline void DragAndDrop(Tfrmmain& window, std::string_view dragged, QPoint point
     QApplication::sendEvent(viewport, &drop);
 }
 
-inline QPoint PointOn(Tfrmmain& window, std::string_view caption) {
-    const QRect rect = window.tv1->visualRect(IndexOf(window, caption));
+inline QPoint PointOn(MainWindow& window, std::string_view caption) {
+    const QRect rect = window.treeView()->visualRect(IndexOf(window, caption));
     EXPECT_FALSE(rect.isEmpty()) << caption << " is not shown";
     return rect.center();
 }
 
-inline QPoint EmptySpace(Tfrmmain& window) {
-    const QPoint point(5, window.tv1->viewport()->height() - 3);
-    EXPECT_FALSE(window.tv1->indexAt(point).isValid()) << "no empty space below the nodes";
+inline QPoint EmptySpace(MainWindow& window) {
+    const QPoint point(5, window.treeView()->viewport()->height() - 3);
+    EXPECT_FALSE(window.treeView()->indexAt(point).isValid()) << "no empty space below the nodes";
     return point;
 }
 
 class WindowTest : public ::testing::Test {
   protected:
-    Tfrmmain& Create() {
+    MainWindow& Create() {
         auto scripted = std::make_unique<ScriptedDialogs>();
         dialogs = scripted.get();
-        window = std::make_unique<Tfrmmain>(std::move(scripted), Q(IniPath()));
+        window = std::make_unique<MainWindow>(std::move(scripted), Q(IniPath()));
         return *window;
     }
-    Tfrmmain& Start() {
+    MainWindow& Start() {
         Create().show();
         return *window;
     }
     // Shortcuts and in-place editing need the active window.
-    Tfrmmain& StartActive() {
+    MainWindow& StartActive() {
         Start();
         window->activateWindow();
         QApplication::setActiveWindow(window.get());
@@ -190,7 +198,7 @@ class WindowTest : public ::testing::Test {
 
     TempDir dir;
     ScriptedDialogs* dialogs = nullptr;
-    std::unique_ptr<Tfrmmain> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 }  // namespace testing_support

@@ -179,8 +179,8 @@ TEST_F(DvclTest, ExportWritesTheBranchOfTheNodeAtIndex) {
                   {{0, "TObject"}, {1, "TPersistent"}, {2, "TComponent"}, {1, "Exception"}})));
     core::NoProgress progress;
     const core::ClassTree tree = core::DecodeTreeFile(ReadFile(file), progress);
-    const core::TTreeNode& persistent = *tree.GetNodeFromIndex(1);
-    const core::TTreeNode& root = *tree.GetNodeFromIndex(0);
+    const core::TreeNode& persistent = *tree.NodeAt(1);
+    const core::TreeNode& root = *tree.NodeAt(0);
     const struct {
         std::vector<std::string> args;
         std::function<void(const std::string&)> expected;

@@ -7,10 +7,9 @@
 #include "Cp936.h"
 #include "Error.h"
 #include "TestSupport.h"
-#include "UnitPubFun2.h"
 
 using core::ClassTree;
-using core::TTreeNode;
+using core::TreeNode;
 using namespace testing_support;
 
 namespace {
@@ -22,15 +21,15 @@ std::string Gbk(const std::string& utf8) {
 
 class BranchExportTest : public ::testing::Test {
   protected:
-    std::string Form1(const TTreeNode& node) {
+    std::string Form1(const TreeNode& node) {
         core::ExportForm1(dir / "out.txt", core::CollectBranch(node), progress);
         return ReadFile(dir / "out.txt");
     }
-    std::string Form2(const TTreeNode& node) {
+    std::string Form2(const TreeNode& node) {
         core::ExportForm2(dir / "out.txt", node, progress);
         return ReadFile(dir / "out.txt");
     }
-    std::string Html(const TTreeNode& node) {
+    std::string Html(const TreeNode& node) {
         core::ExportHtml(dir / "out.htm", core::CollectBranch(node), progress);
         return ReadFile(dir / "out.htm");
     }
@@ -81,16 +80,16 @@ TEST_F(BranchExportTest, UnitNamesWithBlanksAndChineseNames) {
         "   \xb4\xb0\xcc\xe5\t\xb5\xa5\xd4\xaa\n");  // "窗体" in unit "单元"
     EXPECT_EQ(Gbk("TForm 所在单元文件：  Forms \r\n"
                   "   窗体 所在单元文件：单元\r\n\r\n"),
-              Form1(*padded.GetFirstNode()))
+              Form1(*padded.FirstNode()))
         << "form 1 prints the unit name as stored";
     EXPECT_EQ(Gbk("TForm 所在单元文件:Forms\n\r\n\r"
                   "TForm\\窗体 所在单元文件:单元\n\r\n\r\r\n"),
-              Form2(*padded.GetFirstNode()))
+              Form2(*padded.FirstNode()))
         << "form 2 trims it";
 }
 
 TEST_F(BranchExportTest, RenamedNodesPrintTheirCurrentNameEverywhere) {
-    TTreeNode* component = Find(tree, "TComponent");
+    TreeNode* component = Find(tree, "TComponent");
     tree.Rename(component, "TControl");
     EXPECT_EQ(Gbk("      TControl 所在单元文件：Classes\r\n\r\n"), Form1(*component));
     EXPECT_EQ(Gbk("TObject\\TPersistent\\TControl 所在单元文件:Classes\n\r\n\r\r\n"),
@@ -105,20 +104,20 @@ TEST_F(BranchExportTest, HtmlPageIndentsWithNonBreakingSpaces) {
                 "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;TComponent 所在单元文件：Classes<BR>\r\n"
                 "&nbsp;&nbsp;&nbsp;&nbsp;Exception 所在单元文件：SysUtils<BR>\r\n") +
             kHtmlTail,
-        Html(*tree.GetFirstNode()));
+        Html(*tree.FirstNode()));
 }
 
 TEST_F(BranchExportTest, HtmlPageEscapesMarkupInNames) {
     ClassTree generic = BuildTree("TList<T>\tGenerics & Co\n");
     EXPECT_EQ(
         kHtmlHead + Gbk("&nbsp;TList&lt;T&gt; 所在单元文件：Generics &amp; Co<BR>\r\n") + kHtmlTail,
-        Html(*generic.GetFirstNode()));
-    EXPECT_EQ(Gbk("TList<T> 所在单元文件：Generics & Co\r\n\r\n"), Form1(*generic.GetFirstNode()))
+        Html(*generic.FirstNode()));
+    EXPECT_EQ(Gbk("TList<T> 所在单元文件：Generics & Co\r\n\r\n"), Form1(*generic.FirstNode()))
         << "text forms print names as they are";
 }
 
 TEST_F(BranchExportTest, ProgressCountsEveryNodeOfTheBranch) {
-    const TTreeNode& root = *tree.GetFirstNode();
+    const TreeNode& root = *tree.FirstNode();
     const std::pair<const char*, std::function<void()>> exports[] = {
         {"form 1", [&] { Form1(root); }},
         {"form 2", [&] { Form2(root); }},
@@ -139,7 +138,7 @@ TEST_F(BranchExportTest, ProgressCountsEveryNodeOfTheBranch) {
 TEST_F(BranchExportTest, FileThatCannotBeCreatedIsReportedAndNothingIsWritten) {
     std::filesystem::create_directory(dir / "folder.txt");
     WriteFile(dir / "old.txt", "old");
-    const TTreeNode& root = *tree.GetFirstNode();
+    const TreeNode& root = *tree.FirstNode();
     const std::function<void(const std::string&)> writers[] = {
         [&](const std::string& name) {
             core::ExportForm1(name, core::CollectBranch(root), progress);
@@ -163,7 +162,7 @@ TEST_F(BranchExportTest, FileThatCannotBeCreatedIsReportedAndNothingIsWritten) {
     EXPECT_TRUE(std::filesystem::is_empty(dir / "folder.txt"));
 }
 
-[[noreturn]] void ExportInSmallAddressSpace(const TTreeNode& node) {
+[[noreturn]] void ExportInSmallAddressSpace(const TreeNode& node) {
     const rlimit limit{256u << 20, 256u << 20};
     setrlimit(RLIMIT_AS, &limit);
     core::NoProgress progress;
@@ -179,22 +178,14 @@ TEST(BranchExportDeepTest, DeepBranchIsWrittenWithoutHoldingItWhole) {
 #endif
     constexpr int kDepth = 16000;
     ClassTree tree;
-    TTreeNode* node = nullptr;
+    TreeNode* node = nullptr;
     for (int i = 0; i < kDepth; ++i)
-        node = tree.AddChildObject(node, "n", core::MakeNodeRec("n", "", i));
-    EXPECT_EXIT(ExportInSmallAddressSpace(*tree.GetFirstNode()), ::testing::ExitedWithCode(0), "");
-}
-
-TEST(RepeatStrTest, GivesNPlusOneCopies) {
-    struct Case {
-        int n;
-        const char* repeated;
-    } cases[] = {{-5, ""}, {-1, ""}, {0, "ab"}, {1, "abab"}, {3, "abababab"}};
-    for (const Case& c : cases) EXPECT_EQ(c.repeated, core::RepeatStr(c.n, "ab")) << c.n;
+        node = tree.AppendChild(node, "n", core::MakeNodeRecord("n", "", i));
+    EXPECT_EXIT(ExportInSmallAddressSpace(*tree.FirstNode()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(NodePathTest, JoinsCaptionsFromTheRoot) {
     const ClassTree tree = BuildTree("TObject\n   TPersistent\n      TComponent\n");
-    EXPECT_EQ("TObject", core::NodePath(*tree.GetNodeFromIndex(0)));
-    EXPECT_EQ("TObject\\TPersistent\\TComponent", core::NodePath(*tree.GetNodeFromIndex(2)));
+    EXPECT_EQ("TObject", core::NodePath(*tree.NodeAt(0)));
+    EXPECT_EQ("TObject\\TPersistent\\TComponent", core::NodePath(*tree.NodeAt(2)));
 }

@@ -9,7 +9,7 @@
 #include "TestSupport.h"
 
 using core::ClassTree;
-using core::TTreeNode;
+using core::TreeNode;
 using testing_support::BuildTree;
 using testing_support::Find;
 using testing_support::kSampleOutline;
@@ -23,32 +23,32 @@ class RecordingObserver : public core::TreeObserver {
     explicit RecordingObserver(ClassTree& tree) : m_tree(tree) { tree.SetObserver(this); }
     ~RecordingObserver() override { m_tree.SetObserver(nullptr); }
 
-    void BeforeInsert(TTreeNode* parent, int row) override {
+    void BeforeInsert(TreeNode* parent, int row) override {
         Open("insert " + Name(parent) + " " + std::to_string(row));
     }
     void AfterInsert() override { Close("insert"); }
-    void BeforeRemove(TTreeNode* parent, int row) override {
+    void BeforeRemove(TreeNode* parent, int row) override {
         Open("remove " + Name(parent) + " " + std::to_string(row));
     }
     void AfterRemove() override { Close("remove"); }
-    void BeforeMove(TTreeNode* oldParent, int oldRow, TTreeNode* newParent, int newRow) override {
+    void BeforeMove(TreeNode* oldParent, int oldRow, TreeNode* newParent, int newRow) override {
         Open("move " + Name(oldParent) + " " + std::to_string(oldRow) + " -> " + Name(newParent) +
              " " + std::to_string(newRow));
     }
     void AfterMove() override { Close("move"); }
     void BeforeReset() override { Open("reset"); }
     void AfterReset() override { Close("reset"); }
-    void NodeChanged(TTreeNode* node) override { Note("changed " + Name(node)); }
-    void ExpansionChanged(TTreeNode* node, bool wholeBranch) override {
+    void NodeChanged(TreeNode* node) override { Note("changed " + Name(node)); }
+    void ExpansionChanged(TreeNode* node, bool wholeBranch) override {
         Note(std::string(wholeBranch ? "branch expansion " : "expansion ") + Name(node));
     }
-    void SelectionChanged(TTreeNode* node) override { Note("selected " + Name(node)); }
+    void SelectionChanged(TreeNode* node) override { Note("selected " + Name(node)); }
 
     std::vector<std::string> Events;
 
   private:
-    static std::string Name(const TTreeNode* node) {
-        return node ? std::string(node->Text()) : "-";
+    static std::string Name(const TreeNode* node) {
+        return node ? std::string(node->Caption()) : "-";
     }
     void Open(const std::string& event) {
         EXPECT_TRUE(m_open.empty()) << event << " inside " << m_open;
@@ -68,55 +68,55 @@ class RecordingObserver : public core::TreeObserver {
     std::string m_open;
 };
 
-// Captions in absolute order, each with its level, as one line.
+// Captions in pre-order, each with its level, as one line.
 std::string Walk(const ClassTree& tree) {
     std::string out;
-    for (const TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext())
-        out += std::string(n->Text()) + ":" + std::to_string(n->Level()) + " ";
+    for (const TreeNode* n = tree.FirstNode(); n; n = n->Next())
+        out += std::string(n->Caption()) + ":" + std::to_string(n->Level()) + " ";
     return out;
 }
 
 // Every index agrees with the walk, in both directions.
 void ExpectIndicesConsistent(const ClassTree& tree) {
     int index = 0;
-    for (const TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext(), ++index) {
-        EXPECT_EQ(index, tree.AbsoluteIndex(n)) << n->Text();
-        EXPECT_EQ(n, tree.GetNodeFromIndex(index));
-        const TTreeNode* parent = n->Parent();
-        EXPECT_EQ(n, parent ? parent->Item(n->Index()) : tree.Root(n->Index()));
+    for (const TreeNode* n = tree.FirstNode(); n; n = n->Next(), ++index) {
+        EXPECT_EQ(index, tree.PositionOf(n)) << n->Caption();
+        EXPECT_EQ(n, tree.NodeAt(index));
+        const TreeNode* parent = n->Parent();
+        EXPECT_EQ(n, parent ? parent->Child(n->Row()) : tree.Root(n->Row()));
         EXPECT_EQ(parent ? parent->Level() + 1 : 0, n->Level());
     }
-    EXPECT_EQ(index, tree.Count());
+    EXPECT_EQ(index, tree.NodeCount());
 }
 
 }  // namespace
 
 TEST(ClassTreeTest, EmptyTreeHasNoNodesSelectionOrIndices) {
     ClassTree tree;
-    EXPECT_EQ(0, tree.Count());
+    EXPECT_EQ(0, tree.NodeCount());
     EXPECT_EQ(nullptr, tree.Selected());
-    EXPECT_EQ(nullptr, tree.GetFirstNode());
-    EXPECT_THROW(tree.GetNodeFromIndex(0), core::Error);
+    EXPECT_EQ(nullptr, tree.FirstNode());
+    EXPECT_THROW(tree.NodeAt(0), core::Error);
 }
 
-TEST(ClassTreeTest, AddsRootsAndChildrenInAbsoluteOrder) {
+TEST(ClassTreeTest, AddsRootsAndChildrenInPreOrder) {
     ClassTree tree;
     RecordingObserver observer(tree);
-    TTreeNode* object = tree.AddObject("TObject", core::MakeNodeRec("TObject", "System", 0));
-    TTreeNode* persistent =
-        tree.AddChildObject(object, "TPersistent", core::MakeNodeRec("TPersistent", "", 1));
-    tree.AddObject("Exception", core::MakeNodeRec("Exception", "SysUtils", 0));
-    tree.AddChildObject(persistent, "TComponent", core::MakeNodeRec("TComponent", "", 2));
+    TreeNode* object = tree.AppendRoot("TObject", core::MakeNodeRecord("TObject", "System", 0));
+    TreeNode* persistent =
+        tree.AppendChild(object, "TPersistent", core::MakeNodeRecord("TPersistent", "", 1));
+    tree.AppendRoot("Exception", core::MakeNodeRecord("Exception", "SysUtils", 0));
+    tree.AppendChild(persistent, "TComponent", core::MakeNodeRecord("TComponent", "", 2));
 
     EXPECT_EQ("TObject:0 TPersistent:1 TComponent:2 Exception:0 ", Walk(tree));
-    EXPECT_EQ(4, tree.Count());
-    EXPECT_EQ(1, object->Count());
+    EXPECT_EQ(4, tree.NodeCount());
+    EXPECT_EQ(1, object->ChildCount());
     EXPECT_EQ(object, persistent->Parent());
     EXPECT_EQ(nullptr, object->Parent());
     EXPECT_FALSE(object->Expanded());
-    EXPECT_EQ("System", object->Data().UnitName.Text());
-    EXPECT_EQ(0, object->ImageIndex());
-    EXPECT_EQ(0, object->SelectedIndex());
+    EXPECT_EQ("System", object->Record().UnitName.Text());
+    EXPECT_EQ(0, object->Image());
+    EXPECT_EQ(0, object->SelectedImage());
     ExpectIndicesConsistent(tree);
     EXPECT_EQ((std::vector<std::string>{"insert - 0", "insert TObject 0", "insert - 1",
                                         "insert TPersistent 0"}),
@@ -126,16 +126,16 @@ TEST(ClassTreeTest, AddsRootsAndChildrenInAbsoluteOrder) {
 TEST(ClassTreeTest, IndicesCountCollapsedBranchesAndFollowEveryEdit) {
     ClassTree tree = BuildTree(kSampleOutline);
     tree.FullCollapse();
-    EXPECT_EQ(4, tree.AbsoluteIndex(Find(tree, "E")));
-    EXPECT_EQ("G", tree.GetNodeFromIndex(6)->Text());
-    EXPECT_THROW(tree.GetNodeFromIndex(7), core::Error);
-    EXPECT_THROW(tree.GetNodeFromIndex(-1), core::Error);
+    EXPECT_EQ(4, tree.PositionOf(Find(tree, "E")));
+    EXPECT_EQ("G", tree.NodeAt(6)->Caption());
+    EXPECT_THROW(tree.NodeAt(7), core::Error);
+    EXPECT_THROW(tree.NodeAt(-1), core::Error);
 
     const std::vector<std::function<void()>> edits = {
-        [&] { tree.AddChildObject(Find(tree, "B"), "X", core::TNodeRec{}); },
+        [&] { tree.AppendChild(Find(tree, "B"), "X", core::NodeRecord{}); },
         [&] { tree.Delete(Find(tree, "C")); },
         [&] { tree.MoveTo(Find(tree, "F"), Find(tree, "D")); },
-        [&] { tree.AddObject("Y", core::TNodeRec{}); },
+        [&] { tree.AppendRoot("Y", core::NodeRecord{}); },
         [&] { tree.MoveTo(Find(tree, "B"), nullptr); },
         [&] { tree.Delete(Find(tree, "A")); },
     };
@@ -149,13 +149,13 @@ TEST(ClassTreeTest, IndicesCountCollapsedBranchesAndFollowEveryEdit) {
 TEST(ClassTreeTest, DeleteRemovesTheWholeBranch) {
     ClassTree tree = BuildTree(kSampleOutline);
     RecordingObserver observer(tree);
-    TTreeNode* a = Find(tree, "A");
+    TreeNode* a = Find(tree, "A");
     tree.Expand(a, true);
     observer.Events.clear();
 
     tree.Delete(Find(tree, "B"));
     EXPECT_EQ("A:0 E:1 F:0 G:1 ", Walk(tree));
-    EXPECT_EQ(4, tree.Count());
+    EXPECT_EQ(4, tree.NodeCount());
     EXPECT_TRUE(a->Expanded());
     tree.Delete(Find(tree, "E"));
     EXPECT_FALSE(a->Expanded()) << "a node left without children has nothing to expand";
@@ -183,16 +183,16 @@ TEST(ClassTreeTest, DeletingTheSelectionSelectsANeighbour) {
         RecordingObserver observer(tree);
         tree.Delete(Find(tree, c.deleted));
         ASSERT_NE(nullptr, tree.Selected()) << c.deleted;
-        EXPECT_EQ(c.expected, tree.Selected()->Text()) << c.deleted;
+        EXPECT_EQ(c.expected, tree.Selected()->Caption()) << c.deleted;
         const bool changed = std::string(c.selected) != c.expected;
         EXPECT_EQ(changed, observer.Events.back() == "selected " + std::string(c.expected))
             << c.deleted;
     }
 
     ClassTree single = BuildTree("A\n");
-    single.Select(single.GetFirstNode());
+    single.Select(single.FirstNode());
     RecordingObserver observer(single);
-    single.Delete(single.GetFirstNode());
+    single.Delete(single.FirstNode());
     EXPECT_EQ(nullptr, single.Selected());
     EXPECT_EQ("selected -", observer.Events.back());
 }
@@ -213,7 +213,7 @@ TEST(ClassTreeTest, MoveToMakesTheLastChildOrRootOrRefuses) {
     };
     for (const Case& c : cases) {
         ClassTree tree = BuildTree(kSampleOutline);
-        TTreeNode* node = Find(tree, c.node);
+        TreeNode* node = Find(tree, c.node);
         tree.Select(node);
         tree.MoveTo(node, c.dest ? Find(tree, c.dest) : nullptr);
         EXPECT_EQ(c.walk, Walk(tree)) << c.node << " to " << (c.dest ? c.dest : "-");
@@ -224,9 +224,9 @@ TEST(ClassTreeTest, MoveToMakesTheLastChildOrRootOrRefuses) {
 
 TEST(ClassTreeTest, MovedBranchArrivesCollapsedUnderAnExpandedTarget) {
     ClassTree tree = BuildTree(kSampleOutline);
-    TTreeNode* a = Find(tree, "A");
-    TTreeNode* b = Find(tree, "B");
-    TTreeNode* f = Find(tree, "F");
+    TreeNode* a = Find(tree, "A");
+    TreeNode* b = Find(tree, "B");
+    TreeNode* f = Find(tree, "F");
     tree.FullExpand();
     tree.Collapse(f);
     tree.Select(b);
@@ -247,26 +247,26 @@ TEST(ClassTreeTest, MovedBranchArrivesCollapsedUnderAnExpandedTarget) {
 TEST(ClassTreeTest, DetachedBranchGoesBackWhole) {
     ClassTree tree = BuildTree(kSampleOutline);
     tree.FullExpand();
-    TTreeNode* b = Find(tree, "B");
-    TTreeNode* c = Find(tree, "C");
-    tree.SetSelectedIndex(c, 1);
-    tree.SetText(c, "C2");
+    TreeNode* b = Find(tree, "B");
+    TreeNode* c = Find(tree, "C");
+    tree.SetSelectedImage(c, 1);
+    tree.SetCaption(c, "C2");
     tree.Select(c);
     RecordingObserver observer(tree);
 
-    std::unique_ptr<TTreeNode> held = tree.Detach(b);
+    std::unique_ptr<TreeNode> held = tree.Detach(b);
     EXPECT_EQ("A:0 E:1 F:0 G:1 ", Walk(tree));
-    EXPECT_EQ(4, tree.Count());
-    EXPECT_EQ("E", tree.Selected()->Text()) << "the selection leaves as Delete moves it";
+    EXPECT_EQ(4, tree.NodeCount());
+    EXPECT_EQ("E", tree.Selected()->Caption()) << "the selection leaves as Delete moves it";
     ExpectIndicesConsistent(tree);
 
     tree.Insert(Find(tree, "A"), 0, std::move(held));
     EXPECT_EQ("A:0 B:1 C2:2 D:2 E:1 F:0 G:1 ", Walk(tree));
-    EXPECT_EQ(7, tree.Count());
+    EXPECT_EQ(7, tree.NodeCount());
     EXPECT_TRUE(b->Expanded());
-    EXPECT_EQ(1, c->SelectedIndex());
-    EXPECT_EQ("C", c->Data().Name.Text());
-    EXPECT_EQ("E", tree.Selected()->Text()) << "putting back keeps the selection";
+    EXPECT_EQ(1, c->SelectedImage());
+    EXPECT_EQ("C", c->Record().Name.Text());
+    EXPECT_EQ("E", tree.Selected()->Caption()) << "putting back keeps the selection";
     ExpectIndicesConsistent(tree);
     EXPECT_EQ(
         (std::vector<std::string>{"remove A 0", "selected E", "insert A 0", "branch expansion B"}),
@@ -274,7 +274,7 @@ TEST(ClassTreeTest, DetachedBranchGoesBackWhole) {
 
     // A root, out of a tree left empty and back.
     ClassTree single = BuildTree("X\n   Y\n");
-    single.Insert(nullptr, 0, single.Detach(single.GetFirstNode()));
+    single.Insert(nullptr, 0, single.Detach(single.FirstNode()));
     EXPECT_EQ("X:0 Y:1 ", Walk(single));
     ExpectIndicesConsistent(single);
 }
@@ -298,7 +298,7 @@ TEST(ClassTreeTest, MoveToARowKeepsExpandedStatesAndTellsTheRowBeforeTheMove) {
         SCOPED_TRACE(c.event);
         ClassTree tree = BuildTree(kSampleOutline);
         tree.FullExpand();
-        TTreeNode* node = Find(tree, c.node);
+        TreeNode* node = Find(tree, c.node);
         tree.Select(node);
         RecordingObserver observer(tree);
         tree.MoveTo(node, c.dest ? Find(tree, c.dest) : nullptr, c.row);
@@ -307,17 +307,17 @@ TEST(ClassTreeTest, MoveToARowKeepsExpandedStatesAndTellsTheRowBeforeTheMove) {
         EXPECT_EQ(c.event, observer.Events.front());
         EXPECT_EQ(node->HasChildren(), node->Expanded());
         EXPECT_EQ(node, tree.Selected());
-        for (const TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext())
-            EXPECT_EQ(n->Level(), n->Data().Level) << n->Text();
+        for (const TreeNode* n = tree.FirstNode(); n; n = n->Next())
+            EXPECT_EQ(n->Level(), n->Record().Level) << n->Caption();
         ExpectIndicesConsistent(tree);
     }
 }
 
 TEST(ClassTreeTest, ExpandAndCollapse) {
     ClassTree tree = BuildTree(kSampleOutline);
-    TTreeNode* a = Find(tree, "A");
-    TTreeNode* b = Find(tree, "B");
-    TTreeNode* c = Find(tree, "C");
+    TreeNode* a = Find(tree, "A");
+    TreeNode* b = Find(tree, "B");
+    TreeNode* c = Find(tree, "C");
 
     tree.Expand(a, false);
     EXPECT_TRUE(a->Expanded());
@@ -338,38 +338,38 @@ TEST(ClassTreeTest, ExpandAndCollapse) {
     EXPECT_FALSE(a->Expanded() || b->Expanded() || Find(tree, "F")->Expanded());
 
     tree.Collapse(a);
-    tree.AddChildObject(c, "H", core::TNodeRec{});
+    tree.AppendChild(c, "H", core::NodeRecord{});
     EXPECT_FALSE(c->Expanded()) << "adding a child does not expand the parent";
 }
 
 TEST(ClassTreeTest, CaptionAndRecordNameAreIndependent) {
     ClassTree tree;
-    TTreeNode* node = tree.AddObject("newnode0", core::MakeNodeRec("newnode0", "", 0));
-    tree.SetText(node, "TControl");
-    EXPECT_EQ("TControl", node->Text());
-    EXPECT_EQ("newnode0", node->Data().Name.Text());
+    TreeNode* node = tree.AppendRoot("newnode0", core::MakeNodeRecord("newnode0", "", 0));
+    tree.SetCaption(node, "TControl");
+    EXPECT_EQ("TControl", node->Caption());
+    EXPECT_EQ("newnode0", node->Record().Name.Text());
 
-    tree.SetData(node, core::MakeNodeRec("TWinControl", "Controls", 0));
-    EXPECT_EQ("TControl", node->Text()) << "a new record keeps the caption";
-    tree.SetText(node, "");
-    EXPECT_EQ("", node->Text()) << "an empty caption is a caption";
-    tree.SetData(node, core::MakeNodeRec("", "Controls", 0));
-    tree.SetText(node, "TWinControl");
-    EXPECT_EQ("TWinControl", node->Text());
-    EXPECT_EQ("", node->Data().Name.Text());
+    tree.SetRecord(node, core::MakeNodeRecord("TWinControl", "Controls", 0));
+    EXPECT_EQ("TControl", node->Caption()) << "a new record keeps the caption";
+    tree.SetCaption(node, "");
+    EXPECT_EQ("", node->Caption()) << "an empty caption is a caption";
+    tree.SetRecord(node, core::MakeNodeRecord("", "Controls", 0));
+    tree.SetCaption(node, "TWinControl");
+    EXPECT_EQ("TWinControl", node->Caption());
+    EXPECT_EQ("", node->Record().Name.Text());
 }
 
 TEST(ClassTreeTest, RenameSetsTheRecordNameAndMovesSetRecordDepths) {
     ClassTree tree = BuildTree(kSampleOutline);
-    TTreeNode* b = Find(tree, "B");
+    TreeNode* b = Find(tree, "B");
     tree.Rename(b, std::string(49, 'n') + "\xd6\xd0");
-    EXPECT_EQ(std::string(49, 'n') + "\xd6\xd0", b->Text());
-    EXPECT_EQ(std::string(49, 'n'), b->Data().Name.Text()) << "cut to whole characters";
+    EXPECT_EQ(std::string(49, 'n') + "\xd6\xd0", b->Caption());
+    EXPECT_EQ(std::string(49, 'n'), b->Record().Name.Text()) << "cut to whole characters";
 
     tree.MoveTo(b, Find(tree, "G"));
-    EXPECT_EQ(2, b->Data().Level);
-    EXPECT_EQ(3, Find(tree, "C")->Data().Level);
-    EXPECT_EQ(0, Find(tree, "A")->Data().Level) << "nodes outside the branch keep theirs";
+    EXPECT_EQ(2, b->Record().Level);
+    EXPECT_EQ(3, Find(tree, "C")->Record().Level);
+    EXPECT_EQ(0, Find(tree, "A")->Record().Level) << "nodes outside the branch keep theirs";
 }
 
 TEST(ClassTreeTest, AssignReplacesNodesAndSelectionInOneReset) {
@@ -380,27 +380,27 @@ TEST(ClassTreeTest, AssignReplacesNodesAndSelectionInOneReset) {
 
     tree.Assign(std::move(other));
     EXPECT_EQ("X:0 Y:1 ", Walk(tree));
-    EXPECT_EQ("Y", tree.Selected()->Text());
+    EXPECT_EQ("Y", tree.Selected()->Caption());
     EXPECT_EQ((std::vector<std::string>{"reset", "selected Y"}), observer.Events);
     ExpectIndicesConsistent(tree);
 
     tree.Clear();
-    EXPECT_EQ(0, tree.Count());
+    EXPECT_EQ(0, tree.NodeCount());
     EXPECT_EQ(nullptr, tree.Selected());
 }
 
 TEST(ClassTreeTest, DeepChainsNeedNoRecursion) {
     constexpr int kDepth = 100000;
     ClassTree tree;
-    TTreeNode* node = nullptr;
-    for (int i = 0; i < kDepth; ++i) node = tree.AddChildObject(node, "n", core::TNodeRec{});
+    TreeNode* node = nullptr;
+    for (int i = 0; i < kDepth; ++i) node = tree.AppendChild(node, "n", core::NodeRecord{});
     EXPECT_EQ(kDepth - 1, node->Level());
-    EXPECT_EQ(kDepth - 1, tree.AbsoluteIndex(node));
+    EXPECT_EQ(kDepth - 1, tree.PositionOf(node));
 
     tree.FullExpand();
-    tree.MoveTo(tree.GetNodeFromIndex(kDepth / 2), nullptr);
+    tree.MoveTo(tree.NodeAt(kDepth / 2), nullptr);
     EXPECT_EQ(kDepth / 2 - 1, node->Level());
     ExpectIndicesConsistent(tree);
-    tree.Delete(tree.GetFirstNode());
-    EXPECT_EQ(kDepth / 2, tree.Count());
+    tree.Delete(tree.FirstNode());
+    EXPECT_EQ(kDepth / 2, tree.NodeCount());
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-using core::TIniFile;
+using core::IniFile;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -84,7 +84,7 @@ TEST_F(IniFileTest, MatchesSectionsAndKeysWithoutRegardToCaseOrBlanks) {
               "  lastPATHsave =  /home/a b/tree.dvcl  \n"
               "[other]\n"
               "lastpathsave=wrong section\n");
-    const TIniFile ini(Path());
+    const IniFile ini(Path());
     EXPECT_EQ(ini.ReadString("lastfile", "LastPathSave", "def"), "/home/a b/tree.dvcl");
     EXPECT_EQ(ini.ReadString(" LASTFILE ", " LASTPATHSAVE ", "def"), "/home/a b/tree.dvcl");
     EXPECT_EQ(ini.ReadString("other", "LastPathSave", "def"), "wrong section");
@@ -100,7 +100,7 @@ TEST_F(IniFileTest, ReadIntegerFallsBackToDefaultWhenMissingEmptyOrNotANumber) {
               "empty=\n"
               "text=12abc\n"
               "big=2147483648\n");
-    const TIniFile ini(Path());
+    const IniFile ini(Path());
     EXPECT_EQ(ini.ReadInteger("s", "dec", 9), -17);
     EXPECT_EQ(ini.ReadInteger("s", "hex", 9), 16);
     EXPECT_EQ(ini.ReadInteger("s", "empty", 9), 9);
@@ -111,7 +111,7 @@ TEST_F(IniFileTest, ReadIntegerFallsBackToDefaultWhenMissingEmptyOrNotANumber) {
 }
 
 TEST_F(IniFileTest, MissingFileReadsAsEmptyAndIsCreatedOnUpdate) {
-    TIniFile ini(Path());
+    IniFile ini(Path());
     EXPECT_EQ(ini.ReadString("a", "b", "def"), "def");
     ini.WriteInteger("lastsel", "selindex", 12);
     ini.UpdateFile();
@@ -138,7 +138,7 @@ TEST_F(IniFileTest, WritingKeepsEveryOtherLineAsItWas) {
               "\n"
               "[tail]\n"
               "k=v\n");
-    TIniFile ini(Path());
+    IniFile ini(Path());
     ini.WriteInteger("lastsel", "selindex", 7);      // replaced in place
     ini.WriteString("LASTFILE", "NewKey", "added");  // added after the last key
     ini.WriteString("window", "Width", "640");       // added before the blank line
@@ -170,7 +170,7 @@ TEST_F(IniFileTest, WritingKeepsEveryOtherLineAsItWas) {
 }
 
 TEST_F(IniFileTest, WriteIsReadBackAndSecondWriteReplacesTheFirst) {
-    TIniFile ini(Path());
+    IniFile ini(Path());
     ini.WriteString("s", "k", "one");
     ini.WriteString("S", "K", "two");
     ini.WriteInteger("s", "n", -2147483647 - 1);
@@ -178,13 +178,13 @@ TEST_F(IniFileTest, WriteIsReadBackAndSecondWriteReplacesTheFirst) {
     EXPECT_EQ(ini.ReadInteger("s", "n", 0), INT32_MIN);
     ini.UpdateFile();
     EXPECT_EQ(ReadFile(Path()), "[s]\nK=two\nn=-2147483648\n");
-    const TIniFile reread(Path());
+    const IniFile reread(Path());
     EXPECT_EQ(reread.ReadString("s", "k", ""), "two");
 }
 
 TEST_F(IniFileTest, CommentLineWithEqualsIsNotAKey) {
     WriteFile(Path(), "[s]\n;k=commented\n");
-    TIniFile ini(Path());
+    IniFile ini(Path());
     EXPECT_EQ(ini.ReadString("s", ";k", "def"), "def");
     ini.WriteString("s", "k", "v");
     ini.UpdateFile();
@@ -193,7 +193,7 @@ TEST_F(IniFileTest, CommentLineWithEqualsIsNotAKey) {
 
 TEST_F(IniFileTest, CrLfFileStaysCrLf) {
     WriteFile(Path(), "[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n");
-    TIniFile ini(Path());
+    IniFile ini(Path());
     EXPECT_EQ(ini.ReadInteger("a", "x", 0), 1);
     ini.WriteString("a", "x", "9");
     ini.WriteString("b", "z", "3");
@@ -204,7 +204,7 @@ TEST_F(IniFileTest, CrLfFileStaysCrLf) {
 
 TEST_F(IniFileTest, EachLineKeepsItsOwnLineBreak) {
     WriteFile(Path(), "[a]\nx=1\r\n[lastsel]\nselindex=2");
-    TIniFile ini(Path());
+    IniFile ini(Path());
     ini.WriteInteger("lastsel", "selindex", 5);
     ini.UpdateFile();
     EXPECT_EQ(ReadFile(Path()), "[a]\nx=1\r\n[lastsel]\nselindex=5");
@@ -216,7 +216,7 @@ TEST_F(IniFileTest, EachLineKeepsItsOwnLineBreak) {
 
 TEST_F(IniFileTest, ValueWithALineBreakIsRefused) {
     WriteFile(Path(), "[lastfile]\nLastPathSave=/old\n");
-    TIniFile ini(Path());
+    IniFile ini(Path());
     for (const char* value : {"/tmp/x\n[lastsel]\nselindex=99", "/tmp/x\r"}) {
         try {
             ini.WriteString("lastfile", "LastPathSave", value);
@@ -237,7 +237,7 @@ TEST_F(IniFileTest, UpdateFileThatCannotBeWrittenThrowsAndLeavesFileAlone) {
 
     for (const std::string& path : {folderTarget, missingFolder}) {
         SCOPED_TRACE(path);
-        TIniFile ini(path);
+        IniFile ini(path);
         ini.WriteString("s", "k", "v");
         try {
             ini.UpdateFile();

@@ -40,3 +40,80 @@ TEST(SearchTest, FindsTheFirstHitFromAnIndexOn) {
     EXPECT_EQ(-1, core::FindCaption(tree, "tco", 4));
     EXPECT_EQ(-1, core::FindCaption(tree, "zzz", 0));
 }
+
+namespace {
+
+using Outcome = core::CaptionSearch::Outcome;
+
+// Positions in line order; a Chinese root, "窗体组件", last.
+constexpr const char* kFindOutline =
+    "TObject\n"
+    "   TPersistent\n"
+    "      TComponent\n"
+    "         TControl\n"
+    "   Exception\n"
+    "TInterfacedObject\n"
+    "   TAggregatedObject\n"
+    "\xb4\xb0\xcc\xe5\xd7\xe9\xbc\xfe\n";
+
+}  // namespace
+
+TEST(CaptionSearchTest, FindSearchesEveryCaptionFromTheFirst) {
+    struct Case {
+        const char* label;
+        std::string query;  // code page 936
+        Outcome outcome;
+        int lastHit;
+        std::string text;
+    } cases[] = {
+        // A previous Find of "exc" found position 4.
+        {"empty: nothing changes", "", Outcome::Nothing, 4, "exc"},
+        {"blanks only: the last hit is forgotten", "  \t", Outcome::Nothing, -1, "exc"},
+        {"without regard to case", "tc", Outcome::Found, 2, "tc"},
+        {"blanks around", " \ttc  ", Outcome::Found, 2, "tc"},
+        {"deepest", "TCONTROL", Outcome::Found, 3, "TCONTROL"},
+        {"the first of several", "object", Outcome::Found, 0, "object"},
+        {"Chinese", "\xd7\xe9\xbc\xfe", Outcome::Found, 7, "\xd7\xe9\xbc\xfe"},
+        {"no match: the text stays", "zzz", Outcome::NotFound, -1, "exc"},
+    };
+    const core::ClassTree tree = BuildTree(kFindOutline);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        core::CaptionSearch search;
+        ASSERT_EQ(Outcome::Found, search.Find(tree, "exc"));
+        EXPECT_EQ(c.outcome, search.Find(tree, c.query));
+        EXPECT_EQ(c.lastHit, search.LastHit());
+        EXPECT_EQ(c.text, search.Text());
+    }
+}
+
+TEST(CaptionSearchTest, FindInAnEmptyTreeForgetsTheLastHit) {
+    core::CaptionSearch search;
+    EXPECT_EQ(Outcome::Nothing, search.Find(core::ClassTree(), "a"));
+    EXPECT_EQ(-1, search.LastHit());
+    EXPECT_EQ(Outcome::Nothing, search.FindNext(core::ClassTree()));
+}
+
+TEST(CaptionSearchTest, FindNextGoesOnFromTheLastHitAndNeverWraps) {
+    const core::ClassTree tree = BuildTree(kFindOutline);
+    core::CaptionSearch search;
+    EXPECT_EQ(Outcome::Nothing, search.FindNext(tree)) << "no Find has succeeded yet";
+
+    ASSERT_EQ(Outcome::Found, search.Find(tree, "object"));
+    EXPECT_EQ(0, search.LastHit());
+    EXPECT_EQ(Outcome::Found, search.FindNext(tree));
+    EXPECT_EQ(5, search.LastHit());
+    EXPECT_EQ(Outcome::Found, search.FindNext(tree));
+    EXPECT_EQ(6, search.LastHit());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(Outcome::NoFurtherHit, search.FindNext(tree)) << "asking again says the same";
+        EXPECT_EQ(6, search.LastHit());
+    }
+
+    // A Find that fails leaves nothing to go on from, although its text stays.
+    EXPECT_EQ(Outcome::NotFound, search.Find(tree, "zzz"));
+    EXPECT_EQ(Outcome::Nothing, search.FindNext(tree));
+    EXPECT_EQ(Outcome::Found, search.Find(tree, "tc"));
+    EXPECT_EQ(Outcome::Found, search.FindNext(tree));
+    EXPECT_EQ(3, search.LastHit());
+}

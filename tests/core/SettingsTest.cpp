@@ -4,18 +4,17 @@
 
 #include "Settings.h"
 #include "TestSupport.h"
-#include "UnitPubFun2.h"
 
 namespace {
 
 using core::FileState;
-using core::TIniFile;
+using core::IniFile;
 using testing_support::BuildTree;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-// 16 nodes over four levels; absolute order is line order.
+// 16 nodes over four levels; pre-order is line order.
 constexpr const char* kOutline =
     "TObject\tSystem\n"
     "   Exception\tSysUtils\n"
@@ -41,11 +40,11 @@ class SettingsTest : public ::testing::Test {
 };
 
 TEST_F(SettingsTest, MissingFileGivesDefaults) {
-    const TIniFile ini(Path());
+    const IniFile ini(Path());
     FileState state{"stale", 99};
     core::ReadSettings(ini, state);
     EXPECT_EQ(state.CurrentFile, "");
-    EXPECT_EQ(state.SelIndex, 0);
+    EXPECT_EQ(state.SelectedPosition, 0);
 }
 
 TEST_F(SettingsTest, ReadsPathAndIndexFromTheirSections) {
@@ -55,38 +54,38 @@ TEST_F(SettingsTest, ReadsPathAndIndexFromTheirSections) {
               "[LastSel]\n"
               "SelIndex=$1F\n");
     FileState state;
-    core::ReadSettings(TIniFile(Path()), state);
+    core::ReadSettings(IniFile(Path()), state);
     EXPECT_EQ(state.CurrentFile, "/home/u/trees/vcl.dvcl");
-    EXPECT_EQ(state.SelIndex, 31);
+    EXPECT_EQ(state.SelectedPosition, 31);
 }
 
 TEST_F(SettingsTest, BadIndexReadsAsZero) {
     WriteFile(Path(), "[lastsel]\nselindex=twelve\n");
     FileState state{"", 5};
-    core::ReadSettings(TIniFile(Path()), state);
-    EXPECT_EQ(state.SelIndex, 0);
+    core::ReadSettings(IniFile(Path()), state);
+    EXPECT_EQ(state.SelectedPosition, 0);
 }
 
 TEST_F(SettingsTest, LongPathIsCutTo2047Bytes) {
     const std::string longPath = "/" + std::string(3000, 'p');
     WriteFile(Path(), "[lastfile]\nLastPathSave=" + longPath + "\n");
     FileState state;
-    core::ReadSettings(TIniFile(Path()), state);
+    core::ReadSettings(IniFile(Path()), state);
     EXPECT_EQ(state.CurrentFile, longPath.substr(0, 2047));
 
     const std::string exact = "/" + std::string(2046, 'q');
     WriteFile(Path(), "[lastfile]\nLastPathSave=" + exact + "\n");
-    core::ReadSettings(TIniFile(Path()), state);
+    core::ReadSettings(IniFile(Path()), state);
     EXPECT_EQ(state.CurrentFile, exact);
 }
 
-TEST_F(SettingsTest, WritesPathAndAbsoluteIndexOfSelection) {
+TEST_F(SettingsTest, WritesPathAndPositionOfSelection) {
     core::ClassTree tree = BuildTree(kOutline);
-    ASSERT_EQ(tree.Count(), 16);
-    tree.Select(tree.GetNodeFromIndex(12));
-    ASSERT_EQ(tree.Selected()->Text(), "TMenu");  // a node under nested branches
+    ASSERT_EQ(tree.NodeCount(), 16);
+    tree.Select(tree.NodeAt(12));
+    ASSERT_EQ(tree.Selected()->Caption(), "TMenu");  // a node under nested branches
 
-    TIniFile ini(Path());
+    IniFile ini(Path());
     core::WriteSettings(ini, tree, FileState{"/data/my tree.dvcl", 0});
     EXPECT_EQ(ReadFile(Path()),
               "[lastfile]\n"
@@ -96,15 +95,15 @@ TEST_F(SettingsTest, WritesPathAndAbsoluteIndexOfSelection) {
               "selindex=12\n");
 
     FileState state;
-    core::ReadSettings(TIniFile(Path()), state);
+    core::ReadSettings(IniFile(Path()), state);
     EXPECT_EQ(state.CurrentFile, "/data/my tree.dvcl");
-    EXPECT_EQ(state.SelIndex, 12);
+    EXPECT_EQ(state.SelectedPosition, 12);
 }
 
 TEST_F(SettingsTest, WithoutSelectionStoredIndexStaysAndPathIsWritten) {
     WriteFile(Path(), "[lastsel]\nselindex=7\n[lastfile]\nLastPathSave=/old\n");
     const core::ClassTree empty;
-    TIniFile ini(Path());
+    IniFile ini(Path());
     core::WriteSettings(ini, empty, FileState{"", 3});
     EXPECT_EQ(ReadFile(Path()), "[lastsel]\nselindex=7\n[lastfile]\nLastPathSave=\n");
 }
@@ -122,8 +121,8 @@ TEST_F(SettingsTest, OtherSectionsAreKept) {
         "File1=/a\n";
     WriteFile(Path(), before);
     core::ClassTree tree = BuildTree(kOutline);
-    tree.Select(tree.GetNodeFromIndex(15));
-    TIniFile ini(Path());
+    tree.Select(tree.NodeAt(15));
+    IniFile ini(Path());
     core::WriteSettings(ini, tree, FileState{"/t.dvcl", 0});
     EXPECT_EQ(ReadFile(Path()),
               "; written by hand\n"
@@ -140,7 +139,7 @@ TEST_F(SettingsTest, OtherSectionsAreKept) {
               "LastPathSave=/t.dvcl\n");
 }
 
-TEST(GetIniFileName, ReplacesOrAddsTheExtension) {
+TEST(SettingsFilePath, ReplacesOrAddsTheExtension) {
     const struct {
         const char* exe;
         const char* ini;
@@ -150,13 +149,13 @@ TEST(GetIniFileName, ReplacesOrAddsTheExtension) {
         {"/x/a.b/prog", "/x/a.b/prog.ini"},
         {"/x/prog.tar.gz", "/x/prog.tar.ini"},
     };
-    for (const auto& c : cases) EXPECT_EQ(core::GetIniFileName(c.exe), c.ini) << c.exe;
+    for (const auto& c : cases) EXPECT_EQ(core::SettingsFilePath(c.exe), c.ini) << c.exe;
 }
 
-TEST(GetIniFileName, DefaultsToTheRunningExecutable) {
+TEST(SettingsFilePath, DefaultsToTheRunningExecutable) {
     const std::string exe = core::ExecutablePath();
     ASSERT_FALSE(exe.empty());
-    EXPECT_EQ(core::GetIniFileName(), exe + ".ini");  // the test binary has no extension
+    EXPECT_EQ(core::SettingsFilePath(), exe + ".ini");  // the test binary has no extension
 }
 
 }  // namespace

@@ -12,10 +12,9 @@
 #include "TestSupport.h"
 #include "TreeFile.h"
 #include "TreeText.h"
-#include "UnitPubFun2.h"
 
 using core::ClassTree;
-using core::TTreeNode;
+using core::TreeNode;
 using namespace testing_support;
 
 namespace {
@@ -35,6 +34,13 @@ std::string LoadMessage(const std::string& bytes) {
     return "loaded";
 }
 
+// The page's indentation: `count` non-breaking spaces.
+std::string Nbsp(int count) {
+    std::string spaces;
+    for (int i = 0; i < count; ++i) spaces += "&nbsp;";
+    return spaces;
+}
+
 std::string OutlineOf(const std::string& bytes) {
     core::NoProgress progress;
     return TreeOutline(core::DecodeTreeFile(bytes, progress));
@@ -44,16 +50,16 @@ class TreeFileTest : public ::testing::Test {
   protected:
     TreeFileTest() {
         tree.Assign(BuildTree("A\tUnitA\n   B\tUnitB\n      C\n   D\nE\n"));
-        tree.Select(tree.GetNodeFromIndex(2));
+        tree.Select(tree.NodeAt(2));
         state.CurrentFile = dir / "previous.dvcl";
-        state.SelIndex = 1;
+        state.SelectedPosition = 1;
     }
 
     void ExpectUnchanged(const std::string& outline) {
         EXPECT_EQ(outline, TreeOutline(tree));
-        EXPECT_EQ(tree.GetNodeFromIndex(2), tree.Selected());
+        EXPECT_EQ(tree.NodeAt(2), tree.Selected());
         EXPECT_EQ(dir / "previous.dvcl", state.CurrentFile);
-        EXPECT_EQ(1, state.SelIndex);
+        EXPECT_EQ(1, state.SelectedPosition);
     }
 
     TempDir dir;
@@ -87,27 +93,27 @@ TEST(TreeFileDecodeTest, ClimbingRuleRebuildsTheShapeFromStoredLevels) {
 }
 
 TEST(TreeFileDecodeTest, LoadedNodesCopyTheirRecordsAndShowImageOneWhenSelected) {
-    core::TNodeRec rec = core::MakeNodeRec("TList", "Classes", 7, 42);
+    core::NodeRecord rec = core::MakeNodeRecord("TList", "Classes", 7, 42);
     rec.Name.Bytes[5] = '\xd6';  // a half character left by some other writer
     rec.Name.Length = 6;
     rec.UnitName.Length = 99;  // reads as the capacity
     core::NoProgress progress;
     const ClassTree tree = core::DecodeTreeFile(TreeFileBytes(RecordBytes(rec)), progress);
 
-    const TTreeNode* node = tree.GetFirstNode();
-    EXPECT_EQ(std::string("TList\xd6"), node->Text());
-    core::TNodeRec placed = rec;
+    const TreeNode* node = tree.FirstNode();
+    EXPECT_EQ(std::string("TList\xd6"), node->Caption());
+    core::NodeRecord placed = rec;
     placed.Level = 0;  // the depth the first record gets, whatever it stored
-    EXPECT_EQ(RecordBytes(placed), RecordBytes(node->Data()));
-    EXPECT_EQ(16u, node->Data().UnitName.Text().size());
-    EXPECT_EQ(0, node->ImageIndex());
-    EXPECT_EQ(1, node->SelectedIndex());
+    EXPECT_EQ(RecordBytes(placed), RecordBytes(node->Record()));
+    EXPECT_EQ(16u, node->Record().UnitName.Text().size());
+    EXPECT_EQ(0, node->Image());
+    EXPECT_EQ(1, node->SelectedImage());
     EXPECT_EQ(0, node->Level());
 }
 
 TEST(TreeFileDecodeTest, OddButReadableFiles) {
     const std::string two = Payload({{0, "A"}, {1, "B"}});
-    core::TNodeRec overlong = core::MakeNodeRec(std::string(50, 'n'), std::string(16, 'u'), 0);
+    core::NodeRecord overlong = core::MakeNodeRecord(std::string(50, 'n'), std::string(16, 'u'), 0);
     overlong.Name.Length = 255;
     overlong.UnitName.Length = 17;
     struct Case {
@@ -138,18 +144,17 @@ TEST(TreeFileDecodeTest, LoadedRecordsTakeTheDepthOfTheirNodes) {
     const ClassTree tree = core::DecodeTreeFile(
         TreeFileBytes(Payload({{3, "A"}, {INT_MAX, "B"}, {1 << 30, "C"}, {-7, "D"}, {1, "E"}})),
         progress);
-    for (const TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext())
-        ASSERT_EQ(n->Level(), n->Data().Level) << n->Text();  // before exporting gigabytes
+    for (const TreeNode* n = tree.FirstNode(); n; n = n->Next())
+        ASSERT_EQ(n->Level(), n->Record().Level) << n->Caption();  // before exporting gigabytes
 
     TempDir dir;
-    core::ExportForm1(dir / "form1.txt", core::CollectBranch(*tree.GetFirstNode()), progress);
+    core::ExportForm1(dir / "form1.txt", core::CollectBranch(*tree.FirstNode()), progress);
     const std::string label(core::kUnitFileLabel);
     EXPECT_EQ("A" + label + "UA\r\n   B" + label + "UB\r\n      C" + label + "UC\r\n\r\n",
               ReadFile(dir / "form1.txt"));
-    core::ExportHtml(dir / "page.htm", core::CollectBranch(*tree.GetNodeFromIndex(2)), progress);
-    EXPECT_NE(
-        std::string::npos,
-        ReadFile(dir / "page.htm").find("<P>\r\n" + core::RepeatStr(6, "&nbsp;") + "C" + label));
+    core::ExportHtml(dir / "page.htm", core::CollectBranch(*tree.NodeAt(2)), progress);
+    EXPECT_NE(std::string::npos,
+              ReadFile(dir / "page.htm").find("<P>\r\n" + Nbsp(7) + "C" + label));
 }
 
 TEST_F(TreeFileTest, HostileFilesFailWithTheirMessageAndChangeNothing) {
@@ -217,16 +222,16 @@ TEST(TreeFileDecodeTest, HugeClaimedSizeFailsWithoutReservingIt) {
 TEST(TreeFileEncodeTest, WritesFreshRecordsOfCaptionsAndDepthsAsOneZlibStream) {
     const std::string zhong = "\xd6\xd0";
     ClassTree tree = BuildTree("A\tUnitA\n   B\n");
-    TTreeNode* b = tree.GetNodeFromIndex(1);
+    TreeNode* b = tree.NodeAt(1);
     // C's record claims level 9 and index 77; the file takes both from the tree.
-    TTreeNode* c = tree.AddChildObject(b, "C", core::MakeNodeRec("C", "Unit C  ", 9, 77));
+    TreeNode* c = tree.AppendChild(b, "C", core::MakeNodeRecord("C", "Unit C  ", 9, 77));
     // A caption longer than a record holds, ending in a character the cut must not split.
-    tree.SetText(c, std::string(49, 'c') + zhong + "tail");
+    tree.SetCaption(c, std::string(49, 'c') + zhong + "tail");
     tree.MoveTo(b, nullptr);
 
-    std::string payload = RecordBytes(core::MakeNodeRec("A", "UnitA", 0, 0)) +
-                          RecordBytes(core::MakeNodeRec("B", "", 0, 1)) +
-                          RecordBytes(core::MakeNodeRec(std::string(49, 'c'), "Unit C  ", 1, 2));
+    std::string payload = RecordBytes(core::MakeNodeRecord("A", "UnitA", 0, 0)) +
+                          RecordBytes(core::MakeNodeRecord("B", "", 0, 1)) +
+                          RecordBytes(core::MakeNodeRecord(std::string(49, 'c'), "Unit C  ", 1, 2));
     core::NoProgress progress;
     const std::string file = core::EncodeTreeFile(tree, progress);
     EXPECT_EQ(Int32Bytes(static_cast<std::int32_t>(payload.size())), file.substr(0, 4));
@@ -242,7 +247,7 @@ TEST(TreeFileEncodeTest, CompressesAtLeastAsWellAsZlibsBestWithinTwoPerCent) {
     core::NoProgress progress;
     const std::string file = core::EncodeTreeFile(tree, progress);
     const std::string payload =
-        Inflate(file.substr(4), static_cast<std::size_t>(tree.Count()) * 76);
+        Inflate(file.substr(4), static_cast<std::size_t>(tree.NodeCount()) * 76);
     EXPECT_LE(file.size() - 4, Compress(payload, 9).size() * 102 / 100);
 }
 
@@ -255,14 +260,14 @@ TEST_F(TreeFileTest, SaveThenLoadGivesTheSameTree) {
     EXPECT_EQ(dir / "tree.dvcl", saved.CurrentFile) << "the name is trimmed";
     EXPECT_EQ(4, progress.Maximum);
 
-    state.SelIndex = 2;
+    state.SelectedPosition = 2;
     core::LoadTreeFile(tree, state, dir / "tree.dvcl", progress);
     EXPECT_EQ(TreeOutline(original), TreeOutline(tree));
-    EXPECT_EQ("leaf", tree.Selected()->Text());
+    EXPECT_EQ("leaf", tree.Selected()->Caption());
     EXPECT_EQ(dir / "tree.dvcl", state.CurrentFile);
-    EXPECT_EQ(2, state.SelIndex);
-    for (const TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext())
-        EXPECT_EQ(1, n->SelectedIndex()) << n->Text();
+    EXPECT_EQ(2, state.SelectedPosition);
+    for (const TreeNode* n = tree.FirstNode(); n; n = n->Next())
+        EXPECT_EQ(1, n->SelectedImage()) << n->Caption();
 }
 
 TEST_F(TreeFileTest, LoadSelectsTheRememberedNodeOrTheFirst) {
@@ -278,17 +283,17 @@ TEST_F(TreeFileTest, LoadSelectsTheRememberedNodeOrTheFirst) {
         {0, "TObject", 0},
     };
     for (const Case& c : cases) {
-        state.SelIndex = c.selIndex;
+        state.SelectedPosition = c.selIndex;
         core::LoadTreeFile(tree, state, dir / "t.dvcl", progress);
-        EXPECT_EQ(c.selected, tree.Selected()->Text()) << c.selIndex;
-        EXPECT_EQ(c.storedAfter, state.SelIndex) << c.selIndex;
+        EXPECT_EQ(c.selected, tree.Selected()->Caption()) << c.selIndex;
+        EXPECT_EQ(c.storedAfter, state.SelectedPosition) << c.selIndex;
     }
 }
 
 TEST_F(TreeFileTest, ZeroByteFileLoadsAsAnEmptyTree) {
     WriteFile(dir / "new.dvcl", "");
     core::LoadTreeFile(tree, state, dir / "new.dvcl", progress);
-    EXPECT_EQ(0, tree.Count());
+    EXPECT_EQ(0, tree.NodeCount());
     EXPECT_EQ(nullptr, tree.Selected());
     EXPECT_EQ(dir / "new.dvcl", state.CurrentFile);
 }
@@ -341,19 +346,19 @@ TEST_F(TreeFileTest, FailedSaveKeepsTheOldFileAndCurrentFile) {
 TEST_F(TreeFileTest, HundredThousandDeepChainNeedsNoRecursion) {
     constexpr int kDepth = 100000;
     std::string payload;
-    payload.reserve(std::size_t{kDepth} * core::kNodeRecSize);
+    payload.reserve(std::size_t{kDepth} * core::kNodeRecordSize);
     for (int i = 0; i < kDepth; ++i)
-        payload += RecordBytes(core::MakeNodeRec(i + 1 == kDepth ? "last" : "n", "U", i, i));
+        payload += RecordBytes(core::MakeNodeRecord(i + 1 == kDepth ? "last" : "n", "U", i, i));
     const std::string bytes = TreeFileBytes(payload);
     WriteFile(dir / "chain.dvcl", bytes);
     const std::string label(core::kUnitFileLabel);
 
     RunWithSmallStack([&] {
-        state.SelIndex = kDepth - 1;
+        state.SelectedPosition = kDepth - 1;
         core::LoadTreeFile(tree, state, dir / "chain.dvcl", progress);
-        ASSERT_EQ(kDepth, tree.Count());
-        TTreeNode* deepest = tree.Selected();
-        EXPECT_EQ("last", deepest->Text());
+        ASSERT_EQ(kDepth, tree.NodeCount());
+        TreeNode* deepest = tree.Selected();
+        EXPECT_EQ("last", deepest->Caption());
         EXPECT_EQ(kDepth - 1, deepest->Level());
 
         core::SaveTreeFile(tree, state, dir / "saved.dvcl", progress);
@@ -364,13 +369,13 @@ TEST_F(TreeFileTest, HundredThousandDeepChainNeedsNoRecursion) {
         EXPECT_EQ(kDepth - 1, core::FindCaption(tree, "LAST", 0));
         tree.FullExpand();
         tree.FullCollapse();
-        tree.Expand(tree.GetFirstNode(), true);
-        EXPECT_TRUE(tree.GetNodeFromIndex(kDepth - 2)->Expanded());
-        EXPECT_EQ(std::size_t{kDepth}, core::CollectBranch(*tree.GetFirstNode()).size());
+        tree.Expand(tree.FirstNode(), true);
+        EXPECT_TRUE(tree.NodeAt(kDepth - 2)->Expanded());
+        EXPECT_EQ(std::size_t{kDepth}, core::CollectBranch(*tree.FirstNode()).size());
 
         // The branch of the node three from the bottom: the root's would be
         // 3 × depth²/2 blanks in form 1, 15 GB to write.
-        const TTreeNode& low = *tree.GetNodeFromIndex(kDepth - 3);
+        const TreeNode& low = *tree.NodeAt(kDepth - 3);
         std::string form1, form2, path;
         for (int d = 0; d < kDepth; ++d) {
             const std::string name = d + 1 == kDepth ? "last" : "n";
@@ -384,15 +389,15 @@ TEST_F(TreeFileTest, HundredThousandDeepChainNeedsNoRecursion) {
         core::ExportForm2(dir / "form2.txt", low, progress);
         EXPECT_TRUE(ReadFile(dir / "form2.txt") == form2 + "\r\n");
         core::ExportHtml(dir / "page.htm", core::CollectBranch(low), progress);
-        EXPECT_NE(std::string::npos, ReadFile(dir / "page.htm")
-                                         .find("\n" + core::RepeatStr(3 * (kDepth - 1), "&nbsp;") +
-                                               "last" + label + "U<BR>\r\n</P>"));
+        EXPECT_NE(std::string::npos,
+                  ReadFile(dir / "page.htm")
+                      .find("\n" + Nbsp(3 * (kDepth - 1) + 1) + "last" + label + "U<BR>\r\n</P>"));
 
-        tree.MoveTo(tree.GetNodeFromIndex(kDepth / 2), nullptr);
+        tree.MoveTo(tree.NodeAt(kDepth / 2), nullptr);
         EXPECT_EQ(kDepth / 2 - 1, deepest->Level());
-        EXPECT_EQ(kDepth / 2 - 1, deepest->Data().Level);
-        tree.Delete(tree.GetFirstNode());
-        EXPECT_EQ(kDepth / 2, tree.Count());
+        EXPECT_EQ(kDepth / 2 - 1, deepest->Record().Level);
+        tree.Delete(tree.FirstNode());
+        EXPECT_EQ(kDepth / 2, tree.NodeCount());
         EXPECT_EQ(deepest, tree.Selected());
         tree.Clear();
     });

@@ -30,14 +30,14 @@ TEST(TreeText, ImportsNestedClassesWithUnits) {
               "         TControl\tControls\n"
               "      \xb4\xb0\xcc\xe5\t\xbf\xd8\xbc\xfe\n"
               "TInterfacedObject\tSystem\n");
-    EXPECT_EQ(tree.Count(), 8);
+    EXPECT_EQ(tree.NodeCount(), 8);
     EXPECT_EQ(tree.RootCount(), 2);
 }
 
 TEST(TreeText, EmptyOrBlankTextGivesEmptyTree) {
     for (const char* text : {"", "\n", "\r\n\r\n", "   \n\t\n \t \r\n"}) {
         const core::ClassTree tree = core::ImportTreeText(text);
-        EXPECT_EQ(tree.Count(), 0) << '"' << text << '"';
+        EXPECT_EQ(tree.NodeCount(), 0) << '"' << text << '"';
         EXPECT_EQ(testing_support::TreeOutline(tree), "");
     }
 }

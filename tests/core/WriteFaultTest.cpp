@@ -98,27 +98,27 @@ const Writer kWriters[] = {
     {"export form 1",
      [](const core::ClassTree& tree, const std::string& file) {
          RecordingProgress progress;
-         core::ExportForm1(file, core::CollectBranch(*tree.GetFirstNode()), progress);
+         core::ExportForm1(file, core::CollectBranch(*tree.FirstNode()), progress);
          return std::string("(no error)");
      },
      Unchanged},
     {"export form 2",
      [](const core::ClassTree& tree, const std::string& file) {
          RecordingProgress progress;
-         core::ExportForm2(file, *tree.GetFirstNode(), progress);
+         core::ExportForm2(file, *tree.FirstNode(), progress);
          return std::string("(no error)");
      },
      Unchanged},
     {"export HTML",
      [](const core::ClassTree& tree, const std::string& file) {
          RecordingProgress progress;
-         core::ExportHtml(file, core::CollectBranch(*tree.GetFirstNode()), progress);
+         core::ExportHtml(file, core::CollectBranch(*tree.FirstNode()), progress);
          return std::string("(no error)");
      },
      Unchanged},
     {"settings",
      [](const core::ClassTree& tree, const std::string& file) {
-         core::TIniFile ini(file);
+         core::IniFile ini(file);
          core::WriteSettings(ini, tree, core::FileState{"/trees/a rather long name.dvcl", 0});
          return std::string("(no error)");
      },

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "NodeRec.h"
+#include "NodeRecord.h"
 #include "TestSupport.h"
 
-using core::MakeNodeRec;
-using core::TNodeRec;
+using core::MakeNodeRecord;
+using core::NodeRecord;
 using testing_support::RecordBytes;
 
 TEST(NodeRecTest, LaysOutFieldsAtTheirOffsetsWithZeroedSlack) {
-    const std::string bytes = RecordBytes(MakeNodeRec("TObject", "System", 2, 0x01020304));
+    const std::string bytes = RecordBytes(MakeNodeRecord("TObject", "System", 2, 0x01020304));
 
     std::string expected;
     expected += '\x07';
@@ -21,14 +21,14 @@ TEST(NodeRecTest, LaysOutFieldsAtTheirOffsetsWithZeroedSlack) {
 }
 
 TEST(NodeRecTest, AssigningShorterTextClearsTheOldBytes) {
-    TNodeRec rec = MakeNodeRec(std::string(50, 'x'), "LongUnitName1234", 0);
+    NodeRecord rec = MakeNodeRecord(std::string(50, 'x'), "LongUnitName1234", 0);
     rec.Name.Assign("ab");
     rec.UnitName.Assign("u");
-    EXPECT_EQ(RecordBytes(MakeNodeRec("ab", "u", 0)), RecordBytes(rec));
+    EXPECT_EQ(RecordBytes(MakeNodeRecord("ab", "u", 0)), RecordBytes(rec));
 }
 
 TEST(NodeRecTest, LengthByteAboveCapacityReadsAsCapacity) {
-    TNodeRec rec = MakeNodeRec(std::string(50, 'n'), std::string(16, 'u'), 0);
+    NodeRecord rec = MakeNodeRecord(std::string(50, 'n'), std::string(16, 'u'), 0);
     rec.Name.Length = 200;
     rec.UnitName.Length = 17;
     EXPECT_EQ(std::string(50, 'n'), rec.Name.Text());
@@ -62,7 +62,7 @@ TEST(NodeRecTest, ShortStringsKeepWholeCharactersOnly) {
          zhong + zhong + zhong + zhong + zhong + zhong + zhong + zhong},
     };
     for (const Case& c : cases) {
-        const TNodeRec rec = MakeNodeRec(c.name, c.unit, 0);
+        const NodeRecord rec = MakeNodeRecord(c.name, c.unit, 0);
         EXPECT_EQ(c.keptName, rec.Name.Text()) << c.label;
         EXPECT_EQ(c.keptUnit, rec.UnitName.Text()) << c.label;
     }

@@ -32,24 +32,24 @@ struct ShortString {
 };
 
 // The node record: the unit of the tree file, 76 bytes, integers little-endian.
-struct TNodeRec {
+struct NodeRecord {
     ShortString<50> Name;
     ShortString<16> UnitName;
     std::int32_t Level = 0;
-    std::int32_t Index = 0;
+    std::int32_t SavedPosition = 0;
 };
 
-constexpr std::size_t kNodeRecSize = 76;
+constexpr std::size_t kNodeRecordSize = 76;
 
-static_assert(sizeof(TNodeRec) == kNodeRecSize);
-static_assert(offsetof(TNodeRec, Name) == 0);
-static_assert(offsetof(TNodeRec, UnitName) == 51);
-static_assert(offsetof(TNodeRec, Level) == 68);
-static_assert(offsetof(TNodeRec, Index) == 72);
+static_assert(sizeof(NodeRecord) == kNodeRecordSize);
+static_assert(offsetof(NodeRecord, Name) == 0);
+static_assert(offsetof(NodeRecord, UnitName) == 51);
+static_assert(offsetof(NodeRecord, Level) == 68);
+static_assert(offsetof(NodeRecord, SavedPosition) == 72);
 // Records are copied to and from files as they lie in memory.
 static_assert(std::endian::native == std::endian::little);
 
-TNodeRec MakeNodeRec(std::string_view name, std::string_view unitName, std::int32_t level,
-                     std::int32_t index = 0);
+NodeRecord MakeNodeRecord(std::string_view name, std::string_view unitName, std::int32_t level,
+                          std::int32_t index = 0);
 
 }  // namespace core

@@ -18,10 +18,10 @@
 
 #include "ClassTreeModel.h"
 #include "IniFile.h"
+#include "MainWindow.h"
 #include "ScriptedDialogs.h"
 #include "TestSupport.h"
 #include "TreeFile.h"
-#include "Unit1.h"
 #include "WindowFixture.h"
 
 using namespace testing_support;
@@ -46,13 +46,13 @@ std::string FileOutline(const std::string& path) {
     return TreeOutline(core::DecodeTreeFile(ReadFile(path), progress));
 }
 
-core::TTreeNode* AddRoot(Tfrmmain& window, const std::string& name) {
-    return window.Tree().AddObject(name, core::MakeNodeRec(name, "U" + name, 0));
+core::TreeNode* AddRoot(MainWindow& window, const std::string& name) {
+    return window.tree().AppendRoot(name, core::MakeNodeRecord(name, "U" + name, 0));
 }
 
 // The names of N1..N35 whose action is disabled. Qt reports every hidden
 // action as disabled, so the hidden ones are left out.
-std::set<std::string> DisabledCommands(Tfrmmain& window) {
+std::set<std::string> DisabledCommands(MainWindow& window) {
     std::set<std::string> disabled;
     for (int i = 1; i <= 35; ++i) {
         const std::string name = "N" + std::to_string(i);
@@ -69,7 +69,7 @@ const std::set<std::string> kNodeCommands = {"N4",  "N5",  "N26", "N13", "N24", 
 class MainWindowTest : public WindowTest {
   protected:
     std::string IniValue(const char* section, const char* key) const {
-        return core::TIniFile(IniPath()).ReadString(section, key, "<missing>");
+        return core::IniFile(IniPath()).ReadString(section, key, "<missing>");
     }
     std::string WriteTree(const std::string& name,
                           const std::vector<std::pair<int, std::string>>& records = kRecords) {
@@ -85,18 +85,18 @@ class MainWindowTest : public WindowTest {
         const AskedMessage& m = dialogs->Messages[0];
         EXPECT_EQ(text, m.Text);
         EXPECT_EQ(kExceptionCaption, m.Caption);
-        EXPECT_EQ(QMessageBox::Critical, m.Style.Icon);
-        EXPECT_EQ(std::vector{QMessageBox::Ok}, m.Style.Buttons);
+        EXPECT_EQ(QMessageBox::Critical, m.Style.icon);
+        EXPECT_EQ(std::vector{QMessageBox::Ok}, m.Style.buttons);
     }
     void ExpectOnlyNotice(const char* utf8Text) {
         ASSERT_EQ(1u, dialogs->Messages.size()) << Shown();
         const AskedMessage& m = dialogs->Messages[0];
         EXPECT_EQ(Q(utf8Text), m.Text);
         EXPECT_EQ("^^", m.Caption);
-        EXPECT_EQ(QMessageBox::Information, m.Style.Icon);
-        EXPECT_EQ(std::vector{QMessageBox::Ok}, m.Style.Buttons);
+        EXPECT_EQ(QMessageBox::Information, m.Style.icon);
+        EXPECT_EQ(std::vector{QMessageBox::Ok}, m.Style.buttons);
     }
-    std::string CurrentFile() { return window->PubVar().File.CurrentFile; }
+    std::string CurrentFile() { return window->fileState().CurrentFile; }
 };
 
 // --- Menus -----------------------------------------------------------------
@@ -151,7 +151,7 @@ TEST_F(MainWindowTest, MenuTable) {
         {"N18", "欢迎常来", none, "N17"},
     };
 
-    Tfrmmain& window = Create();
+    MainWindow& window = Create();
     std::map<std::string, QStringList> childrenInOrder;
     for (const Item& item : items) {
         SCOPED_TRACE(item.name);
@@ -187,19 +187,20 @@ TEST_F(MainWindowTest, MenuTable) {
         for (QAction* a : holder->actions()) shown << a->objectName();
         EXPECT_EQ(expected, shown) << parent;
     }
-    EXPECT_EQ(window.menuBar(), window.MainMenu1);
-    EXPECT_EQ("MainMenu1", window.MainMenu1->objectName());
+    EXPECT_EQ(window.menuBar(), window.menuBar());
+    EXPECT_EQ("MainMenu1", window.menuBar()->objectName());
 }
 
 TEST_F(MainWindowTest, OpeningAnyMenuEnablesNodeCommandsExactlyWhenTheTreeHasNodes) {
-    Tfrmmain& window = Create();
+    MainWindow& window = Create();
     EXPECT_EQ(kNodeCommands, DisabledCommands(window));
-    for (QMenu* menu : {window.N1, window.N11, window.N8}) {
+    for (QMenu* menu : {window.findChild<QMenu*>("N1"), window.findChild<QMenu*>("N11"),
+                        window.findChild<QMenu*>("N8")}) {
         SCOPED_TRACE(menu->objectName().toStdString());
         AddRoot(window, "TObject");
         emit menu->aboutToShow();
         EXPECT_EQ(std::set<std::string>{}, DisabledCommands(window));
-        window.Tree().Clear();
+        window.tree().Clear();
         emit menu->aboutToShow();
         EXPECT_EQ(kNodeCommands, DisabledCommands(window));
     }
@@ -208,34 +209,34 @@ TEST_F(MainWindowTest, OpeningAnyMenuEnablesNodeCommandsExactlyWhenTheTreeHasNod
 // --- Shortcuts ---------------------------------------------------------------
 
 TEST_F(MainWindowTest, OnAnEmptyTreeOnlyNewAndOpenShortcutsRun) {
-    Tfrmmain& window = StartActive();
-    window.tv1->setFocus();
+    MainWindow& window = StartActive();
+    window.treeView()->setFocus();
     struct Key {
         const char* label;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         QAction* action;
     } keys[] = {
-        {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, window.N4},
-        {"F5", Qt::Key_F5, Qt::NoModifier, window.N26},
-        {"F4", Qt::Key_F4, Qt::NoModifier, window.N13},
-        {"F6", Qt::Key_F6, Qt::NoModifier, window.N24},
-        {"Del", Qt::Key_Delete, Qt::NoModifier, window.N14},
-        {"F2", Qt::Key_F2, Qt::NoModifier, window.N15},
-        {"F3", Qt::Key_F3, Qt::NoModifier, window.N20},
-        {"Ctrl+F3", Qt::Key_F3, Qt::ControlModifier, window.N22},
+        {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, window.command("N4")},
+        {"F5", Qt::Key_F5, Qt::NoModifier, window.command("N26")},
+        {"F4", Qt::Key_F4, Qt::NoModifier, window.command("N13")},
+        {"F6", Qt::Key_F6, Qt::NoModifier, window.command("N24")},
+        {"Del", Qt::Key_Delete, Qt::NoModifier, window.command("N14")},
+        {"F2", Qt::Key_F2, Qt::NoModifier, window.command("N15")},
+        {"F3", Qt::Key_F3, Qt::NoModifier, window.command("N20")},
+        {"Ctrl+F3", Qt::Key_F3, Qt::ControlModifier, window.command("N22")},
     };
     for (const Key& k : keys) {
         QSignalSpy triggered(k.action, &QAction::triggered);
-        QTest::keyClick(window.tv1, k.key, k.modifiers);
+        QTest::keyClick(window.treeView(), k.key, k.modifiers);
         EXPECT_EQ(0, triggered.count()) << k.label;
     }
     EXPECT_TRUE(dialogs->Messages.empty());
     EXPECT_TRUE(dialogs->Files.empty());
 
     // The same keystrokes do reach the menu: the always-enabled commands run.
-    QTest::keyClick(window.tv1, Qt::Key_N, Qt::ControlModifier);
-    QTest::keyClick(window.tv1, Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(window.treeView(), Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(window.treeView(), Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(2u, dialogs->Files.size());
     EXPECT_TRUE(dialogs->Files[0].Save);
     EXPECT_FALSE(dialogs->Files[1].Save);
@@ -243,48 +244,48 @@ TEST_F(MainWindowTest, OnAnEmptyTreeOnlyNewAndOpenShortcutsRun) {
 }
 
 TEST_F(MainWindowTest, ShortcutsFollowTheTreeWithoutOpeningAMenu) {
-    Tfrmmain& window = StartActive();
-    window.tv1->setFocus();
+    MainWindow& window = StartActive();
+    window.treeView()->setFocus();
     AddRoot(window, "TObject");
 
     // Save at once, to the empty CurrentFile, which cannot be created.
-    QTest::keyClick(window.tv1, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(window.treeView(), Qt::Key_S, Qt::ControlModifier);
     ExpectOnlyException("Cannot create file ");
 
-    QSignalSpy deleted(window.N14, &QAction::triggered);
-    QTest::keyClick(window.tv1, Qt::Key_Delete);
+    QSignalSpy deleted(window.command("N14"), &QAction::triggered);
+    QTest::keyClick(window.treeView(), Qt::Key_Delete);
     EXPECT_EQ(1, deleted.count());
 
     // Emptied again, the node commands stop.
-    window.Tree().Clear();
-    QTest::keyClick(window.tv1, Qt::Key_S, Qt::ControlModifier);
-    QTest::keyClick(window.tv1, Qt::Key_Delete);
+    window.tree().Clear();
+    QTest::keyClick(window.treeView(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(window.treeView(), Qt::Key_Delete);
     EXPECT_EQ(1u, dialogs->Messages.size());
     EXPECT_EQ(1, deleted.count());
 }
 
 TEST_F(MainWindowTest, EditorKeepsEditingKeysButCommandKeysStillRun) {
-    Tfrmmain& window = StartActive();
+    MainWindow& window = StartActive();
     AddRoot(window, "TObject");
-    window.edit1->setFocus();
-    ASSERT_TRUE(window.edit1->hasFocus());
-    QSignalSpy deleted(window.N14, &QAction::triggered);
-    QSignalSpy renamed(window.N15, &QAction::triggered);
+    window.unitNameEdit()->setFocus();
+    ASSERT_TRUE(window.unitNameEdit()->hasFocus());
+    QSignalSpy deleted(window.command("N14"), &QAction::triggered);
+    QSignalSpy renamed(window.command("N15"), &QAction::triggered);
 
-    QTest::keyClicks(window.edit1, "abc");
-    QTest::keyClick(window.edit1, Qt::Key_Backspace);
-    EXPECT_EQ("ab", window.edit1->toPlainText());
-    QTest::keyClick(window.edit1, Qt::Key_Home);
-    QTest::keyClick(window.edit1, Qt::Key_Delete);
-    EXPECT_EQ("b", window.edit1->toPlainText());
+    QTest::keyClicks(window.unitNameEdit(), "abc");
+    QTest::keyClick(window.unitNameEdit(), Qt::Key_Backspace);
+    EXPECT_EQ("ab", window.unitNameEdit()->toPlainText());
+    QTest::keyClick(window.unitNameEdit(), Qt::Key_Home);
+    QTest::keyClick(window.unitNameEdit(), Qt::Key_Delete);
+    EXPECT_EQ("b", window.unitNameEdit()->toPlainText());
     EXPECT_EQ(0, deleted.count());
     EXPECT_TRUE(dialogs->Messages.empty());
 
-    QTest::keyClick(window.edit1, Qt::Key_F2);
+    QTest::keyClick(window.unitNameEdit(), Qt::Key_F2);
     EXPECT_EQ(1, renamed.count());
-    QTest::keyClick(window.edit1, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(window.unitNameEdit(), Qt::Key_S, Qt::ControlModifier);
     ExpectOnlyException("Cannot create file ");
-    EXPECT_EQ("b", window.edit1->toPlainText());
+    EXPECT_EQ("b", window.unitNameEdit()->toPlainText());
 }
 
 // --- Start-up and exit ------------------------------------------------------
@@ -311,9 +312,9 @@ TEST_F(MainWindowTest, StartUp) {
         if (c.settings) WriteSettings(treePath, 0);
         if (c.treeBytes) WriteFile(treePath, *c.treeBytes);
 
-        Tfrmmain& window = Start();
+        MainWindow& window = Start();
         EXPECT_TRUE(window.isVisible());
-        EXPECT_EQ(c.outline, TreeOutline(window.Tree()));
+        EXPECT_EQ(c.outline, TreeOutline(window.tree()));
         EXPECT_EQ(c.settings ? treePath : "", CurrentFile());
         EXPECT_EQ(c.messages, dialogs->MessageTexts());
         for (const AskedMessage& m : dialogs->Messages) EXPECT_EQ(kExceptionCaption, m.Caption);
@@ -325,21 +326,21 @@ TEST_F(MainWindowTest, StartUp) {
 
 TEST_F(MainWindowTest, StartUpSelectsTheStoredNode) {
     WriteSettings(WriteTree("last.dvcl"), 2);
-    Tfrmmain& window = Start();
-    core::TTreeNode* node = window.Tree().GetNodeFromIndex(2);
-    EXPECT_EQ(node, window.Tree().Selected());
-    EXPECT_EQ(window.Model().IndexOf(node), window.tv1->currentIndex());
-    EXPECT_TRUE(window.tv1->currentIndex().isValid());
+    MainWindow& window = Start();
+    core::TreeNode* node = window.tree().NodeAt(2);
+    EXPECT_EQ(node, window.tree().Selected());
+    EXPECT_EQ(window.model().indexOf(node), window.treeView()->currentIndex());
+    EXPECT_TRUE(window.treeView()->currentIndex().isValid());
 }
 
 TEST_F(MainWindowTest, AfterAMissingLastFileSaveWritesToItAgain) {
     const std::string gone = dir / "gone.dvcl";
     WriteSettings(gone, 0);
-    Tfrmmain& window = Start();
+    MainWindow& window = Start();
     AddRoot(window, "TObject");
-    Pick(window, window.N4);
+    Pick(window, "N4");
     ExpectOnlyNotice("保存成功！");
-    EXPECT_EQ(TreeOutline(window.Tree()), FileOutline(gone));
+    EXPECT_EQ(TreeOutline(window.tree()), FileOutline(gone));
 }
 
 TEST_F(MainWindowTest, ExitWritesPathAndSelectedIndex) {
@@ -348,9 +349,9 @@ TEST_F(MainWindowTest, ExitWritesPathAndSelectedIndex) {
     const std::string tree = WriteTree("big.dvcl", records);
     WriteFile(IniPath(), "[mine]\nkeep=1\n[lastfile]\nLastPathSave=" + tree +
                              "\n[lastsel]\nselindex=0\n[after]\nalso=2\n");
-    Tfrmmain& window = Start();
-    ASSERT_EQ(15, window.Tree().Count());
-    window.tv1->setCurrentIndex(window.Model().IndexOf(window.Tree().GetNodeFromIndex(12)));
+    MainWindow& window = Start();
+    ASSERT_EQ(15, window.tree().NodeCount());
+    window.treeView()->setCurrentIndex(window.model().indexOf(window.tree().NodeAt(12)));
 
     window.close();
     EXPECT_EQ(tree, IniValue("lastfile", "LastPathSave"));
@@ -362,10 +363,10 @@ TEST_F(MainWindowTest, ExitWritesPathAndSelectedIndex) {
 
 TEST_F(MainWindowTest, ExitWithAnEmptyTreeKeepsTheStoredIndex) {
     WriteFile(IniPath(), "[lastsel]\nselindex=7\n[mine]\nkeep=1\n");
-    Tfrmmain& window = Start();
+    MainWindow& window = Start();
     const std::string created = dir / "new.dvcl";
     dialogs->FileAnswers = {Q(created)};
-    Pick(window, window.N2);
+    Pick(window, "N2");
     ASSERT_EQ(created, CurrentFile());
 
     window.close();
@@ -376,27 +377,27 @@ TEST_F(MainWindowTest, ExitWithAnEmptyTreeKeepsTheStoredIndex) {
 
 TEST_F(MainWindowTest, ExitShowsSettingsThatCannotBeWritten) {
     std::filesystem::create_directory(IniPath());
-    Tfrmmain& window = Start();
+    MainWindow& window = Start();
     window.close();
     ExpectOnlyException(Q("Unable to write to " + IniPath() + "."));
     EXPECT_TRUE(std::filesystem::is_directory(IniPath()));
 }
 
 TEST_F(MainWindowTest, ExitCommandClosesTheWindowAndWritesSettings) {
-    Tfrmmain& window = Start();
-    Pick(window, window.N7);
+    MainWindow& window = Start();
+    Pick(window, "N7");
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ("", IniValue("lastfile", "LastPathSave"));
 }
 
 TEST_F(MainWindowTest, HiddenCommandTogglesStayingOnTop) {
-    Tfrmmain& window = Start();
-    Pick(window, window.N35);
-    EXPECT_TRUE(window.N35->isChecked());
+    MainWindow& window = Start();
+    Pick(window, "N35");
+    EXPECT_TRUE(window.command("N35")->isChecked());
     EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(window.isVisible());
-    Pick(window, window.N35);
-    EXPECT_FALSE(window.N35->isChecked());
+    Pick(window, "N35");
+    EXPECT_FALSE(window.command("N35")->isChecked());
     EXPECT_FALSE(window.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(window.isVisible());
 }
@@ -421,13 +422,13 @@ TEST(AddDefaultExtTest, CompletesOnlyNamesWithoutExtension) {
         {"中文", "中文.dvcl"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Q(c.expected), Tfrmmain::AddDefaultExt(Q(c.name), "dvcl")) << c.name;
+        EXPECT_EQ(Q(c.expected), MainWindow::withDefaultExtension(Q(c.name), "dvcl")) << c.name;
 }
 
 TEST_F(MainWindowTest, NewCreatesAnEmptyCurrentFileAndKeepsTheTree) {
-    Tfrmmain& window = Start();
+    MainWindow& window = Start();
     AddRoot(window, "TObject");
-    const std::string before = TreeOutline(window.Tree());
+    const std::string before = TreeOutline(window.tree());
     WriteFile(dir / "old.dvcl", "old bytes");
 
     struct Case {
@@ -440,7 +441,7 @@ TEST_F(MainWindowTest, NewCreatesAnEmptyCurrentFileAndKeepsTheTree) {
         dialogs->Messages.clear();
         dialogs->Files.clear();
         dialogs->FileAnswers = {Q(c.typed)};
-        Pick(window, window.N2);
+        Pick(window, "N2");
         ASSERT_EQ(1u, dialogs->Files.size());
         EXPECT_TRUE(dialogs->Files[0].Save);
         EXPECT_EQ(kTreeFilter, dialogs->Files[0].Filter);
@@ -449,12 +450,12 @@ TEST_F(MainWindowTest, NewCreatesAnEmptyCurrentFileAndKeepsTheTree) {
         EXPECT_TRUE(std::filesystem::exists(c.created)) << c.created;
         EXPECT_EQ(c.created, CurrentFile());
         ExpectOnlyNotice("新建完毕！");
-        EXPECT_EQ(before, TreeOutline(window.Tree()));
+        EXPECT_EQ(before, TreeOutline(window.tree()));
     }
 
     // Save fills the new file with the tree on screen.
     dialogs->Messages.clear();
-    Pick(window, window.N4);
+    Pick(window, "N4");
     ExpectOnlyNotice("保存成功！");
     EXPECT_EQ(before, FileOutline(dir / "old.dvcl"));
 }
@@ -462,17 +463,17 @@ TEST_F(MainWindowTest, NewCreatesAnEmptyCurrentFileAndKeepsTheTree) {
 TEST_F(MainWindowTest, NewCancelledOrFailingChangesNothing) {
     const std::string current = WriteTree("current.dvcl");
     WriteSettings(current, 0);
-    Tfrmmain& window = Start();
+    MainWindow& window = Start();
 
     dialogs->FileAnswers = {std::nullopt, QString()};
-    Pick(window, window.N2);
-    Pick(window, window.N2);
+    Pick(window, "N2");
+    Pick(window, "N2");
     EXPECT_TRUE(dialogs->Messages.empty());
     EXPECT_EQ(current, CurrentFile());
 
     const std::string unreachable = dir / "no-such-folder/x";
     dialogs->FileAnswers = {Q(unreachable)};
-    Pick(window, window.N2);
+    Pick(window, "N2");
     ExpectOnlyException(Q("Cannot create file " + unreachable + ".dvcl."));
     EXPECT_EQ(current, CurrentFile());
     EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(dir.Path()), {}));
@@ -480,19 +481,19 @@ TEST_F(MainWindowTest, NewCancelledOrFailingChangesNothing) {
 
 TEST_F(MainWindowTest, OpenLoadsAnExistingFileSilently) {
     const std::string other = WriteTree("other.dvcl");
-    Tfrmmain& window = Start();
+    MainWindow& window = Start();
     AddRoot(window, "Unsaved");
-    const std::string before = TreeOutline(window.Tree());
+    const std::string before = TreeOutline(window.tree());
 
     // Cancel, an empty name and a missing file leave everything as it was.
     dialogs->FileAnswers = {std::nullopt, QString(), Q(dir / "missing.dvcl"), Q(dir / "other")};
-    for (int i = 0; i < 4; ++i) Pick(window, window.N3);
-    EXPECT_EQ(before, TreeOutline(window.Tree()));
+    for (int i = 0; i < 4; ++i) Pick(window, "N3");
+    EXPECT_EQ(before, TreeOutline(window.tree()));
     EXPECT_EQ("", CurrentFile());
 
     dialogs->FileAnswers = {Q("  " + other + " ")};
-    Pick(window, window.N3);
-    EXPECT_EQ(OutlineOfRecords(kRecords), TreeOutline(window.Tree()));
+    Pick(window, "N3");
+    EXPECT_EQ(OutlineOfRecords(kRecords), TreeOutline(window.tree()));
     EXPECT_EQ(other, CurrentFile());
     EXPECT_TRUE(dialogs->Messages.empty());
     for (const AskedFile& asked : dialogs->Files) {
@@ -504,11 +505,11 @@ TEST_F(MainWindowTest, OpenLoadsAnExistingFileSilently) {
 TEST_F(MainWindowTest, SaveWritesTheTreeToTheCurrentFile) {
     const std::string current = WriteTree("current.dvcl");
     WriteSettings(current, 0);
-    Tfrmmain& window = Start();
+    MainWindow& window = Start();
     AddRoot(window, "Added");
-    Pick(window, window.N4);
+    Pick(window, "N4");
     ExpectOnlyNotice("保存成功！");
-    EXPECT_EQ(TreeOutline(window.Tree()), FileOutline(current));
+    EXPECT_EQ(TreeOutline(window.tree()), FileOutline(current));
     EXPECT_NE(OutlineOfRecords(kRecords), FileOutline(current));
 }
 
@@ -531,18 +532,18 @@ TEST_F(MainWindowTest, FailingSaveShowsOnlyTheErrorAndTouchesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         WriteSettings(c.currentFile, 0);
-        Tfrmmain& window = Start();
+        MainWindow& window = Start();
         AddRoot(window, "Unsaved");
-        const std::string tree = TreeOutline(window.Tree());
+        const std::string tree = TreeOutline(window.tree());
         if (c.saveAsName) {
             dialogs->FileAnswers = {Q(*c.saveAsName)};
-            Pick(window, window.N5);
+            Pick(window, "N5");
         } else {
-            Pick(window, window.N4);
+            Pick(window, "N4");
         }
         ExpectOnlyException(Q(c.message));
         EXPECT_EQ(c.currentFile, CurrentFile());
-        EXPECT_EQ(tree, TreeOutline(window.Tree()));
+        EXPECT_EQ(tree, TreeOutline(window.tree()));
         EXPECT_EQ(OutlineOfRecords(kRecords), FileOutline(current));
         EXPECT_FALSE(std::filesystem::exists(unreachable));
         // Nothing is left behind: the tree file, the folder and the settings.
@@ -560,27 +561,27 @@ TEST_F(MainWindowTest, SaveAsCompletesTheNameAndMakesItCurrent) {
         {dir / "vcl.bak", dir / "vcl.bak"},
         {"  " + (dir / "blank") + "  ", dir / "blank.dvcl"},
     };
-    Tfrmmain& window = Start();
+    MainWindow& window = Start();
     AddRoot(window, "TObject");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         dialogs->Messages.clear();
         dialogs->Files.clear();
         dialogs->FileAnswers = {Q(c.typed)};
-        Pick(window, window.N5);
+        Pick(window, "N5");
         ASSERT_EQ(1u, dialogs->Files.size());
         EXPECT_TRUE(dialogs->Files[0].Save);
         EXPECT_EQ(kTreeFilter, dialogs->Files[0].Filter);
         EXPECT_EQ("dvcl", dialogs->Files[0].DefaultSuffix);
         ExpectOnlyNotice("保存成功！");
-        EXPECT_EQ(TreeOutline(window.Tree()), FileOutline(c.written));
+        EXPECT_EQ(TreeOutline(window.tree()), FileOutline(c.written));
         EXPECT_EQ(c.written, CurrentFile());
     }
 
     dialogs->Messages.clear();
     dialogs->FileAnswers = {std::nullopt, QString()};
-    Pick(window, window.N5);
-    Pick(window, window.N5);
+    Pick(window, "N5");
+    Pick(window, "N5");
     EXPECT_TRUE(dialogs->Messages.empty());
     EXPECT_EQ(dir / "blank.dvcl", CurrentFile());
 }
@@ -588,21 +589,21 @@ TEST_F(MainWindowTest, SaveAsCompletesTheNameAndMakesItCurrent) {
 TEST_F(MainWindowTest, RefreshReloadsTheCurrentFile) {
     const std::string current = WriteTree("current.dvcl");
     WriteSettings(current, 0);
-    Tfrmmain& window = Start();
+    MainWindow& window = Start();
     AddRoot(window, "Unsaved");
 
-    Pick(window, window.N26);
+    Pick(window, "N26");
     ExpectOnlyNotice("刷新成功！");
-    EXPECT_EQ(OutlineOfRecords(kRecords), TreeOutline(window.Tree()));
+    EXPECT_EQ(OutlineOfRecords(kRecords), TreeOutline(window.tree()));
 
     // A file that has disappeared is an error, and the tree on screen stays.
     AddRoot(window, "Unsaved");
-    const std::string before = TreeOutline(window.Tree());
+    const std::string before = TreeOutline(window.tree());
     std::filesystem::remove(current);
     dialogs->Messages.clear();
-    Pick(window, window.N26);
+    Pick(window, "N26");
     ExpectOnlyException(Q("Cannot open file " + current + "."));
-    EXPECT_EQ(before, TreeOutline(window.Tree()));
+    EXPECT_EQ(before, TreeOutline(window.tree()));
     EXPECT_EQ(current, CurrentFile());
 }
 

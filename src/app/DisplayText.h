@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+// The document's texts are code page 936 bytes; the window shows Unicode.
+// Converting for display never changes the stored bytes.
+QString fromCp936(std::string_view bytes);
+// Characters that code page 936 lacks become "?".
+std::string toCp936(const QString& text);

@@ -1,0 +1,596 @@
+#include "MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <array>
+
+#include "AboutDialog.h"
+#include "BranchExport.h"
+#include "ClassTreeModel.h"
+#include "Cp936.h"
+#include "DisplayText.h"
+#include "FileBytes.h"
+#include "MessageBoxes.h"
+#include "NodeImages.h"
+#include "ProgressWindow.h"
+#include "Settings.h"
+#include "SongFont.h"
+
+namespace {
+
+const QString kTreeFileFilter = QString::fromUtf8("DELPHI的VCL树文件(*.dvcl)|*.dvcl");
+const QString kTreeFileExtension = "dvcl";
+
+// The menus, in the order they appear; a submenu names the menu that holds it.
+struct Menu {
+    const char* id;
+    const char* parent;  // null for the menu bar
+    const char* caption;
+};
+constexpr std::array<Menu, 5> kMenus = {{
+    {"N1", nullptr, "开始"},
+    {"N11", nullptr, "节点 "},
+    {"N8", nullptr, "局部导出"},
+    {"N9", "N8", "导出成文本"},
+    {"N17", nullptr, "关于"},
+}};
+
+bool fileExists(const std::string& name) {
+    return !name.empty() && QFileInfo::exists(QString::fromStdString(name));
+}
+
+}  // namespace
+
+std::span<const MainWindow::Command> MainWindow::commandTable() {
+    static constexpr Command kCommands[] = {
+        {"N2", "N1", "新键", "Ctrl+N", &MainWindow::newFile, false, false},
+        {"N3", "N1", "读取", "Ctrl+O", &MainWindow::openFile, false, false},
+        {"N4", "N1", "保存", "Ctrl+S", &MainWindow::saveFile, true, false},
+        {"N5", "N1", "另存", "", &MainWindow::saveFileAs, true, false},
+        {"N25", "N1", "-", "", nullptr, false, false},
+        {"N26", "N1", "刷新", "F5", &MainWindow::reloadFile, true, false},
+        // The user does not reach always-on-top: it stays hidden with its separator.
+        {"N34", "N1", "-", "", nullptr, false, true},
+        {"N35", "N1", "总在最前面", "", &MainWindow::toggleAlwaysOnTop, false, true},
+        {"N6", "N1", "-", "", nullptr, false, false},
+        {"N7", "N1", "退出", "", &MainWindow::exitProgram, false, false},
+
+        {"N36", "N11", "撤销", "Ctrl+Z", &MainWindow::undo, false, false},
+        {"N37", "N11", "重做", "Ctrl+Y", &MainWindow::redo, false, false},
+        {"N38", "N11", "-", "", nullptr, false, false},
+        {"N12", "N11", "添加根", "", &MainWindow::addRootNode, false, false},
+        {"N13", "N11", "添加子节点", "F4", &MainWindow::addChildNode, true, false},
+        {"N24", "N11", "添加同级节点", "F6", &MainWindow::addSiblingNode, true, false},
+        {"N23", "N11", "-", "", nullptr, false, false},
+        {"N14", "N11", "删除", "Del", &MainWindow::deleteNode, true, false},
+        {"N15", "N11", "改名", "F2", &MainWindow::renameNode, true, false},
+        {"N19", "N11", "-", "", nullptr, false, false},
+        {"N20", "N11", "查找", "F3", &MainWindow::find, true, false},
+        {"N22", "N11", "查找下一个", "Ctrl+F3", &MainWindow::findNext, true, false},
+        {"N27", "N11", "-", "", nullptr, false, false},
+        {"N28", "N11", "当前展开", "", &MainWindow::expandCurrent, true, false},
+        {"N29", "N11", "当前收容", "", &MainWindow::collapseCurrent, true, false},
+        {"N30", "N11", "全部展开", "", &MainWindow::expandAll, true, false},
+        {"N31", "N11", "全部收容", "", &MainWindow::collapseAll, true, false},
+        {"N32", "N11", "-", "", nullptr, false, false},
+        {"N33", "N11", "统计个数", "", &MainWindow::countNodes, true, false},
+
+        {"N16", "N9", "形式1", "", &MainWindow::exportBranchAsIndentedText, true, false},
+        {"N21", "N9", "形式2", "", &MainWindow::exportBranchAsPaths, true, false},
+        {"N10", "N8", "导出成网页", "", &MainWindow::exportBranchAsHtml, true, false},
+
+        {"N18", "N17", "欢迎常来", "", &MainWindow::showAbout, false, false},
+    };
+    return kCommands;
+}
+
+MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, QString settingsFile)
+    : m_history(m_tree, [this] { refreshUndoCommands(); }),
+      m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>(this)),
+      m_settingsFile(settingsFile.isEmpty() ? QString::fromStdString(core::SettingsFilePath())
+                                            : settingsFile) {
+    setObjectName("frmmain");
+    setWindowTitle("Orvessa");
+    move(296, 111);
+    resize(267, 375);
+    setMinimumSize(259, 375);
+    setFont(songFont(QString::fromUtf8("宋体"), 12));
+
+    m_progressWindow = new ProgressWindow;
+    m_model = new ClassTreeModel(m_history, nodeImages(), this);
+    createWidgets();
+    createMenus();
+    connectTreeView();
+    refreshCommands();
+    refreshUndoCommands();
+}
+
+MainWindow::~MainWindow() {
+    delete m_progressWindow;
+    // The view goes before the model it shows, and the model before the tree.
+    delete m_treeView;
+    delete m_model;
+}
+
+QAction* MainWindow::command(const char* id) const {
+    return findChild<QAction*>(id);
+}
+
+void MainWindow::createWidgets() {
+    auto* central = new QWidget(this);
+    central->setObjectName("Panel3");
+    setCentralWidget(central);
+    auto* centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+
+    auto* splitter = new QSplitter(Qt::Vertical, central);
+    splitter->setObjectName("Splitter1");
+    splitter->setHandleWidth(7);
+    splitter->setChildrenCollapsible(false);
+    centralLayout->addWidget(splitter);
+
+    auto* treePanel = new QWidget(splitter);
+    treePanel->setObjectName("Panel1");
+    auto* treeLayout = new QVBoxLayout(treePanel);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    m_treeView = new QTreeView(treePanel);
+    m_treeView->setObjectName("tv1");
+    m_treeView->setHeaderHidden(true);
+    m_treeView->setUniformRowHeights(true);
+    m_treeView->setIndentation(19);
+    m_treeView->setIconSize(QSize(16, 16));
+    m_treeView->setModel(m_model);
+    m_treeView->setEditTriggers(QAbstractItemView::SelectedClicked |
+                                QAbstractItemView::EditKeyPressed);
+    m_treeView->setDragEnabled(true);
+    m_treeView->setAcceptDrops(true);
+    m_treeView->setDropIndicatorShown(true);
+    m_treeView->setDragDropMode(QAbstractItemView::DragDrop);
+    m_treeView->setDefaultDropAction(Qt::MoveAction);
+    // Every drop lands on a node, never between two, and the view marks it.
+    m_treeView->setDragDropOverwriteMode(true);
+    m_treeView->viewport()->installEventFilter(this);
+    treeLayout->addWidget(m_treeView);
+
+    auto* unitPanel = new QWidget(splitter);
+    unitPanel->setObjectName("Panel2");
+    auto* unitLayout = new QVBoxLayout(unitPanel);
+    unitLayout->setContentsMargins(0, 0, 0, 0);
+    unitLayout->setSpacing(2);
+    m_unitNameEdit = new QPlainTextEdit(unitPanel);
+    m_unitNameEdit->setObjectName("edit1");
+    m_unitNameEdit->setFixedHeight(27);
+    unitLayout->addWidget(m_unitNameEdit);
+    m_storeUnitButton = new QToolButton(unitPanel);
+    m_storeUnitButton->setObjectName("Button5");
+    m_storeUnitButton->setText(QString::fromUtf8("更改单元"));
+    m_storeUnitButton->setAutoRaise(true);
+    m_storeUnitButton->setFixedSize(width() - 9, 20);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setContentsMargins(2, 0, 0, 0);
+    buttonRow->addWidget(m_storeUnitButton);
+    buttonRow->addStretch();
+    unitLayout->addLayout(buttonRow);
+    unitLayout->addStretch();
+    connect(m_storeUnitButton, &QToolButton::clicked, this,
+            [this] { runCommand([this] { storeUnitName(); }); });
+
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setSizes({height(), 49});
+}
+
+void MainWindow::createMenus() {
+    menuBar()->setObjectName("MainMenu1");
+    for (const Menu& entry : kMenus) {
+        const QString caption = QString::fromUtf8(entry.caption);
+        QMenu* menu = entry.parent ? findChild<QMenu*>(entry.parent)->addMenu(caption)
+                                   : menuBar()->addMenu(caption);
+        menu->setObjectName(entry.id);
+        menu->menuAction()->setObjectName(entry.id);
+    }
+
+    for (const Command& row : commandTable()) {
+        auto* menu = findChild<QMenu*>(row.menu);
+        QAction* action = std::string_view(row.caption) == "-"
+                              ? menu->addSeparator()
+                              : menu->addAction(QString::fromUtf8(row.caption));
+        action->setObjectName(row.id);
+        action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
+        action->setVisible(!row.hidden);
+        if (row.handler)
+            connect(action, &QAction::triggered, this,
+                    [this, handler = row.handler] { runCommand([&] { (this->*handler)(); }); });
+        // Opening a menu whose commands need nodes enables them by the tree as it is now.
+        if (row.needsNodes)
+            connect(menu, &QMenu::aboutToShow, this, &MainWindow::refreshCommands,
+                    Qt::UniqueConnection);
+    }
+
+    m_undoAction = command("N36");
+    m_redoAction = command("N37");
+    m_findNextAction = command("N22");
+    m_alwaysOnTopAction = command("N35");
+    m_alwaysOnTopAction->setCheckable(true);
+}
+
+void MainWindow::connectTreeView() {
+    connect(m_model, &ClassTreeModel::expandedStatesChanged, this, &MainWindow::followExpansion);
+    connect(m_model, &ClassTreeModel::selectedNodeChanged, this, &MainWindow::followSelection);
+    connect(m_treeView, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        m_tree.Expand(m_model->nodeFromIndex(index), false);
+    });
+    connect(m_treeView, &QTreeView::collapsed, this,
+            [this](const QModelIndex& index) { m_tree.Collapse(m_model->nodeFromIndex(index)); });
+    // expandAll marks leaves expanded too; a node that gains a child shows the
+    // tree's state, not that stale mark.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+        if (parent.isValid())
+            m_treeView->setExpanded(parent, m_model->nodeFromIndex(parent)->Expanded());
+    });
+    connect(m_treeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { m_tree.Select(m_model->nodeFromIndex(current)); });
+}
+
+void MainWindow::followExpansion(core::TreeNode* node, bool wholeBranch) {
+    if (!wholeBranch) {
+        m_treeView->setExpanded(m_model->indexOf(node), node->Expanded());
+        return;
+    }
+    if (!node) {
+        // Only expanding or collapsing everything changes the whole tree at once.
+        core::TreeNode* parent = m_tree.FirstNode();
+        while (parent && !parent->HasChildren()) parent = parent->Next();
+        if (parent && parent->Expanded())
+            m_treeView->expandAll();
+        else
+            m_treeView->collapseAll();
+        return;
+    }
+    core::ForEachInBranch(node, [this](core::TreeNode* n) {
+        if (n->HasChildren()) m_treeView->setExpanded(m_model->indexOf(n), n->Expanded());
+    });
+}
+
+void MainWindow::followSelection(core::TreeNode* node) {
+    const QModelIndex index = m_model->indexOf(node);
+    if (m_treeView->currentIndex() != index) m_treeView->setCurrentIndex(index);
+    if (index.isValid()) m_treeView->scrollTo(index);
+    showUnitName(node);
+}
+
+QString MainWindow::withDefaultExtension(const QString& fileName, const QString& extension) {
+    const std::string utf8 = fileName.toStdString();
+    // Blanks and control characters are single bytes in UTF-8 too.
+    const QString name = QString::fromStdString(std::string(core::Trim(utf8)));
+    if (name.isEmpty()) return name;
+    const QString baseName = name.mid(name.lastIndexOf('/') + 1);
+    return baseName.contains('.') ? name : name + "." + extension;
+}
+
+void MainWindow::loadTreeFile(const std::string& fileName) {
+    core::LoadTreeFile(m_tree, m_fileState, fileName, *m_progressWindow);
+    m_history.Clear();
+}
+
+void MainWindow::saveTreeFile(const std::string& fileName) {
+    core::SaveTreeFile(m_tree, m_fileState, fileName, *m_progressWindow);
+}
+
+void MainWindow::refreshCommands() {
+    const bool hasNodes = m_tree.NodeCount() > 0;
+    for (const Command& row : commandTable())
+        if (row.needsNodes) command(row.id)->setEnabled(hasNodes);
+}
+
+void MainWindow::refreshUndoCommands() {
+    auto refresh = [](QAction* action, const char* caption, const std::string& label,
+                      bool enabled) {
+        const QString text = QString::fromUtf8(caption);
+        action->setText(label.empty() ? text : text + " " + QString::fromStdString(label));
+        action->setEnabled(enabled);
+    };
+    refresh(m_undoAction, "撤销", m_history.UndoLabel(), m_history.CanUndo());
+    refresh(m_redoAction, "重做", m_history.RedoLabel(), m_history.CanRedo());
+}
+
+void MainWindow::say(const char* utf8Text, const char* utf8Caption) {
+    showMessage(*m_dialogs, QString::fromUtf8(utf8Text), QString::fromUtf8(utf8Caption),
+                MessageKind::Information);
+}
+
+void MainWindow::showException(const std::exception& e) {
+    m_dialogs->message(exceptionText(QString::fromStdString(e.what())),
+                       applicationTitle(QCoreApplication::applicationFilePath()),
+                       styleOf(MessageKind::Error));
+}
+
+bool MainWindow::event(QEvent* event) {
+    // A shortcut acts as if its menu had been opened first: the commands are
+    // enabled by the tree as it is now. Keys an editor keeps for itself are
+    // accepted there and never get here.
+    if (event->type() == QEvent::ShortcutOverride) {
+        if (redoTyping(static_cast<QKeyEvent*>(event))) return true;
+        refreshCommands();
+    }
+    return QMainWindow::event(event);
+}
+
+bool MainWindow::redoTyping(QKeyEvent* key) {
+    // Editors here take Ctrl+Z as their own undo but leave Ctrl+Y, the
+    // redo of other desktops, to the window: while typing it redoes the typing
+    // rather than changing the tree behind the editor.
+    if (key->keyCombination() != QKeyCombination(Qt::CTRL, Qt::Key_Y)) return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        line->redo();
+    else if (auto* text = qobject_cast<QPlainTextEdit*>(focus))
+        text->redo();
+    else
+        return false;
+    key->accept();
+    return true;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Only drags of this view's own nodes are accepted; the view marks the
+    // target, and the move itself happens here, before the view's own drop.
+    // The type goes first: the viewport reports its end while the view is
+    // half destroyed.
+    if (event->type() == QEvent::Drop && watched == m_treeView->viewport()) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->mimeData()->hasFormat(m_model->mimeTypes().value(0)))
+            runCommand([&] { moveNodeTo(drop->position().toPoint()); });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_shown) return;
+    m_shown = true;
+    restoreSession();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    saveSession();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    m_storeUnitButton->setFixedWidth(width() - 9);
+}
+
+void MainWindow::restoreSession() {
+    runCommand([this] {
+        m_settings = std::make_unique<core::IniFile>(m_settingsFile.toStdString());
+        core::ReadSettings(*m_settings, m_fileState);
+        if (fileExists(m_fileState.CurrentFile)) loadTreeFile(m_fileState.CurrentFile);
+    });
+}
+
+void MainWindow::saveSession() {
+    if (m_sessionSaved || !m_settings) return;
+    m_sessionSaved = true;
+    runCommand([this] { core::WriteSettings(*m_settings, m_tree, m_fileState); });
+    m_settings.reset();
+}
+
+void MainWindow::newFile() {
+    const std::optional<QString> name =
+        m_dialogs->saveFileName(kTreeFileFilter, kTreeFileExtension);
+    if (!name || name->isEmpty()) return;
+    const std::string fileName = withDefaultExtension(*name, kTreeFileExtension).toStdString();
+    core::WriteFileBytes(fileName, "");
+    m_fileState.CurrentFile = fileName;
+    m_history.Clear();
+    say("新建完毕！");
+}
+
+void MainWindow::openFile() {
+    const std::optional<QString> name = m_dialogs->openFileName(kTreeFileFilter);
+    if (!name || name->isEmpty()) return;
+    const std::string fileName(core::Trim(name->toStdString()));
+    if (fileExists(fileName)) loadTreeFile(fileName);
+}
+
+void MainWindow::saveFile() {
+    saveTreeFile(m_fileState.CurrentFile);
+    say("保存成功！");
+}
+
+void MainWindow::saveFileAs() {
+    const std::optional<QString> name =
+        m_dialogs->saveFileName(kTreeFileFilter, kTreeFileExtension);
+    if (!name || name->isEmpty()) return;
+    saveTreeFile(withDefaultExtension(*name, kTreeFileExtension).toStdString());
+    say("保存成功！");
+}
+
+void MainWindow::reloadFile() {
+    loadTreeFile(m_fileState.CurrentFile);
+    say("刷新成功！");
+}
+
+void MainWindow::toggleAlwaysOnTop() {
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_alwaysOnTopAction->isChecked());
+    show();
+}
+
+void MainWindow::exitProgram() {
+    close();
+}
+
+void MainWindow::undo() {
+    m_history.Undo();
+    // The selected node's unit name may have changed back.
+    showUnitName(m_tree.Selected());
+}
+
+void MainWindow::redo() {
+    m_history.Redo();
+    showUnitName(m_tree.Selected());
+}
+
+void MainWindow::appendNode(core::TreeNode* parent, const char* label) {
+    const std::string caption = "newnode" + std::to_string(m_tree.NodeCount());
+    const int level = parent ? parent->Level() + 1 : 0;
+    editCaption(m_history.Add(parent, caption, core::MakeNodeRecord(caption, "", level), label));
+}
+
+void MainWindow::editCaption(core::TreeNode* node) {
+    m_treeView->setFocus();
+    m_treeView->edit(m_model->indexOf(node));
+}
+
+void MainWindow::addRootNode() {
+    appendNode(nullptr, "添加根");
+}
+
+void MainWindow::addChildNode() {
+    if (core::TreeNode* selected = m_tree.Selected()) appendNode(selected, "添加子节点");
+}
+
+void MainWindow::addSiblingNode() {
+    if (core::TreeNode* selected = m_tree.Selected())
+        appendNode(selected->Parent(), "添加同级节点");
+}
+
+void MainWindow::deleteNode() {
+    core::TreeNode* selected = m_tree.Selected();
+    if (!selected) return;
+    if (showMessage(*m_dialogs, QString::fromUtf8("确实要删除吗？"), "^^",
+                    MessageKind::ConfirmDefaultNo) == Answer::Yes)
+        m_history.Delete(selected, "删除");
+}
+
+void MainWindow::renameNode() {
+    if (core::TreeNode* selected = m_tree.Selected()) editCaption(selected);
+}
+
+void MainWindow::find() {
+    const std::optional<QString> answer =
+        m_dialogs->inputText(QString::fromUtf8("输入数据"), QString(), QString(), 255);
+    if (answer) showSearchOutcome(m_search.Find(m_tree, toCp936(*answer)));
+}
+
+void MainWindow::findNext() {
+    showSearchOutcome(m_search.FindNext(m_tree));
+}
+
+void MainWindow::showSearchOutcome(core::CaptionSearch::Outcome outcome) {
+    using Outcome = core::CaptionSearch::Outcome;
+    switch (outcome) {
+        case Outcome::Nothing:
+            return;
+        case Outcome::Found:
+            m_tree.Select(m_tree.NodeAt(m_search.LastHit()));
+            break;
+        case Outcome::NotFound:
+            say("没找到!", "提示");
+            break;
+        case Outcome::NoFurtherHit:
+            say("已经是最后一个！", "提示");
+            break;
+    }
+    // Find next stays possible until a search comes up empty.
+    m_findNextAction->setEnabled(outcome == Outcome::Found);
+}
+
+void MainWindow::expandCurrent() {
+    if (core::TreeNode* selected = m_tree.Selected()) m_tree.Expand(selected, true);
+}
+
+void MainWindow::collapseCurrent() {
+    if (core::TreeNode* selected = m_tree.Selected()) m_tree.Collapse(selected);
+}
+
+void MainWindow::expandAll() {
+    m_tree.FullExpand();
+}
+
+void MainWindow::collapseAll() {
+    m_tree.FullCollapse();
+}
+
+void MainWindow::countNodes() {
+    core::TreeNode* selected = m_tree.Selected();
+    if (!selected) return;
+    const std::string text = "当前节点儿子个数：" + std::to_string(selected->ChildCount()) +
+                             "\r\n" + "节点总个数：" + std::to_string(m_tree.NodeCount());
+    say(text.c_str());
+}
+
+void MainWindow::showUnitName(core::TreeNode* node) {
+    // With no node selected the editor keeps its text.
+    if (node) m_unitNameEdit->setPlainText(fromCp936(node->Record().UnitName.Text()));
+}
+
+void MainWindow::moveNodeTo(const QPoint& point) {
+    core::TreeNode* selected = m_tree.Selected();
+    if (!selected) return;
+    core::TreeNode* target = m_model->nodeFromIndex(m_treeView->indexAt(point));
+    // Dropping on its own parent (or a root on empty space) changes nothing;
+    // the tree itself refuses to move a node into its own branch.
+    if (target == selected->Parent()) return;
+    m_history.MoveTo(selected, target, "移动");
+}
+
+void MainWindow::storeUnitName() {
+    core::TreeNode* selected = m_tree.Selected();
+    if (!selected) return;
+    core::NodeRecord record = selected->Record();
+    record.UnitName.Assign(core::Trim(toCp936(m_unitNameEdit->toPlainText())));
+    m_history.SetRecord(selected, record, "更改单元");
+}
+
+void MainWindow::exportBranch(const ExportFormat& format) {
+    const QString extension = QString::fromLatin1(format.extension);
+    const std::optional<QString> name =
+        m_dialogs->saveFileName(QString::fromUtf8(format.filter), extension);
+    if (!name || name->isEmpty() || !m_tree.Selected()) return;
+    format.write(withDefaultExtension(*name, extension).toStdString(), *m_tree.Selected(),
+                 *m_progressWindow);
+    say("保存成功！");
+}
+
+void MainWindow::exportBranchAsIndentedText() {
+    exportBranch(
+        {"文本形式1(*.txt)|*.txt", "txt",
+         [](const std::string& fileName, const core::TreeNode& node, core::ProgressSink& progress) {
+             core::ExportForm1(fileName, core::CollectBranch(node), progress);
+         }});
+}
+
+void MainWindow::exportBranchAsPaths() {
+    exportBranch({"文本形式2(*.txt)|*.txt", "txt", &core::ExportForm2});
+}
+
+void MainWindow::exportBranchAsHtml() {
+    exportBranch(
+        {"网页形式(*.htm)|*.htm", "htm",
+         [](const std::string& fileName, const core::TreeNode& node, core::ProgressSink& progress) {
+             core::ExportHtml(fileName, core::CollectBranch(node), progress);
+         }});
+}
+
+void MainWindow::showAbout() {
+    // A fresh box each time, gone when closed.
+    AboutDialog about(*m_dialogs, nullptr);
+    about.exec();
+}

@@ -1,0 +1,167 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <exception>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "ClassTree.h"
+#include "Dialogs.h"
+#include "IniFile.h"
+#include "Search.h"
+#include "TreeFile.h"
+#include "UndoHistory.h"
+
+class ClassTreeModel;
+class ProgressWindow;
+class QAction;
+class QKeyEvent;
+class QPlainTextEdit;
+class QToolButton;
+class QTreeView;
+
+// The main window: the class tree, the unit name editor under it, and the
+// menu through which every command is reached.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    // `dialogs`: who answers the window's questions (the real dialogs when
+    // null). `settingsFile`: where the session is kept (beside the executable
+    // when empty).
+    explicit MainWindow(std::unique_ptr<Dialogs> dialogs = nullptr, QString settingsFile = {});
+    ~MainWindow() override;
+
+    core::ClassTree& tree() { return m_tree; }
+    ClassTreeModel& model() { return *m_model; }
+    Dialogs& dialogs() { return *m_dialogs; }
+    core::FileState& fileState() { return m_fileState; }
+    const core::CaptionSearch& search() const { return m_search; }
+    QTreeView* treeView() const { return m_treeView; }
+    QPlainTextEdit* unitNameEdit() const { return m_unitNameEdit; }
+    QToolButton* storeUnitButton() const { return m_storeUnitButton; }
+    ProgressWindow& progressWindow() const { return *m_progressWindow; }
+    // The menu command whose id (its objectName) is given; null when none.
+    QAction* command(const char* id) const;
+
+    // The trimmed name, with "." and the extension appended when it has none.
+    static QString withDefaultExtension(const QString& fileName, const QString& extension);
+
+    void loadTreeFile(const std::string& fileName);
+    void saveTreeFile(const std::string& fileName);
+    // Enables the commands that need nodes exactly when the tree has some.
+    void refreshCommands();
+    // Runs a command; an exception escaping it ends it and is shown to the user.
+    template <typename Command>
+    void runCommand(Command command) {
+        try {
+            command();
+        } catch (const std::exception& e) {
+            showException(e);
+        }
+    }
+    // The application's exception display.
+    void showException(const std::exception& e);
+
+  protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    // A row of the menu: a command, or a separator when its caption is "-".
+    struct Command {
+        const char* id;        // objectName, a stable handle
+        const char* menu;      // id of the menu that holds it
+        const char* caption;   // UTF-8
+        const char* shortcut;  // in QKeySequence's portable text; empty for none
+        void (MainWindow::*handler)();
+        bool needsNodes;  // enabled only while the tree has nodes
+        bool hidden;
+    };
+    static std::span<const Command> commandTable();
+
+    // How one of the three exports writes the branch of a node.
+    struct ExportFormat {
+        const char* filter;  // UTF-8, "description|pattern"
+        const char* extension;
+        void (*write)(const std::string& fileName, const core::TreeNode& node,
+                      core::ProgressSink& progress);
+    };
+
+    void createWidgets();
+    void createMenus();
+    void connectTreeView();
+    void followExpansion(core::TreeNode* node, bool wholeBranch);
+    void followSelection(core::TreeNode* node);
+    // Names the next step to undo and to redo, and enables them when there is one.
+    void refreshUndoCommands();
+    // Ctrl+Y in a text editor redoes its typing; false for any other key or focus.
+    bool redoTyping(QKeyEvent* key);
+    // Appends a node under `parent` (a root when null), selects it and starts
+    // editing its caption; `label` names the step.
+    void appendNode(core::TreeNode* parent, const char* label);
+    void editCaption(core::TreeNode* node);
+    // Shows one of the window's own messages, in an information box.
+    void say(const char* utf8Text, const char* utf8Caption = "^^");
+    void showSearchOutcome(core::CaptionSearch::Outcome outcome);
+    void exportBranch(const ExportFormat& format);
+
+    void restoreSession();
+    void saveSession();
+
+    void newFile();
+    void openFile();
+    void saveFile();
+    void saveFileAs();
+    void reloadFile();
+    void toggleAlwaysOnTop();
+    void exitProgram();
+    void undo();
+    void redo();
+    void addRootNode();
+    void addChildNode();
+    void addSiblingNode();
+    void deleteNode();
+    void renameNode();
+    void find();
+    void findNext();
+    void expandCurrent();
+    void collapseCurrent();
+    void expandAll();
+    void collapseAll();
+    void countNodes();
+    void exportBranchAsIndentedText();
+    void exportBranchAsPaths();
+    void exportBranchAsHtml();
+    void showAbout();
+
+    void showUnitName(core::TreeNode* node);
+    void storeUnitName();
+    void moveNodeTo(const QPoint& point);
+
+    core::ClassTree m_tree;
+    core::UndoHistory m_history;
+    core::FileState m_fileState;
+    core::CaptionSearch m_search;
+    std::unique_ptr<Dialogs> m_dialogs;
+    QString m_settingsFile;
+    std::unique_ptr<core::IniFile> m_settings;
+    ProgressWindow* m_progressWindow;
+    ClassTreeModel* m_model;
+
+    QTreeView* m_treeView;
+    QPlainTextEdit* m_unitNameEdit;
+    QToolButton* m_storeUnitButton;
+    QAction* m_undoAction;
+    QAction* m_redoAction;
+    QAction* m_findNextAction;
+    QAction* m_alwaysOnTopAction;
+
+    bool m_shown = false;
+    bool m_sessionSaved = false;
+};

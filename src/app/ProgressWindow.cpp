@@ -1,0 +1,81 @@
+#include "ProgressWindow.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLineEdit>
+#include <QScreen>
+
+#include "DisplayText.h"
+#include "PercentBar.h"
+#include "SongFont.h"
+
+namespace {
+
+constexpr int kFrameMilliseconds = 16;
+
+}  // namespace
+
+ProgressWindow::ProgressWindow()
+    : QWidget(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName("frmprogress");
+    setWindowTitle(QString::fromUtf8("请等待处理，可能会慢一些，对不起！"));
+    setFixedSize(332, 55);
+    setFont(songFont(QString::fromUtf8("新宋体"), 12));
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName("Panel1");
+    panel->setFrameShape(QFrame::NoFrame);
+    panel->setGeometry(rect());
+
+    m_itemLine = new QLineEdit("a", panel);
+    m_itemLine->setObjectName("Edit1");
+    m_itemLine->setReadOnly(true);
+    m_itemLine->setFrame(false);
+    m_itemLine->setGeometry(4, 3, 297, 20);
+    QFont itemFont = songFont(QString::fromUtf8("宋体"), 15);
+    itemFont.setBold(true);
+    m_itemLine->setFont(itemFont);
+    QPalette itemPalette = m_itemLine->palette();
+    itemPalette.setColor(QPalette::Base, itemPalette.color(QPalette::Midlight));
+    itemPalette.setColor(QPalette::Text, Qt::blue);
+    m_itemLine->setPalette(itemPalette);
+
+    m_percentBar = new PercentBar(panel);
+    m_percentBar->setObjectName("Gauge1");
+    m_percentBar->setGeometry(3, 31, 321, 17);
+
+    if (QScreen* screen = QApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+}
+
+void ProgressWindow::showEvent(QShowEvent* event) {
+    // Every showing starts the bar from 0.
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    m_percentBar->setProgress(0);
+    QWidget::showEvent(event);
+}
+
+void ProgressWindow::Start(int maximum) {
+    show();
+    m_percentBar->setMaximum(maximum);
+    m_sincePaint.start();
+    // Let the window appear before the walk keeps the event loop away.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void ProgressWindow::Advance(int step, std::string_view itemText) {
+    m_percentBar->addProgress(step);
+    m_itemText = itemText;
+    if (m_sincePaint.elapsed() >= kFrameMilliseconds) showItem();
+}
+
+void ProgressWindow::showItem() {
+    m_itemLine->setText(fromCp936(m_itemText));
+    m_itemLine->repaint();
+    m_sincePaint.restart();
+}
+
+void ProgressWindow::Finish() {
+    hide();
+}

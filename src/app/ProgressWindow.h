@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QWidget>
+#include <string>
+
+#include "ProgressSink.h"
+
+class QLineEdit;
+class PercentBar;
+
+// The small always-on-top window that long operations show while they walk
+// the tree: the name of the current item and a percentage bar.
+class ProgressWindow : public QWidget, public core::ProgressSink {
+  public:
+    ProgressWindow();
+
+    void Start(int maximum) override;
+    void Advance(int step, std::string_view itemText) override;
+    void Finish() override;
+
+    QLineEdit* itemLine() const { return m_itemLine; }
+    PercentBar* percentBar() const { return m_percentBar; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void showItem();
+
+    QLineEdit* m_itemLine;
+    PercentBar* m_percentBar;
+    // A walk of a million nodes cannot afford a repaint per node: the item
+    // line follows at most once a frame.
+    QElapsedTimer m_sincePaint;
+    std::string m_itemText;
+};

@@ -1,0 +1,15 @@
+#include "NodeRecord.h"
+
+namespace core {
+
+NodeRecord MakeNodeRecord(std::string_view name, std::string_view unitName, std::int32_t level,
+                          std::int32_t index) {
+    NodeRecord rec;
+    rec.Name.Assign(name);
+    rec.UnitName.Assign(unitName);
+    rec.Level = level;
+    rec.SavedPosition = index;
+    return rec;
+}
+
+}  // namespace core
