@@ -21,6 +21,7 @@
 #include "ClassTree.h"
 #include "NodeRecord.h"
 #include "ProgressSink.h"
+#include "TreeFile.h"
 #include "TreeText.h"
 
 namespace testing_support {
@@ -115,6 +116,12 @@ inline std::string TreeOutline(const core::ClassTree& tree) {
     std::string text;
     core::WriteTreeOutline(tree, [&](std::string_view line) { text += line; });
     return text;
+}
+
+// The outline of the tree that a tree file's bytes hold.
+inline std::string OutlineOfTreeFile(std::string_view bytes) {
+    core::NoProgress progress;
+    return TreeOutline(core::DecodeTreeFile(bytes, progress));
 }
 
 // A small tree of two roots with branches of different depths.

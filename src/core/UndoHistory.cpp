@@ -1,7 +1,6 @@
 #include "UndoHistory.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -27,7 +26,7 @@ RowPath PathOf(const TreeNode* node) {
 }
 
 // Null for the empty path: no node, or the list of roots.
-TreeNode* NodeAt(const ClassTree& tree, const RowPath& path) {
+TreeNode* NodeAtPath(const ClassTree& tree, const RowPath& path) {
     if (path.empty()) return nullptr;
     TreeNode* node = tree.Root(path[0]);
     for (std::size_t i = 1; i < path.size(); ++i) node = node->Child(path[i]);
@@ -64,12 +63,12 @@ class BranchStep : public UndoStep {
 
   private:
     void Swap(ClassTree& tree) {
-        TreeNode* parent = NodeAt(tree, ParentPath(m_place));
+        TreeNode* parent = NodeAtPath(tree, ParentPath(m_place));
         const bool parentExpanded = parent && parent->Expanded();
         if (m_held)
             tree.Insert(parent, m_place.back(), std::move(m_held));
         else
-            m_held = tree.Detach(NodeAt(tree, m_place));
+            m_held = tree.Detach(NodeAtPath(tree, m_place));
         SetExpanded(tree, parent, m_otherParentExpanded);
         m_otherParentExpanded = parentExpanded;
     }
@@ -81,9 +80,9 @@ class BranchStep : public UndoStep {
 };
 
 // A branch moved by drag and drop. Undo puts it back and restores what the
-// move changed: the expanded states in the branch, the records' depths that
-// disagreed with the tree, and the expanded states of the target and of the
-// former parent. Redo moves it again.
+// move changed: the expanded states in the branch and those of the target and
+// of the former parent. The records' depths need nothing: moving the branch
+// back gives them their old depths again. Redo moves it again.
 class MoveStep : public UndoStep {
   public:
     // Made before the move.
@@ -94,56 +93,43 @@ class MoveStep : public UndoStep {
           m_parentExpanded(node->Parent() && node->Parent()->Expanded()) {
         int offset = 0;
         ForEachInBranch(node, [&](const TreeNode* n) {
-            if (n->Expanded() || n->Record().Level != n->Level())
-                m_changed.push_back({offset, n->Expanded(), n->Record().Level});
+            if (n->Expanded()) m_expandedOffsets.push_back(offset);
             ++offset;
         });
     }
 
     void Redo(ClassTree& tree) override {
-        TreeNode* node = NodeAt(tree, m_before);
-        tree.MoveTo(node, NodeAt(tree, m_dest));
+        TreeNode* node = NodeAtPath(tree, m_before);
+        tree.MoveTo(node, NodeAtPath(tree, m_dest));
         m_after = PathOf(node);
     }
 
     void Undo(ClassTree& tree) override {
-        TreeNode* node = NodeAt(tree, m_after);
-        TreeNode* parent = NodeAt(tree, ParentPath(m_before));
+        TreeNode* node = NodeAtPath(tree, m_after);
+        TreeNode* parent = NodeAtPath(tree, ParentPath(m_before));
         tree.MoveTo(node, parent, m_before.back());
-        auto next = m_changed.begin();
+        auto next = m_expandedOffsets.begin();
         int offset = 0;
         ForEachInBranch(node, [&](TreeNode* n) {
-            if (next != m_changed.end() && next->Offset == offset) Restore(tree, n, *next++);
+            if (next != m_expandedOffsets.end() && *next == offset) {
+                tree.Expand(n, false);
+                ++next;
+            }
             ++offset;
         });
-        SetExpanded(tree, NodeAt(tree, m_dest), m_destExpanded);
+        SetExpanded(tree, NodeAtPath(tree, m_dest), m_destExpanded);
         SetExpanded(tree, parent, m_parentExpanded);
     }
 
   private:
-    // A node of the branch, by its offset in pre-order from the branch's
-    // top, that the move collapses or whose record's depth it sets.
-    struct ChangedNode {
-        int Offset;
-        bool Expanded;
-        std::int32_t Level;
-    };
-
-    static void Restore(ClassTree& tree, TreeNode* node, const ChangedNode& was) {
-        if (node->Record().Level != was.Level) {
-            NodeRecord data = node->Record();
-            data.Level = was.Level;
-            tree.SetRecord(node, data);
-        }
-        if (was.Expanded) tree.Expand(node, false);
-    }
-
     RowPath m_before;
     RowPath m_after;
     RowPath m_dest;
     bool m_destExpanded;
     bool m_parentExpanded;
-    std::vector<ChangedNode> m_changed;
+    // The nodes of the branch that were expanded before the move collapsed
+    // them, by their offset in pre-order from the branch's top.
+    std::vector<int> m_expandedOffsets;
 };
 
 // A node's caption and record, which undo and redo swap with the node's own.
@@ -158,7 +144,7 @@ class NodeStep : public UndoStep {
 
   private:
     void Swap(ClassTree& tree) {
-        TreeNode* node = NodeAt(tree, m_place);
+        TreeNode* node = NodeAtPath(tree, m_place);
         std::string caption(node->Caption());
         const NodeRecord data = node->Record();
         tree.SetRecord(node, m_record);
@@ -240,7 +226,7 @@ void UndoHistory::Undo() {
     m_undone.push_back(std::move(m_done.back()));
     m_done.pop_back();
     m_undone.back().Step->Undo(m_tree);
-    m_tree.Select(NodeAt(m_tree, m_undone.back().SelectedBefore));
+    m_tree.Select(NodeAtPath(m_tree, m_undone.back().SelectedBefore));
     m_changed();
 }
 
@@ -249,7 +235,7 @@ void UndoHistory::Redo() {
     m_done.push_back(std::move(m_undone.back()));
     m_undone.pop_back();
     m_done.back().Step->Redo(m_tree);
-    m_tree.Select(NodeAt(m_tree, m_done.back().SelectedAfter));
+    m_tree.Select(NodeAtPath(m_tree, m_done.back().SelectedAfter));
     m_changed();
 }
 

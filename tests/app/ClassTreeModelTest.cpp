@@ -19,6 +19,7 @@ using core::TreeNode;
 using testing_support::BuildTree;
 using testing_support::Find;
 using testing_support::kSampleOutline;
+using testing_support::TreeOutline;
 
 namespace {
 
@@ -29,22 +30,18 @@ void RecordWarning(QtMsgType type, const QMessageLogContext&, const QString& mes
     if (type != QtDebugMsg && type != QtInfoMsg) g_warnings << message;
 }
 
-// The tree as the model shows it: 3 spaces per level, then the caption.
-std::string ModelOutline(const QAbstractItemModel& model, const QModelIndex& parent = {},
+// The tree as the model shows it, in UTF-8 and in the layout of TreeOutline:
+// 3 spaces per level, the caption shown, TAB, and the unit name of the node
+// the index stands for.
+std::string ModelOutline(const ClassTreeModel& model, const QModelIndex& parent = {},
                          int level = 0) {
     std::string out;
     for (int row = 0; row < model.rowCount(parent); ++row) {
         const QModelIndex index = model.index(row, 0, parent);
-        out += std::string(3 * level, ' ') + index.data().toString().toStdString() + "\n";
+        out += std::string(3 * level, ' ') + index.data().toString().toStdString() + "\t" +
+               core::Cp936ToUtf8(model.nodeFromIndex(index)->Record().UnitName.Text()) + "\n";
         out += ModelOutline(model, index, level + 1);
     }
-    return out;
-}
-
-std::string CoreOutline(const ClassTree& tree) {
-    std::string out;
-    for (const TreeNode* n = tree.FirstNode(); n; n = n->Next())
-        out += std::string(3 * n->Level(), ' ') + std::string(n->Caption()) + "\n";
     return out;
 }
 
@@ -88,7 +85,7 @@ TEST_F(ClassTreeModelTest, FollowsEveryChangeOfTheTree) {
     };
     for (const auto& [label, edit] : edits) {
         edit();
-        EXPECT_EQ(core::Cp936ToUtf8(CoreOutline(tree)), ModelOutline(model)) << label;
+        EXPECT_EQ(core::Cp936ToUtf8(TreeOutline(tree)), ModelOutline(model)) << label;
         EXPECT_TRUE(g_warnings.isEmpty()) << label << ": " << g_warnings.join("\n").toStdString();
     }
 }
@@ -117,9 +114,9 @@ TEST_F(ClassTreeModelTest, FollowsUndoAndRedoOfEveryKindOfStep) {
         {"delete the rest", [&] { history.Delete(Find(tree, "G"), "delete"); }},
     };
     for (const auto& [label, edit] : edits) {
-        const std::string before = CoreOutline(tree);
+        const std::string before = TreeOutline(tree);
         edit();
-        const std::string after = CoreOutline(tree);
+        const std::string after = TreeOutline(tree);
         struct Turn {
             const char* name;
             void (core::UndoHistory::*run)();
@@ -131,8 +128,8 @@ TEST_F(ClassTreeModelTest, FollowsUndoAndRedoOfEveryKindOfStep) {
         for (const Turn& turn : turns) {
             SCOPED_TRACE(std::string(label) + ", " + turn.name);
             (history.*turn.run)();
-            EXPECT_EQ(turn.expected, CoreOutline(tree));
-            EXPECT_EQ(core::Cp936ToUtf8(CoreOutline(tree)), ModelOutline(model));
+            EXPECT_EQ(turn.expected, TreeOutline(tree));
+            EXPECT_EQ(core::Cp936ToUtf8(TreeOutline(tree)), ModelOutline(model));
             EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
         }
     }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ClassTreeModel.h"
-#include "Cp936.h"
+#include "DisplayText.h"
 #include "TreeFile.h"
 #include "WindowFixture.h"
 
@@ -36,11 +36,6 @@ const char* const kAllExpanded = "TObject TPersistent TComponent TInterfacedObje
 const std::string kFindTree =
     std::string(kTree) + "\xb4\xb0\xcc\xe5\xd7\xe9\xbc\xfe\t\xb5\xa5\xd4\xaa\n";
 
-std::string FileOutline(const std::string& path) {
-    core::NoProgress progress;
-    return TreeOutline(core::DecodeTreeFile(ReadFile(path), progress));
-}
-
 // The outline as the records tell it: indented by the record's Level, its
 // Name and UnitName. Equal to TreeOutline exactly when every record agrees
 // with the caption and depth the user sees.
@@ -56,10 +51,6 @@ std::string RecordOutline(const core::ClassTree& tree) {
                 std::string(n->Record().UnitName.Text()) + "\n";
     }
     return text;
-}
-
-QString DisplayOf(std::string_view cp936) {
-    return QString::fromStdString(core::Cp936ToUtf8(cp936));
 }
 
 class EditingTest : public WindowTest {
@@ -196,7 +187,7 @@ TEST_F(EditingTest, RenameEditsTheSelectedCaption) {
         ASSERT_TRUE(Editing(window));
         QLineEdit* editor = Editor(window);
         ASSERT_NE(nullptr, editor);
-        EXPECT_EQ(DisplayOf(c.caption), editor->text());
+        EXPECT_EQ(fromCp936(c.caption), editor->text());
         EXPECT_TRUE(editor->hasFocus());
         if (c.typed) Type(editor, *c.typed);
         Press(editor, c.key);
@@ -256,7 +247,7 @@ TEST_F(EditingTest, DeleteAsksAndRemovesTheWholeBranchOnYes) {
             EXPECT_EQ("TPersistent", selected->Caption());
         }
         EXPECT_EQ(window.model().indexOf(selected), window.treeView()->currentIndex());
-        EXPECT_EQ(DisplayOf(selected->Record().UnitName.Text()),
+        EXPECT_EQ(fromCp936(selected->Record().UnitName.Text()),
                   window.unitNameEdit()->toPlainText());
     }
 }
@@ -365,7 +356,7 @@ TEST_F(EditingTest, ADroppedBranchIsSavedAndReopenedWhereItWasDropped) {
     const std::string file = dir / "moved.dvcl";
     dialogs->FileAnswers = {Q(file), Q(file)};
     Pick(window, "N5");
-    EXPECT_EQ(moved, FileOutline(file));
+    EXPECT_EQ(moved, OutlineOfTreeFile(ReadFile(file)));
     window.tree().Clear();
     Pick(window, "N3");
     EXPECT_EQ(moved, TreeOutline(window.tree()));

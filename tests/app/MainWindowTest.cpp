@@ -36,22 +36,16 @@ const QString kTreeFilter = Q("DELPHI的VCL树文件(*.dvcl)|*.dvcl");
 const std::vector<std::pair<int, std::string>> kRecords = {
     {0, "TObject"}, {1, "TPersistent"}, {2, "TComponent"}, {3, "TControl"}, {1, "Exception"}};
 
-std::string OutlineOfRecords(const std::vector<std::pair<int, std::string>>& records) {
-    core::NoProgress progress;
-    return TreeOutline(core::DecodeTreeFile(TreeFileBytes(Payload(records)), progress));
-}
-
-std::string FileOutline(const std::string& path) {
-    core::NoProgress progress;
-    return TreeOutline(core::DecodeTreeFile(ReadFile(path), progress));
-}
+// The tree that a file of kRecords holds.
+const std::string kRecordsOutline = OutlineOfTreeFile(TreeFileBytes(Payload(kRecords)));
 
 core::TreeNode* AddRoot(MainWindow& window, const std::string& name) {
     return window.tree().AppendRoot(name, core::MakeNodeRecord(name, "U" + name, 0));
 }
 
-// The names of N1..N35 whose action is disabled. Qt reports every hidden
-// action as disabled, so the hidden ones are left out.
+// The ids of the menu's actions, undo and redo aside, whose action is
+// disabled. Qt reports every hidden action as disabled, so the hidden ones
+// are left out.
 std::set<std::string> DisabledCommands(MainWindow& window) {
     std::set<std::string> disabled;
     for (int i = 1; i <= 35; ++i) {
@@ -300,7 +294,7 @@ TEST_F(MainWindowTest, StartUp) {
     } cases[] = {
         {"no settings file", false, std::nullopt, "", {}},
         {"last file gone", true, std::nullopt, "", {}},
-        {"last file", true, TreeFileBytes(Payload(kRecords)), OutlineOfRecords(kRecords), {}},
+        {"last file", true, TreeFileBytes(Payload(kRecords)), kRecordsOutline, {}},
         {"corrupt last file", true, std::string("\x10\0", 2), "", {"Stream read error."}},
         {"empty last file", true, std::string(), "", {}},
     };
@@ -340,7 +334,7 @@ TEST_F(MainWindowTest, AfterAMissingLastFileSaveWritesToItAgain) {
     AddRoot(window, "TObject");
     Pick(window, "N4");
     ExpectOnlyNotice("保存成功！");
-    EXPECT_EQ(TreeOutline(window.tree()), FileOutline(gone));
+    EXPECT_EQ(TreeOutline(window.tree()), OutlineOfTreeFile(ReadFile(gone)));
 }
 
 TEST_F(MainWindowTest, ExitWritesPathAndSelectedIndex) {
@@ -457,7 +451,7 @@ TEST_F(MainWindowTest, NewCreatesAnEmptyCurrentFileAndKeepsTheTree) {
     dialogs->Messages.clear();
     Pick(window, "N4");
     ExpectOnlyNotice("保存成功！");
-    EXPECT_EQ(before, FileOutline(dir / "old.dvcl"));
+    EXPECT_EQ(before, OutlineOfTreeFile(ReadFile(dir / "old.dvcl")));
 }
 
 TEST_F(MainWindowTest, NewCancelledOrFailingChangesNothing) {
@@ -493,7 +487,7 @@ TEST_F(MainWindowTest, OpenLoadsAnExistingFileSilently) {
 
     dialogs->FileAnswers = {Q("  " + other + " ")};
     Pick(window, "N3");
-    EXPECT_EQ(OutlineOfRecords(kRecords), TreeOutline(window.tree()));
+    EXPECT_EQ(kRecordsOutline, TreeOutline(window.tree()));
     EXPECT_EQ(other, CurrentFile());
     EXPECT_TRUE(dialogs->Messages.empty());
     for (const AskedFile& asked : dialogs->Files) {
@@ -509,8 +503,8 @@ TEST_F(MainWindowTest, SaveWritesTheTreeToTheCurrentFile) {
     AddRoot(window, "Added");
     Pick(window, "N4");
     ExpectOnlyNotice("保存成功！");
-    EXPECT_EQ(TreeOutline(window.tree()), FileOutline(current));
-    EXPECT_NE(OutlineOfRecords(kRecords), FileOutline(current));
+    EXPECT_EQ(TreeOutline(window.tree()), OutlineOfTreeFile(ReadFile(current)));
+    EXPECT_NE(kRecordsOutline, OutlineOfTreeFile(ReadFile(current)));
 }
 
 TEST_F(MainWindowTest, FailingSaveShowsOnlyTheErrorAndTouchesNothing) {
@@ -544,7 +538,7 @@ TEST_F(MainWindowTest, FailingSaveShowsOnlyTheErrorAndTouchesNothing) {
         ExpectOnlyException(Q(c.message));
         EXPECT_EQ(c.currentFile, CurrentFile());
         EXPECT_EQ(tree, TreeOutline(window.tree()));
-        EXPECT_EQ(OutlineOfRecords(kRecords), FileOutline(current));
+        EXPECT_EQ(kRecordsOutline, OutlineOfTreeFile(ReadFile(current)));
         EXPECT_FALSE(std::filesystem::exists(unreachable));
         // Nothing is left behind: the tree file, the folder and the settings.
         EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(dir.Path()), {}));
@@ -574,7 +568,7 @@ TEST_F(MainWindowTest, SaveAsCompletesTheNameAndMakesItCurrent) {
         EXPECT_EQ(kTreeFilter, dialogs->Files[0].Filter);
         EXPECT_EQ("dvcl", dialogs->Files[0].DefaultSuffix);
         ExpectOnlyNotice("保存成功！");
-        EXPECT_EQ(TreeOutline(window.tree()), FileOutline(c.written));
+        EXPECT_EQ(TreeOutline(window.tree()), OutlineOfTreeFile(ReadFile(c.written)));
         EXPECT_EQ(c.written, CurrentFile());
     }
 
@@ -594,7 +588,7 @@ TEST_F(MainWindowTest, RefreshReloadsTheCurrentFile) {
 
     Pick(window, "N26");
     ExpectOnlyNotice("刷新成功！");
-    EXPECT_EQ(OutlineOfRecords(kRecords), TreeOutline(window.tree()));
+    EXPECT_EQ(kRecordsOutline, TreeOutline(window.tree()));
 
     // A file that has disappeared is an error, and the tree on screen stays.
     AddRoot(window, "Unsaved");

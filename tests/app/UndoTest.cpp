@@ -17,8 +17,8 @@ using namespace testing_support;
 
 namespace {
 
-// TControl's record says depth 4 where the tree has it at 3, as a file may;
-// a move sets it to 3, and undoing the move must bring the 4 back.
+// TControl's record in the file says depth 4 where the tree has it at 3, as
+// a hand-made file may; the loader gives the record the depth of its node.
 const std::vector<core::NodeRecord> kRecords = {
     core::MakeNodeRecord("TObject", "System", 0),
     core::MakeNodeRecord("TPersistent", "Classes", 1),
@@ -48,6 +48,13 @@ std::string State(MainWindow& window) {
     const core::TreeNode* current = window.model().nodeFromIndex(window.treeView()->currentIndex());
     return text + "selected " + SelectedCaption(window) + ", current " +
            (current ? std::string(current->Caption()) : "<none>") + "\n";
+}
+
+// Exports print the records' depths, so after any edit, undo or redo each
+// record must hold the depth its node has in the tree.
+void ExpectRecordsAtTheirNodesDepths(MainWindow& window) {
+    for (const core::TreeNode* n = window.tree().FirstNode(); n; n = n->Next())
+        EXPECT_EQ(n->Level(), n->Record().Level) << n->Caption();
 }
 
 // The bytes that saving the tree would write.
@@ -146,6 +153,7 @@ TEST_F(UndoTest, EachEditIsUndoneAndRedoneExactly) {
         const std::string before = State(window);
         const std::string beforeBytes = SavedBytes(window);
         c.edit(window);
+        ExpectRecordsAtTheirNodesDepths(window);
         const std::string after = State(window);
         const std::string afterBytes = SavedBytes(window);
         ASSERT_NE(before, after);
@@ -167,6 +175,7 @@ TEST_F(UndoTest, EachEditIsUndoneAndRedoneExactly) {
         for (const Turn& turn : turns) {
             SCOPED_TRACE(turn.name);
             Pick(window, turn.command);
+            ExpectRecordsAtTheirNodesDepths(window);
             EXPECT_EQ(turn.state, State(window));
             EXPECT_TRUE(turn.bytes == SavedBytes(window)) << "the saved bytes differ";
             EXPECT_EQ(turn.items, UndoItems(window));
@@ -204,6 +213,7 @@ TEST_F(UndoTest, MixedEditsAreUndoneBackToTheLoadedFileAndRedoneAgain) {
     while (window.command("N36")->isEnabled()) {
         undone.push_back(window.command("N36")->text().toStdString());
         Pick(window, "N36");
+        ExpectRecordsAtTheirNodesDepths(window);
     }
     EXPECT_EQ(
         (std::vector<std::string>{"撤销 添加同级节点", "撤销 改名", "撤销 添加根", "撤销 删除",
@@ -212,7 +222,10 @@ TEST_F(UndoTest, MixedEditsAreUndoneBackToTheLoadedFileAndRedoneAgain) {
     EXPECT_EQ(loaded, State(window));
     EXPECT_TRUE(loadedBytes == SavedBytes(window)) << "the saved bytes differ";
 
-    while (window.command("N37")->isEnabled()) Pick(window, "N37");
+    while (window.command("N37")->isEnabled()) {
+        Pick(window, "N37");
+        ExpectRecordsAtTheirNodesDepths(window);
+    }
     EXPECT_EQ(edited, State(window));
     EXPECT_TRUE(editedBytes == SavedBytes(window)) << "the saved bytes differ";
 }

@@ -41,11 +41,6 @@ std::string Nbsp(int count) {
     return spaces;
 }
 
-std::string OutlineOf(const std::string& bytes) {
-    core::NoProgress progress;
-    return TreeOutline(core::DecodeTreeFile(bytes, progress));
-}
-
 class TreeFileTest : public ::testing::Test {
   protected:
     TreeFileTest() {
@@ -89,7 +84,7 @@ TEST(TreeFileDecodeTest, ClimbingRuleRebuildsTheShapeFromStoredLevels) {
          "A\tUA\n   B\tUB\n      C\tUC\n         D\tUD\n   E\tUE\n"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.outline, OutlineOf(TreeFileBytes(Payload(c.records)))) << c.label;
+        EXPECT_EQ(c.outline, OutlineOfTreeFile(TreeFileBytes(Payload(c.records)))) << c.label;
 }
 
 TEST(TreeFileDecodeTest, LoadedNodesCopyTheirRecordsAndShowImageOneWhenSelected) {
@@ -133,7 +128,7 @@ TEST(TreeFileDecodeTest, OddButReadableFiles) {
              {{0, "A"}, {1 << 30, "B"}, {INT_MAX, "C"}, {INT_MIN, "D"}, {-5, "E"}, {2, "F"}})),
          "A\tUA\n   B\tUB\n      C\tUC\nD\tUD\nE\tUE\n   F\tUF\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.outline, OutlineOf(c.bytes)) << c.label;
+    for (const Case& c : cases) EXPECT_EQ(c.outline, OutlineOfTreeFile(c.bytes)) << c.label;
 }
 
 // A record's stored level is no depth any tree has, so the node's record takes

@@ -9,7 +9,7 @@ namespace {
 
 const std::string kSep(core::kUnitFileLabel);
 
-std::string Outline(std::string_view text) {
+std::string ImportedOutline(std::string_view text) {
     return testing_support::TreeOutline(core::ImportTreeText(text));
 }
 
@@ -44,14 +44,14 @@ TEST(TreeText, EmptyOrBlankTextGivesEmptyTree) {
 
 TEST(TreeText, LineEndingsAndBlankLines) {
     // LF and CR LF mixed, blank and blank-looking lines between, no final newline.
-    EXPECT_EQ(Outline("\r\n"
-                      "A\n"
-                      "\n"
-                      "   B\r\n"
-                      "      \r\n"
-                      "\t\n"
-                      "      C\r\n"
-                      "D"),
+    EXPECT_EQ(ImportedOutline("\r\n"
+                              "A\n"
+                              "\n"
+                              "   B\r\n"
+                              "      \r\n"
+                              "\t\n"
+                              "      C\r\n"
+                              "D"),
               "A\t\n"
               "   B\t\n"
               "      C\t\n"
@@ -61,14 +61,14 @@ TEST(TreeText, LineEndingsAndBlankLines) {
 TEST(TreeText, IndentationCountsThreeSpacesOrOneTabPerLevel) {
     // 4 and 5 spaces stay level 1; 6 reaches level 2; a TAB is a level;
     // 2 spaces stay level 0.
-    EXPECT_EQ(Outline("A\n"
-                      "    B\n"
-                      "     C\n"
-                      "      D\n"
-                      "\t\tE\n"
-                      "\t   F\n"
-                      "  G\n"
-                      "\t  H\n"),
+    EXPECT_EQ(ImportedOutline("A\n"
+                              "    B\n"
+                              "     C\n"
+                              "      D\n"
+                              "\t\tE\n"
+                              "\t   F\n"
+                              "  G\n"
+                              "\t  H\n"),
               "A\t\n"
               "   B\t\n"
               "   C\t\n"
@@ -80,20 +80,20 @@ TEST(TreeText, IndentationCountsThreeSpacesOrOneTabPerLevel) {
 }
 
 TEST(TreeText, FirstLineSetsTheRootLevel) {
-    EXPECT_EQ(Outline("   A\n"
-                      "      B\n"
-                      "   C\n"
-                      "         D\n"),
+    EXPECT_EQ(ImportedOutline("   A\n"
+                              "      B\n"
+                              "   C\n"
+                              "         D\n"),
               "A\t\n"
               "   B\t\n"
               "C\t\n"
               "   D\t\n");
     // Lines left of the first one's indentation are roots, each of them.
-    EXPECT_EQ(Outline("      A\n"
-                      "         B\n"
-                      "C\n"
-                      "   D\n"
-                      "         E\n"),
+    EXPECT_EQ(ImportedOutline("      A\n"
+                              "         B\n"
+                              "C\n"
+                              "   D\n"
+                              "         E\n"),
               "A\t\n"
               "   B\t\n"
               "C\t\n"
@@ -102,11 +102,11 @@ TEST(TreeText, FirstLineSetsTheRootLevel) {
 }
 
 TEST(TreeText, DepthJumpsHangUnderThePreviousNode) {
-    EXPECT_EQ(Outline("A\n"
-                      "         B\n"
-                      "   C\n"
-                      "            D\n"
-                      "E\n"),
+    EXPECT_EQ(ImportedOutline("A\n"
+                              "         B\n"
+                              "   C\n"
+                              "            D\n"
+                              "E\n"),
               "A\t\n"
               "   B\t\n"
               "   C\t\n"
@@ -131,7 +131,7 @@ TEST(TreeText, NamesAndUnitNames) {
         {kSep + "Classes", "\tClasses\n"},
         {"TFoo\r\n   " + kSep + "Classes", "TFoo\t\n   \tClasses\n"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Outline(c.line + "\r\n"), c.outline) << c.line;
+    for (const auto& c : cases) EXPECT_EQ(ImportedOutline(c.line + "\r\n"), c.outline) << c.line;
 }
 
 TEST(TreeText, LongNamesAreCutTo50BytesAtWholeCharacters) {
@@ -152,9 +152,9 @@ TEST(TreeText, LongNamesAreCutTo50BytesAtWholeCharacters) {
         {std::string(48, 'x') + "\x81\x40" + "y", std::string(48, 'x') + "\x81\x40"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Outline("A\n   " + c.name + kSep + "U\n"), "A\t\n   " + c.kept + "\tU\n")
+        EXPECT_EQ(ImportedOutline("A\n   " + c.name + kSep + "U\n"), "A\t\n   " + c.kept + "\tU\n")
             << c.name;
-        EXPECT_EQ(Outline(c.name + "\n"), c.kept + "\t\n") << c.name;
+        EXPECT_EQ(ImportedOutline(c.name + "\n"), c.kept + "\t\n") << c.name;
     }
 }
 
