@@ -564,29 +564,21 @@ void MainWindow::exportBranch(const ExportFormat& format) {
     const std::optional<QString> name =
         m_dialogs->saveFileName(QString::fromUtf8(format.filter), extension);
     if (!name || name->isEmpty() || !m_tree.Selected()) return;
-    format.write(withDefaultExtension(*name, extension).toStdString(), *m_tree.Selected(),
-                 *m_progressWindow);
+    core::ExportBranch(format.format, withDefaultExtension(*name, extension).toStdString(),
+                       *m_tree.Selected(), *m_progressWindow);
     say("保存成功！");
 }
 
 void MainWindow::exportBranchAsIndentedText() {
-    exportBranch(
-        {"文本形式1(*.txt)|*.txt", "txt",
-         [](const std::string& fileName, const core::TreeNode& node, core::ProgressSink& progress) {
-             core::ExportForm1(fileName, core::CollectBranch(node), progress);
-         }});
+    exportBranch({"文本形式1(*.txt)|*.txt", "txt", core::BranchFormat::IndentedText});
 }
 
 void MainWindow::exportBranchAsPaths() {
-    exportBranch({"文本形式2(*.txt)|*.txt", "txt", &core::ExportForm2});
+    exportBranch({"文本形式2(*.txt)|*.txt", "txt", core::BranchFormat::Paths});
 }
 
 void MainWindow::exportBranchAsHtml() {
-    exportBranch(
-        {"网页形式(*.htm)|*.htm", "htm",
-         [](const std::string& fileName, const core::TreeNode& node, core::ProgressSink& progress) {
-             core::ExportHtml(fileName, core::CollectBranch(node), progress);
-         }});
+    exportBranch({"网页形式(*.htm)|*.htm", "htm", core::BranchFormat::Html});
 }
 
 void MainWindow::showAbout() {

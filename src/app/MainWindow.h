@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "BranchExport.h"
 #include "ClassTree.h"
 #include "Dialogs.h"
 #include "IniFile.h"
@@ -85,12 +86,11 @@ class MainWindow : public QMainWindow {
     };
     static std::span<const Command> commandTable();
 
-    // How one of the three exports writes the branch of a node.
+    // What the save dialog of one of the three exports offers, and what it writes.
     struct ExportFormat {
         const char* filter;  // UTF-8, "description|pattern"
         const char* extension;
-        void (*write)(const std::string& fileName, const core::TreeNode& node,
-                      core::ProgressSink& progress);
+        core::BranchFormat format;
     };
 
     void createWidgets();

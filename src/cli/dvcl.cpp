@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <new>
 #include <string>
 #include <string_view>
@@ -58,23 +59,17 @@ int Import(const std::vector<std::string>& args, bool utf8) {
     return 0;
 }
 
-// Writes the branch of the node at position `index` as the window does.
-int Export(const std::string& form, const std::string& fileName, const std::string& out,
-           int index) {
+// Writes the branch of the node at position `position` as the window does.
+int Export(core::BranchFormat format, const std::string& fileName, const std::string& out,
+           int position) {
     const core::ClassTree tree = Load(fileName);
-    const core::TreeNode& node = *tree.NodeAt(index);
     core::NoProgress progress;
-    if (form == "form1")
-        core::ExportForm1(out, core::CollectBranch(node), progress);
-    else if (form == "form2")
-        core::ExportForm2(out, node, progress);
-    else
-        core::ExportHtml(out, core::CollectBranch(node), progress);
+    core::ExportBranch(format, out, *tree.NodeAt(position), progress);
     return 0;
 }
 
-bool ParseIndex(const std::string& text, int& index) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), index);
+bool ParsePosition(const std::string& text, int& position) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), position);
     return ec == std::errc() && end == text.data() + text.size();
 }
 
@@ -90,10 +85,15 @@ int Run(std::vector<std::string> args) {
         if (args.size() == 2) return Import(args, utf8);
     }
     if (command == "export" && (args.size() == 3 || args.size() == 5)) {
-        const bool knownForm = args[0] == "form1" || args[0] == "form2" || args[0] == "html";
-        int index = 0;
-        if (knownForm && (args.size() == 3 || (args[3] == "--node" && ParseIndex(args[4], index))))
-            return Export(args[0], args[1], args[2], index);
+        const std::map<std::string, core::BranchFormat> formats = {
+            {"form1", core::BranchFormat::IndentedText},
+            {"form2", core::BranchFormat::Paths},
+            {"html", core::BranchFormat::Html}};
+        const auto format = formats.find(args[0]);
+        int position = 0;
+        if (format != formats.end() &&
+            (args.size() == 3 || (args[3] == "--node" && ParsePosition(args[4], position))))
+            return Export(format->second, args[1], args[2], position);
     }
     return -1;
 }

@@ -181,4 +181,16 @@ void ExportHtml(const std::string& fileName, const std::vector<const NodeRecord*
     file.Commit();
 }
 
+void ExportBranch(BranchFormat format, const std::string& fileName, const TreeNode& node,
+                  ProgressSink& progress) {
+    switch (format) {
+        case BranchFormat::IndentedText:
+            return ExportForm1(fileName, CollectBranch(node), progress);
+        case BranchFormat::Paths:
+            return ExportForm2(fileName, node, progress);
+        case BranchFormat::Html:
+            return ExportHtml(fileName, CollectBranch(node), progress);
+    }
+}
+
 }  // namespace core

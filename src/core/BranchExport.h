@@ -30,4 +30,10 @@ void ExportForm2(const std::string& fileName, const TreeNode& node, ProgressSink
 void ExportHtml(const std::string& fileName, const std::vector<const NodeRecord*>& branch,
                 ProgressSink& progress);
 
+enum class BranchFormat { IndentedText, Paths, Html };
+
+// Writes the branch of the node as form 1, form 2 or the HTML page.
+void ExportBranch(BranchFormat format, const std::string& fileName, const TreeNode& node,
+                  ProgressSink& progress);
+
 }  // namespace core
