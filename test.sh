@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through CTest; then
-# builds the whole suite again under AddressSanitizer and
+# Installs what is missing, checks the format of every C++ file, builds, and
+# runs every test through CTest (the slow ones too);
+# then builds the whole suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan) and runs it, any report failing it.
 # The exit code is the verdict.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
+# First, so that a format slip fails in seconds rather than after the builds.
+./scripts/check-format.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVESSA_BUILD_TESTS=ON >/dev/null
 cmake --build build -j 2
 ctest --test-dir build --output-on-failure -j 2
