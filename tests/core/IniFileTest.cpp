@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "Error.h"
 #include "IniFile.h"
@@ -110,108 +112,168 @@ TEST_F(IniFileTest, ReadIntegerFallsBackToDefaultWhenMissingEmptyOrNotANumber) {
     EXPECT_EQ(ini.ReadInteger("nosection", "dec", 9), 9);
 }
 
-TEST_F(IniFileTest, MissingFileReadsAsEmptyAndIsCreatedOnUpdate) {
-    IniFile ini(Path());
-    EXPECT_EQ(ini.ReadString("a", "b", "def"), "def");
-    ini.WriteInteger("lastsel", "selindex", 12);
-    ini.UpdateFile();
-    EXPECT_EQ(ReadFile(Path()), "[lastsel]\nselindex=12\n");
+using Value = std::variant<std::string, std::int32_t>;
+
+struct Entry {
+    std::string section;
+    std::string key;
+    Value value;
+};
+
+struct Lookup {
+    std::string section;
+    std::string key;
+    std::optional<Value> value;  // none: the key is absent and the default comes back
+};
+
+// Writes, then UpdateFile, then the whole file as it must be on disk.
+struct Step {
+    std::vector<Entry> writes;
+    std::string fileAfter;
+};
+
+struct RoundTripCase {
+    const char* name;
+    std::optional<std::string> fileBefore;  // none: no file
+    std::vector<Lookup> readFirst;          // as loaded, before any write
+    std::vector<Step> steps;
+    std::vector<Lookup> readBack;  // from the written object and from the file reopened
+};
+
+void Write(IniFile& ini, const Entry& entry) {
+    if (const auto* text = std::get_if<std::string>(&entry.value))
+        ini.WriteString(entry.section, entry.key, *text);
+    else
+        ini.WriteInteger(entry.section, entry.key, std::get<std::int32_t>(entry.value));
 }
 
-// Everything the writes do not touch must come back byte for byte.
-TEST_F(IniFileTest, WritingKeepsEveryOtherLineAsItWas) {
-    WriteFile(Path(),
-              "; Orvessa settings\n"
-              "\n"
-              "[Window]\n"
-              "  Left = 10 \n"
-              "; keep me\n"
-              "Top=20\n"
-              "\n"
-              "[LastSel]\n"
-              "SelIndex=3\n"
-              "Other=x\n"
-              "\n"
-              "[lastfile]\n"
-              "LastPathSave=/old/path\n"
-              "\n"
-              "\n"
-              "[tail]\n"
-              "k=v\n");
-    IniFile ini(Path());
-    ini.WriteInteger("lastsel", "selindex", 7);      // replaced in place
-    ini.WriteString("LASTFILE", "NewKey", "added");  // added after the last key
-    ini.WriteString("window", "Width", "640");       // added before the blank line
-    ini.WriteString("fresh", "key", "value");        // new section at the end
-    ini.UpdateFile();
-    EXPECT_EQ(ReadFile(Path()),
-              "; Orvessa settings\n"
-              "\n"
-              "[Window]\n"
-              "  Left = 10 \n"
-              "; keep me\n"
-              "Top=20\n"
-              "Width=640\n"
-              "\n"
-              "[LastSel]\n"
-              "selindex=7\n"
-              "Other=x\n"
-              "\n"
-              "[lastfile]\n"
-              "LastPathSave=/old/path\n"
-              "NewKey=added\n"
-              "\n"
-              "\n"
-              "[tail]\n"
-              "k=v\n"
-              "\n"
-              "[fresh]\n"
-              "key=value\n");
+void ExpectRead(const IniFile& ini, const Lookup& lookup) {
+    SCOPED_TRACE("[" + lookup.section + "] " + lookup.key);
+    constexpr const char* kAbsent = "<absent>";
+    if (!lookup.value) {
+        EXPECT_EQ(ini.ReadString(lookup.section, lookup.key, kAbsent), kAbsent);
+    } else if (const auto* text = std::get_if<std::string>(&*lookup.value)) {
+        EXPECT_EQ(ini.ReadString(lookup.section, lookup.key, kAbsent), *text);
+    } else {
+        const std::int32_t number = std::get<std::int32_t>(*lookup.value);
+        // A default that cannot be mistaken for the value.
+        EXPECT_EQ(ini.ReadInteger(lookup.section, lookup.key, ~number), number);
+    }
 }
 
-TEST_F(IniFileTest, WriteIsReadBackAndSecondWriteReplacesTheFirst) {
-    IniFile ini(Path());
-    ini.WriteString("s", "k", "one");
-    ini.WriteString("S", "K", "two");
-    ini.WriteInteger("s", "n", -2147483647 - 1);
-    EXPECT_EQ(ini.ReadString("s", "k", ""), "two");
-    EXPECT_EQ(ini.ReadInteger("s", "n", 0), INT32_MIN);
-    ini.UpdateFile();
-    EXPECT_EQ(ReadFile(Path()), "[s]\nK=two\nn=-2147483648\n");
-    const IniFile reread(Path());
-    EXPECT_EQ(reread.ReadString("s", "k", ""), "two");
-}
-
-TEST_F(IniFileTest, CommentLineWithEqualsIsNotAKey) {
-    WriteFile(Path(), "[s]\n;k=commented\n");
-    IniFile ini(Path());
-    EXPECT_EQ(ini.ReadString("s", ";k", "def"), "def");
-    ini.WriteString("s", "k", "v");
-    ini.UpdateFile();
-    EXPECT_EQ(ReadFile(Path()), "[s]\n;k=commented\nk=v\n");
-}
-
-TEST_F(IniFileTest, CrLfFileStaysCrLf) {
-    WriteFile(Path(), "[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n");
-    IniFile ini(Path());
-    EXPECT_EQ(ini.ReadInteger("a", "x", 0), 1);
-    ini.WriteString("a", "x", "9");
-    ini.WriteString("b", "z", "3");
-    ini.WriteString("c", "w", "4");
-    ini.UpdateFile();
-    EXPECT_EQ(ReadFile(Path()), "[a]\r\nx=9\r\n\r\n[b]\r\ny=2\r\nz=3\r\n\r\n[c]\r\nw=4\r\n");
-}
-
-TEST_F(IniFileTest, EachLineKeepsItsOwnLineBreak) {
-    WriteFile(Path(), "[a]\nx=1\r\n[lastsel]\nselindex=2");
-    IniFile ini(Path());
-    ini.WriteInteger("lastsel", "selindex", 5);
-    ini.UpdateFile();
-    EXPECT_EQ(ReadFile(Path()), "[a]\nx=1\r\n[lastsel]\nselindex=5");
-
-    ini.WriteString("new", "k", "v");
-    ini.UpdateFile();
-    EXPECT_EQ(ReadFile(Path()), "[a]\nx=1\r\n[lastsel]\nselindex=5\n\n[new]\nk=v\n");
+TEST_F(IniFileTest, WritesReachTheFileExactlyAndReadBack) {
+    const std::vector<RoundTripCase> cases = {
+        {
+            .name = "missing file reads as empty and is created on update",
+            .fileBefore = std::nullopt,
+            .readFirst = {{"a", "b", std::nullopt}},
+            .steps = {{{{"lastsel", "selindex", 12}}, "[lastsel]\nselindex=12\n"}},
+            .readBack = {{"lastsel", "selindex", 12}},
+        },
+        {
+            // Everything the writes do not touch must come back byte for byte.
+            .name = "writing keeps every other line as it was",
+            .fileBefore = "; Orvessa settings\n"
+                          "\n"
+                          "[Window]\n"
+                          "  Left = 10 \n"
+                          "; keep me\n"
+                          "Top=20\n"
+                          "\n"
+                          "[LastSel]\n"
+                          "SelIndex=3\n"
+                          "Other=x\n"
+                          "\n"
+                          "[lastfile]\n"
+                          "LastPathSave=/old/path\n"
+                          "\n"
+                          "\n"
+                          "[tail]\n"
+                          "k=v\n",
+            .readFirst = {},
+            .steps = {{{
+                           {"lastsel", "selindex", 7},       // replaced in place
+                           {"LASTFILE", "NewKey", "added"},  // added after the last key
+                           {"window", "Width", "640"},       // added before the blank line
+                           {"fresh", "key", "value"},        // new section at the end
+                       },
+                       "; Orvessa settings\n"
+                       "\n"
+                       "[Window]\n"
+                       "  Left = 10 \n"
+                       "; keep me\n"
+                       "Top=20\n"
+                       "Width=640\n"
+                       "\n"
+                       "[LastSel]\n"
+                       "selindex=7\n"
+                       "Other=x\n"
+                       "\n"
+                       "[lastfile]\n"
+                       "LastPathSave=/old/path\n"
+                       "NewKey=added\n"
+                       "\n"
+                       "\n"
+                       "[tail]\n"
+                       "k=v\n"
+                       "\n"
+                       "[fresh]\n"
+                       "key=value\n"}},
+            .readBack = {{"lastsel", "selindex", 7},
+                         {"lastfile", "NewKey", "added"},
+                         {"window", "Width", "640"},
+                         {"fresh", "key", "value"}},
+        },
+        {
+            .name = "second write replaces the first",
+            .fileBefore = std::nullopt,
+            .readFirst = {},
+            .steps = {{{{"s", "k", "one"}, {"S", "K", "two"}, {"s", "n", INT32_MIN}},
+                       "[s]\nK=two\nn=-2147483648\n"}},
+            .readBack = {{"s", "k", "two"}, {"s", "n", INT32_MIN}},
+        },
+        {
+            .name = "comment line with '=' is not a key",
+            .fileBefore = "[s]\n;k=commented\n",
+            .readFirst = {{"s", ";k", std::nullopt}},
+            .steps = {{{{"s", "k", "v"}}, "[s]\n;k=commented\nk=v\n"}},
+            .readBack = {{"s", "k", "v"}},
+        },
+        {
+            .name = "CRLF file stays CRLF",
+            .fileBefore = "[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n",
+            .readFirst = {{"a", "x", 1}},
+            .steps = {{{{"a", "x", "9"}, {"b", "z", "3"}, {"c", "w", "4"}},
+                       "[a]\r\nx=9\r\n\r\n[b]\r\ny=2\r\nz=3\r\n\r\n[c]\r\nw=4\r\n"}},
+            .readBack = {{"a", "x", 9}, {"b", "y", 2}, {"b", "z", "3"}, {"c", "w", "4"}},
+        },
+        {
+            // The second update ends the last line with the file's first break.
+            .name = "each line keeps its own line break",
+            .fileBefore = "[a]\nx=1\r\n[lastsel]\nselindex=2",
+            .readFirst = {},
+            .steps = {{{{"lastsel", "selindex", 5}}, "[a]\nx=1\r\n[lastsel]\nselindex=5"},
+                      {{{"new", "k", "v"}}, "[a]\nx=1\r\n[lastsel]\nselindex=5\n\n[new]\nk=v\n"}},
+            .readBack = {{"a", "x", 1}, {"lastsel", "selindex", 5}, {"new", "k", "v"}},
+        },
+    };
+    for (const RoundTripCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Path());
+        if (c.fileBefore) WriteFile(Path(), *c.fileBefore);
+        IniFile ini(Path());
+        for (const Lookup& lookup : c.readFirst) ExpectRead(ini, lookup);
+        for (const Step& step : c.steps) {
+            for (const Entry& entry : step.writes) Write(ini, entry);
+            ini.UpdateFile();
+            EXPECT_EQ(ReadFile(Path()), step.fileAfter);
+        }
+        const IniFile reopened(Path());
+        for (const Lookup& lookup : c.readBack) {
+            ExpectRead(ini, lookup);
+            ExpectRead(reopened, lookup);
+        }
+    }
 }
 
 TEST_F(IniFileTest, ValueWithALineBreakIsRefused) {

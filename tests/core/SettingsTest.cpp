@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Settings.h"
 #include "TestSupport.h"
@@ -10,6 +13,7 @@ namespace {
 using core::FileState;
 using core::IniFile;
 using testing_support::BuildTree;
+using testing_support::Find;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -79,64 +83,84 @@ TEST_F(SettingsTest, LongPathIsCutTo2047Bytes) {
     EXPECT_EQ(state.CurrentFile, exact);
 }
 
-TEST_F(SettingsTest, WritesPathAndPositionOfSelection) {
-    core::ClassTree tree = BuildTree(kOutline);
-    ASSERT_EQ(tree.NodeCount(), 16);
-    tree.Select(tree.NodeAt(12));
-    ASSERT_EQ(tree.Selected()->Caption(), "TMenu");  // a node under nested branches
+struct WriteCase {
+    const char* name;
+    std::optional<std::string> fileBefore;  // none: no file
+    const char* outline;                    // the tree
+    const char* selected;                   // caption of the selected node; none: no selection
+    FileState state;                        // what the program holds when it writes
+    std::string fileAfter;
+    FileState readBack;  // what the next run reads from that file
+};
 
-    IniFile ini(Path());
-    core::WriteSettings(ini, tree, FileState{"/data/my tree.dvcl", 0});
-    EXPECT_EQ(ReadFile(Path()),
-              "[lastfile]\n"
-              "LastPathSave=/data/my tree.dvcl\n"
-              "\n"
-              "[lastsel]\n"
-              "selindex=12\n");
+TEST_F(SettingsTest, WrittenFileIsExactAndReadsBack) {
+    const std::vector<WriteCase> cases = {
+        {
+            .name = "path and position of a node under nested branches",
+            .fileBefore = std::nullopt,
+            .outline = kOutline,
+            .selected = "TMenu",
+            .state = {"/data/my tree.dvcl", 0},
+            .fileAfter = "[lastfile]\n"
+                         "LastPathSave=/data/my tree.dvcl\n"
+                         "\n"
+                         "[lastsel]\n"
+                         "selindex=12\n",
+            .readBack = {"/data/my tree.dvcl", 12},
+        },
+        {
+            .name = "without a selection the stored index stays and the path is written",
+            .fileBefore = "[lastsel]\nselindex=7\n[lastfile]\nLastPathSave=/old\n",
+            .outline = "",
+            .selected = nullptr,
+            .state = {"", 3},
+            .fileAfter = "[lastsel]\nselindex=7\n[lastfile]\nLastPathSave=\n",
+            .readBack = {"", 7},
+        },
+        {
+            .name = "other sections are kept",
+            .fileBefore = "; written by hand\n"
+                          "[Window]\n"
+                          "Left=10\n"
+                          "\n"
+                          "[lastsel]\n"
+                          "selindex=0\n"
+                          "\n"
+                          "[Recent]\n"
+                          "File1=/a\n",
+            .outline = kOutline,
+            .selected = "TAggregatedObject",
+            .state = {"/t.dvcl", 0},
+            .fileAfter = "; written by hand\n"
+                         "[Window]\n"
+                         "Left=10\n"
+                         "\n"
+                         "[lastsel]\n"
+                         "selindex=15\n"
+                         "\n"
+                         "[Recent]\n"
+                         "File1=/a\n"
+                         "\n"
+                         "[lastfile]\n"
+                         "LastPathSave=/t.dvcl\n",
+            .readBack = {"/t.dvcl", 15},
+        },
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Path());
+        if (c.fileBefore) WriteFile(Path(), *c.fileBefore);
+        core::ClassTree tree = BuildTree(c.outline);
+        if (c.selected) tree.Select(Find(tree, c.selected));
+        IniFile ini(Path());
+        core::WriteSettings(ini, tree, c.state);
+        EXPECT_EQ(ReadFile(Path()), c.fileAfter);
 
-    FileState state;
-    core::ReadSettings(IniFile(Path()), state);
-    EXPECT_EQ(state.CurrentFile, "/data/my tree.dvcl");
-    EXPECT_EQ(state.SelectedPosition, 12);
-}
-
-TEST_F(SettingsTest, WithoutSelectionStoredIndexStaysAndPathIsWritten) {
-    WriteFile(Path(), "[lastsel]\nselindex=7\n[lastfile]\nLastPathSave=/old\n");
-    const core::ClassTree empty;
-    IniFile ini(Path());
-    core::WriteSettings(ini, empty, FileState{"", 3});
-    EXPECT_EQ(ReadFile(Path()), "[lastsel]\nselindex=7\n[lastfile]\nLastPathSave=\n");
-}
-
-TEST_F(SettingsTest, OtherSectionsAreKept) {
-    const std::string before =
-        "; written by hand\n"
-        "[Window]\n"
-        "Left=10\n"
-        "\n"
-        "[lastsel]\n"
-        "selindex=0\n"
-        "\n"
-        "[Recent]\n"
-        "File1=/a\n";
-    WriteFile(Path(), before);
-    core::ClassTree tree = BuildTree(kOutline);
-    tree.Select(tree.NodeAt(15));
-    IniFile ini(Path());
-    core::WriteSettings(ini, tree, FileState{"/t.dvcl", 0});
-    EXPECT_EQ(ReadFile(Path()),
-              "; written by hand\n"
-              "[Window]\n"
-              "Left=10\n"
-              "\n"
-              "[lastsel]\n"
-              "selindex=15\n"
-              "\n"
-              "[Recent]\n"
-              "File1=/a\n"
-              "\n"
-              "[lastfile]\n"
-              "LastPathSave=/t.dvcl\n");
+        FileState state{"stale", -99};
+        core::ReadSettings(IniFile(Path()), state);
+        EXPECT_EQ(state.CurrentFile, c.readBack.CurrentFile);
+        EXPECT_EQ(state.SelectedPosition, c.readBack.SelectedPosition);
+    }
 }
 
 TEST(SettingsFilePath, ReplacesOrAddsTheExtension) {
