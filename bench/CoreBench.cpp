@@ -98,16 +98,16 @@ void RunExport(benchmark::State& state, Export write) {
     SetRates(state, state.range(0), 0);
 }
 
-void BM_ExportForm1(benchmark::State& state) {
+void BM_ExportIndentedText(benchmark::State& state) {
     RunExport(state, [](const std::string& name, const core::TreeNode& root,
                         core::ProgressSink& progress) {
-        core::ExportForm1(name, core::CollectBranch(root), progress);
+        core::ExportIndentedText(name, core::CollectBranch(root), progress);
     });
 }
 
-void BM_ExportForm2(benchmark::State& state) {
+void BM_ExportPaths(benchmark::State& state) {
     RunExport(state, [](const std::string& name, const core::TreeNode& root,
-                        core::ProgressSink& progress) { core::ExportForm2(name, root, progress); });
+                        core::ProgressSink& progress) { core::ExportPaths(name, root, progress); });
 }
 
 void BM_ExportHtml(benchmark::State& state) {
@@ -130,14 +130,15 @@ void BM_MemoryPerNode(benchmark::State& state) {
     for (auto _ : state) {
         const std::size_t before = HeapBytesInUse();
         core::ClassTree tree = core::DecodeTreeFile(file, progress);
-        tree.PositionOf(tree.FirstNode());  // the index is part of a loaded tree's cost
+        tree.PositionOf(
+            tree.FirstNode());  // numbering the positions is part of a loaded tree's cost
         state.counters["bytes_per_node"] =
             static_cast<double>(HeapBytesInUse() - before) / state.range(0);
     }
 }
 
-// One editing command in the middle of the tree, then the next index lookups
-// the window makes (the selection's index, a node by index).
+// One editing command in the middle of the tree, then the next position lookups
+// the window makes (the selection's position, a node by position).
 template <typename Edit>
 void RunEdit(benchmark::State& state, Edit edit) {
     core::ClassTree tree = bench::MakeTree(state.range(0));
@@ -192,8 +193,8 @@ BENCHMARK(BM_SaveFloor_Deflate9)->SIZES;
 BENCHMARK(BM_FindNoHit)->SIZES;
 BENCHMARK(BM_FindNextAcrossTree)->SIZES;
 BENCHMARK(BM_CollectBranch)->SIZES;
-BENCHMARK(BM_ExportForm1)->SIZES;
-BENCHMARK(BM_ExportForm2)->SIZES;
+BENCHMARK(BM_ExportIndentedText)->SIZES;
+BENCHMARK(BM_ExportPaths)->SIZES;
 BENCHMARK(BM_ExportHtml)->SIZES;
 BENCHMARK(BM_EditAddChild)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditRename)->Arg(1000000)->Unit(benchmark::kMillisecond);

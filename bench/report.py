@@ -45,12 +45,12 @@ ratio("load / zlib inflate alone", f"BM_Load/{n}", f"BM_LoadFloor_Inflate/{n}", 
 ratio("save / zlib level-9 deflate alone", f"BM_Save/{n}", f"BM_SaveFloor_Deflate9/{n}", 1.1)
 ratio("save / zlib level-9 deflate alone (stretch)", f"BM_Save/{n}", f"BM_SaveFloor_Deflate9/{n}", 0.5)
 ratio("find with no hit / load", f"BM_FindNoHit/{n}", f"BM_Load/{n}", 0.2)
-for form in ("Form1", "Form2", "Html"):
+for form in ("IndentedText", "Paths", "Html"):
     ratio(f"export {form} of the whole tree / load", f"BM_Export{form}/{n}", f"BM_Load/{n}", 1.0)
 ratio("window open until shown / core load", f"BM_WindowOpenUntilShown/{n}", f"BM_CoreLoadFromDisk/{n}", 1.3)
 below("FullExpand", f"BM_FullExpand/{n}", 2000)
 for edit in ("AddChild", "Rename", "UnitName", "Move", "DeleteLeaf"):
-    below(f"edit {edit} + next index lookup", f"BM_Edit{edit}/{n}", 16)
+    below(f"edit {edit} + next position lookup", f"BM_Edit{edit}/{n}", 16)
 for key, label in (("bytes_per_node", "core memory per node"), ("view_bytes_per_node", "view memory per node")):
     for b in rows.values():
         if key in b:

@@ -31,17 +31,17 @@ inline std::string_view Bytes(const std::uint8_t* data, std::size_t size) {
 // parents, each record agrees with its node, texts fit their records, and the
 // positions count the nodes in order.
 inline void CheckBuiltTree(const core::ClassTree& tree) {
-    int index = 0;
-    for (const core::TreeNode* n = tree.FirstNode(); n; n = n->Next(), ++index) {
+    int position = 0;
+    for (const core::TreeNode* n = tree.FirstNode(); n; n = n->Next(), ++position) {
         const core::TreeNode* parent = n->Parent();
         FUZZ_CHECK(n->Level() == (parent ? parent->Level() + 1 : 0));
         FUZZ_CHECK(n->Record().Level == n->Level());
         FUZZ_CHECK(n->Caption() == n->Record().Name.Text());
         FUZZ_CHECK(n->Caption().size() <= 50);
         FUZZ_CHECK(n->Record().UnitName.Text().size() <= 16);
-        FUZZ_CHECK(tree.PositionOf(n) == index);
+        FUZZ_CHECK(tree.PositionOf(n) == position);
     }
-    FUZZ_CHECK(index == tree.NodeCount());
+    FUZZ_CHECK(position == tree.NodeCount());
 }
 
 // Node by node in pre-order rather than as outlines, since the outline

@@ -216,9 +216,11 @@ void MainWindow::createMenus() {
             connect(action, &QAction::triggered, this,
                     [this, handler = row.handler] { runCommand([&] { (this->*handler)(); }); });
         // Opening a menu whose commands need nodes enables them by the tree as it is now.
-        if (row.needsNodes)
+        if (row.needsNodes) {
+            m_nodeCommands.push_back(action);
             connect(menu, &QMenu::aboutToShow, this, &MainWindow::refreshCommands,
                     Qt::UniqueConnection);
+        }
     }
 
     m_undoAction = command("N36");
@@ -293,19 +295,23 @@ void MainWindow::saveTreeFile(const std::string& fileName) {
 
 void MainWindow::refreshCommands() {
     const bool hasNodes = m_tree.NodeCount() > 0;
+    for (QAction* action : m_nodeCommands) action->setEnabled(hasNodes);
+}
+
+QString MainWindow::tableCaption(const QString& id) {
     for (const Command& row : commandTable())
-        if (row.needsNodes) command(row.id)->setEnabled(hasNodes);
+        if (QLatin1String(row.id) == id) return QString::fromUtf8(row.caption);
+    return {};
 }
 
 void MainWindow::refreshUndoCommands() {
-    auto refresh = [](QAction* action, const char* caption, const std::string& label,
-                      bool enabled) {
-        const QString text = QString::fromUtf8(caption);
-        action->setText(label.empty() ? text : text + " " + QString::fromStdString(label));
+    auto refresh = [](QAction* action, const std::string& label, bool enabled) {
+        const QString caption = tableCaption(action->objectName());
+        action->setText(label.empty() ? caption : caption + " " + QString::fromStdString(label));
         action->setEnabled(enabled);
     };
-    refresh(m_undoAction, "撤销", m_history.UndoLabel(), m_history.CanUndo());
-    refresh(m_redoAction, "重做", m_history.RedoLabel(), m_history.CanRedo());
+    refresh(m_undoAction, m_history.UndoLabel(), m_history.CanUndo());
+    refresh(m_redoAction, m_history.RedoLabel(), m_history.CanRedo());
 }
 
 void MainWindow::say(const char* utf8Text, const char* utf8Caption) {
@@ -314,9 +320,8 @@ void MainWindow::say(const char* utf8Text, const char* utf8Caption) {
 }
 
 void MainWindow::showException(const std::exception& e) {
-    m_dialogs->message(exceptionText(QString::fromStdString(e.what())),
-                       applicationTitle(QCoreApplication::applicationFilePath()),
-                       styleOf(MessageKind::Error));
+    showMessage(*m_dialogs, exceptionText(QString::fromStdString(e.what())),
+                applicationTitle(QCoreApplication::applicationFilePath()), MessageKind::Error);
 }
 
 bool MainWindow::event(QEvent* event) {
@@ -508,7 +513,8 @@ void MainWindow::showSearchOutcome(core::CaptionSearch::Outcome outcome) {
             say("已经是最后一个！", "提示");
             break;
     }
-    // Find next stays possible until a search comes up empty.
+    // A search that comes up empty disables Find next until the menu next
+    // enables the commands.
     m_findNextAction->setEnabled(outcome == Outcome::Found);
 }
 
@@ -564,7 +570,7 @@ void MainWindow::exportBranch(const ExportFormat& format) {
     const std::optional<QString> name =
         m_dialogs->saveFileName(QString::fromUtf8(format.filter), extension);
     if (!name || name->isEmpty() || !m_tree.Selected()) return;
-    core::ExportBranch(format.format, withDefaultExtension(*name, extension).toStdString(),
+    core::ExportBranch(format.branchFormat, withDefaultExtension(*name, extension).toStdString(),
                        *m_tree.Selected(), *m_progressWindow);
     say("保存成功！");
 }

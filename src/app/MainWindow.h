@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "BranchExport.h"
 #include "ClassTree.h"
@@ -37,7 +38,6 @@ class MainWindow : public QMainWindow {
 
     core::ClassTree& tree() { return m_tree; }
     ClassTreeModel& model() { return *m_model; }
-    Dialogs& dialogs() { return *m_dialogs; }
     core::FileState& fileState() { return m_fileState; }
     const core::CaptionSearch& search() const { return m_search; }
     QTreeView* treeView() const { return m_treeView; }
@@ -51,20 +51,6 @@ class MainWindow : public QMainWindow {
     static QString withDefaultExtension(const QString& fileName, const QString& extension);
 
     void loadTreeFile(const std::string& fileName);
-    void saveTreeFile(const std::string& fileName);
-    // Enables the commands that need nodes exactly when the tree has some.
-    void refreshCommands();
-    // Runs a command; an exception escaping it ends it and is shown to the user.
-    template <typename Command>
-    void runCommand(Command command) {
-        try {
-            command();
-        } catch (const std::exception& e) {
-            showException(e);
-        }
-    }
-    // The application's exception display.
-    void showException(const std::exception& e);
 
   protected:
     bool event(QEvent* event) override;
@@ -85,13 +71,30 @@ class MainWindow : public QMainWindow {
         bool hidden;
     };
     static std::span<const Command> commandTable();
+    // The caption a command has in the table.
+    static QString tableCaption(const QString& id);
 
     // What the save dialog of one of the three exports offers, and what it writes.
     struct ExportFormat {
         const char* filter;  // UTF-8, "description|pattern"
         const char* extension;
-        core::BranchFormat format;
+        core::BranchFormat branchFormat;
     };
+
+    // Runs a command; an exception escaping it ends it and is shown to the user.
+    template <typename Work>
+    void runCommand(Work work) {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            showException(e);
+        }
+    }
+    // The application's exception display.
+    void showException(const std::exception& e);
+    // Enables the commands that need nodes exactly when the tree has some.
+    void refreshCommands();
+    void saveTreeFile(const std::string& fileName);
 
     void createWidgets();
     void createMenus();
@@ -157,6 +160,8 @@ class MainWindow : public QMainWindow {
     QTreeView* m_treeView;
     QPlainTextEdit* m_unitNameEdit;
     QToolButton* m_storeUnitButton;
+    // The actions of the commands that need nodes.
+    std::vector<QAction*> m_nodeCommands;
     QAction* m_undoAction;
     QAction* m_redoAction;
     QAction* m_findNextAction;

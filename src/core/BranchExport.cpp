@@ -11,7 +11,7 @@ namespace core {
 
 namespace {
 
-// " 所在单元文件:" with an ASCII colon, as form 2 has always written it.
+// " 所在单元文件:" with an ASCII colon, as the paths have always been written.
 constexpr std::string_view kUnitFileLabelAscii =
     "\x20\xcb\xf9\xd4\xda\xb5\xa5\xd4\xaa\xce\xc4\xbc\xfe\x3a";
 // "<TITLE>DELPHI的VCL继承树</TITLE>"
@@ -29,7 +29,7 @@ std::string Repeat(std::string_view text, long long count) {
     return repeated;
 }
 
-// One "&nbsp;" more than form 1 has spaces, so that even a root's line starts
+// One "&nbsp;" more than the indented text has spaces, so that even a root's line starts
 // indented in the page.
 std::string HtmlIndent(std::int32_t level) {
     return Repeat("&nbsp;", Indent(level) + 1LL);
@@ -84,8 +84,8 @@ std::string NodePath(const TreeNode& node) {
     return path;
 }
 
-void ExportForm1(const std::string& fileName, const std::vector<const NodeRecord*>& branch,
-                 ProgressSink& progress) {
+void ExportIndentedText(const std::string& fileName, const std::vector<const NodeRecord*>& branch,
+                        ProgressSink& progress) {
     AtomicFile file(std::string(Trim(fileName)));
     std::string text;
     {
@@ -105,7 +105,7 @@ void ExportForm1(const std::string& fileName, const std::vector<const NodeRecord
     file.Commit();
 }
 
-void ExportForm2(const std::string& fileName, const TreeNode& node, ProgressSink& progress) {
+void ExportPaths(const std::string& fileName, const TreeNode& node, ProgressSink& progress) {
     AtomicFile file(std::string(Trim(fileName)));
     const TreeNode* end = node.NextOutsideBranch();
     int count = 0;
@@ -185,9 +185,9 @@ void ExportBranch(BranchFormat format, const std::string& fileName, const TreeNo
                   ProgressSink& progress) {
     switch (format) {
         case BranchFormat::IndentedText:
-            return ExportForm1(fileName, CollectBranch(node), progress);
+            return ExportIndentedText(fileName, CollectBranch(node), progress);
         case BranchFormat::Paths:
-            return ExportForm2(fileName, node, progress);
+            return ExportPaths(fileName, node, progress);
         case BranchFormat::Html:
             return ExportHtml(fileName, CollectBranch(node), progress);
     }

@@ -17,14 +17,14 @@ std::vector<const NodeRecord*> CollectBranch(const TreeNode& node);
 // The node's caption after those of its ancestors, each followed by "\".
 std::string NodePath(const TreeNode& node);
 
-// Form 1: per record, 3 spaces per stored level, the stored name, the label
-// " 所在单元文件：" and the unit name, CR LF; then one more CR LF.
-void ExportForm1(const std::string& fileName, const std::vector<const NodeRecord*>& branch,
-                 ProgressSink& progress);
+// The indented text (the menu's "形式1"): per record, 3 spaces per stored level, the stored name,
+// the label " 所在单元文件：" and the unit name, CR LF; then one more CR LF.
+void ExportIndentedText(const std::string& fileName, const std::vector<const NodeRecord*>& branch,
+                        ProgressSink& progress);
 
-// Form 2: per node of the branch, its path and unit name, both trimmed,
+// The paths (the menu's "形式2"): per node of the branch, its path and unit name, both trimmed,
 // joined by " 所在单元文件:" and followed by LF CR LF CR; then CR LF.
-void ExportForm2(const std::string& fileName, const TreeNode& node, ProgressSink& progress);
+void ExportPaths(const std::string& fileName, const TreeNode& node, ProgressSink& progress);
 
 // An HTML page with one line per record, indented with non-breaking spaces.
 void ExportHtml(const std::string& fileName, const std::vector<const NodeRecord*>& branch,
@@ -32,7 +32,7 @@ void ExportHtml(const std::string& fileName, const std::vector<const NodeRecord*
 
 enum class BranchFormat { IndentedText, Paths, Html };
 
-// Writes the branch of the node as form 1, form 2 or the HTML page.
+// Writes the branch of the node as indented text, as paths or as the HTML page.
 void ExportBranch(BranchFormat format, const std::string& fileName, const TreeNode& node,
                   ProgressSink& progress);
 

@@ -13,7 +13,7 @@ namespace core {
 class ClassTree;
 
 // One class of the tree: its caption, its record, and its row among its siblings.
-// Nodes are changed only through their ClassTree, which keeps the indices and
+// Nodes are changed only through their ClassTree, which keeps rows and positions and
 // tells its observer.
 class TreeNode {
   public:
@@ -175,7 +175,7 @@ class ClassTree {
     void RenumberRows(TreeNode* parent, int fromRow);
     void EnsureNumbered() const;
     void InvalidateOrder() { m_numberedPrefix = 0; }
-    // Positions from this node's on may change; those before it keep their indices.
+    // Positions from this node's on may change; those before it keep theirs.
     void InvalidateFrom(const TreeNode* node);
     // As InvalidateFrom, for what will stand at `row` under `holder` (counted
     // before the change).

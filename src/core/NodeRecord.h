@@ -50,6 +50,6 @@ static_assert(offsetof(NodeRecord, SavedPosition) == 72);
 static_assert(std::endian::native == std::endian::little);
 
 NodeRecord MakeNodeRecord(std::string_view name, std::string_view unitName, std::int32_t level,
-                          std::int32_t index = 0);
+                          std::int32_t savedPosition = 0);
 
 }  // namespace core

@@ -16,8 +16,8 @@ std::string ExecutablePath();
 std::string SettingsFilePath(const std::string& executablePath = ExecutablePath());
 
 void ReadSettings(const IniFile& ini, FileState& state);
-// Writes CurrentFile, and the selected node's index when a node is selected
-// (otherwise the stored index stays), then writes the file.
+// Writes CurrentFile, and the selected node's position when a node is selected
+// (otherwise the stored one stays), then writes the file.
 void WriteSettings(IniFile& ini, const ClassTree& tree, const FileState& state);
 
 }  // namespace core

@@ -136,10 +136,10 @@ std::string EncodeTreeFile(const ClassTree& tree, ProgressSink& progress) {
     {
         ProgressScope scope(progress, tree.NodeCount());
         payload.reserve(static_cast<std::size_t>(tree.NodeCount()) * kNodeRecordSize);
-        std::int32_t index = 0;
+        std::int32_t position = 0;
         for (const TreeNode* node = tree.FirstNode(); node; node = node->Next()) {
             const NodeRecord rec = MakeNodeRecord(node->Caption(), node->Record().UnitName.Text(),
-                                                  node->Level(), index++);
+                                                  node->Level(), position++);
             payload.append(reinterpret_cast<const char*>(&rec), kNodeRecordSize);
             scope.Advance(1, rec.Name.Text());
         }

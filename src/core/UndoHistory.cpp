@@ -146,11 +146,11 @@ class NodeStep : public UndoStep {
     void Swap(ClassTree& tree) {
         TreeNode* node = NodeAtPath(tree, m_place);
         std::string caption(node->Caption());
-        const NodeRecord data = node->Record();
+        const NodeRecord record = node->Record();
         tree.SetRecord(node, m_record);
         tree.SetCaption(node, m_caption);
         m_caption = std::move(caption);
-        m_record = data;
+        m_record = record;
     }
 
     RowPath m_place;
@@ -166,7 +166,7 @@ UndoHistory::UndoHistory(ClassTree& tree, std::function<void()> changed)
 UndoHistory::~UndoHistory() = default;
 
 template <typename Edit>
-void UndoHistory::Record(std::string label, Edit edit) {
+void UndoHistory::Perform(std::string label, Edit edit) {
     RowPath selectedBefore = PathOf(m_tree.Selected());
     std::unique_ptr<UndoStep> step = edit();
     m_undone.clear();
@@ -175,11 +175,11 @@ void UndoHistory::Record(std::string label, Edit edit) {
     m_changed();
 }
 
-TreeNode* UndoHistory::Add(TreeNode* parent, std::string_view text, const NodeRecord& data,
+TreeNode* UndoHistory::Add(TreeNode* parent, std::string_view caption, const NodeRecord& record,
                            std::string label) {
     TreeNode* node = nullptr;
-    Record(std::move(label), [&] {
-        node = m_tree.AppendChild(parent, text, data);
+    Perform(std::move(label), [&] {
+        node = m_tree.AppendChild(parent, caption, record);
         auto step = std::make_unique<BranchStep>(node);
         m_tree.Select(node);
         return step;
@@ -188,7 +188,7 @@ TreeNode* UndoHistory::Add(TreeNode* parent, std::string_view text, const NodeRe
 }
 
 void UndoHistory::Delete(TreeNode* node, std::string label) {
-    Record(std::move(label), [&] {
+    Perform(std::move(label), [&] {
         auto step = std::make_unique<BranchStep>(node);
         step->Redo(m_tree);
         return step;
@@ -197,26 +197,26 @@ void UndoHistory::Delete(TreeNode* node, std::string label) {
 
 void UndoHistory::MoveTo(TreeNode* node, TreeNode* dest, std::string label) {
     if (dest && dest->IsInBranchOf(node)) return;
-    Record(std::move(label), [&] {
+    Perform(std::move(label), [&] {
         auto step = std::make_unique<MoveStep>(node, dest);
         step->Redo(m_tree);
         return step;
     });
 }
 
-void UndoHistory::Rename(TreeNode* node, std::string_view text, std::string label) {
-    Record(std::move(label), [&] {
+void UndoHistory::Rename(TreeNode* node, std::string_view caption, std::string label) {
+    Perform(std::move(label), [&] {
         auto step = std::make_unique<NodeStep>(node);
-        m_tree.Rename(node, text);
+        m_tree.Rename(node, caption);
         return step;
     });
 }
 
-void UndoHistory::SetRecord(TreeNode* node, const NodeRecord& data, std::string label) {
-    if (std::memcmp(&node->Record(), &data, sizeof data) == 0) return;
-    Record(std::move(label), [&] {
+void UndoHistory::SetRecord(TreeNode* node, const NodeRecord& record, std::string label) {
+    if (std::memcmp(&node->Record(), &record, sizeof record) == 0) return;
+    Perform(std::move(label), [&] {
         auto step = std::make_unique<NodeStep>(node);
-        m_tree.SetRecord(node, data);
+        m_tree.SetRecord(node, record);
         return step;
     });
 }

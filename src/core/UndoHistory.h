@@ -32,14 +32,14 @@ class UndoHistory {
     ClassTree& Tree() const { return m_tree; }
 
     // Appends a node under `parent` (a root when null) and selects it.
-    TreeNode* Add(TreeNode* parent, std::string_view text, const NodeRecord& data,
+    TreeNode* Add(TreeNode* parent, std::string_view caption, const NodeRecord& record,
                   std::string label);
     void Delete(TreeNode* node, std::string label);
     // As ClassTree::MoveTo; a refused move is no edit.
     void MoveTo(TreeNode* node, TreeNode* dest, std::string label);
-    void Rename(TreeNode* node, std::string_view text, std::string label);
+    void Rename(TreeNode* node, std::string_view caption, std::string label);
     // A record equal to the node's own, byte for byte, is no edit.
-    void SetRecord(TreeNode* node, const NodeRecord& data, std::string label);
+    void SetRecord(TreeNode* node, const NodeRecord& record, std::string label);
 
     bool CanUndo() const { return !m_done.empty(); }
     bool CanRedo() const { return !m_undone.empty(); }
@@ -62,7 +62,7 @@ class UndoHistory {
 
     // Runs `edit`, which changes the tree and returns the step that undoes it.
     template <typename Edit>
-    void Record(std::string label, Edit edit);
+    void Perform(std::string label, Edit edit);
 
     ClassTree& m_tree;
     std::function<void()> m_changed;

@@ -469,34 +469,6 @@ TEST_F(EditingTest, FindAsksForATextAndShowsTheHit) {
     }
 }
 
-TEST_F(EditingTest, FindComparesWholeCharacters) {
-    // 0x81 0x41 and 0x81 0x61 are two different characters, 丄 and 乤, whose
-    // second bytes are "A" and "a".
-    const std::string upper = "\x81\x41";
-    const std::string lower = "\x81\x61";
-    struct Case {
-        const char* label;
-        QString answer;
-        int findPos;
-    } cases[] = {
-        {"the character itself", Q("\xe4\xb8\x84"), 0},
-        {"the other character", Q("\xe4\xb9\xa4"), 1},
-        {"ASCII after it", Q("bc"), 0},
-        {"from its second byte on", Q("abc"), -1},
-        {"the character, then ASCII", Q("\xe4\xb8\x84") + "b", 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        MainWindow& window = StartWith("");
-        window.tree().AppendRoot("X" + upper + "BC",
-                                 core::MakeNodeRecord("X" + upper + "BC", "", 0));
-        window.tree().AppendRoot(lower, core::MakeNodeRecord(lower, "", 0));
-        Find(c.answer);
-        EXPECT_EQ(c.findPos, window.search().LastHit());
-        EXPECT_EQ(c.findPos >= 0 ? 0u : 1u, dialogs->Messages.size()) << Shown();
-    }
-}
-
 TEST_F(EditingTest, FindNextGoesOnToTheLastHitAndStops) {
     MainWindow& window = StartWith(kFindTree);
     Click(window, "TControl");

@@ -86,12 +86,12 @@ const Export kExports[] = {
     {"form 1", "N16", "文本形式1(*.txt)|*.txt", "txt",
      [](const std::string& fileName, const core::TreeNode& node) {
          core::NoProgress progress;
-         core::ExportForm1(fileName, core::CollectBranch(node), progress);
+         core::ExportIndentedText(fileName, core::CollectBranch(node), progress);
      }},
     {"form 2", "N21", "文本形式2(*.txt)|*.txt", "txt",
      [](const std::string& fileName, const core::TreeNode& node) {
          core::NoProgress progress;
-         core::ExportForm2(fileName, node, progress);
+         core::ExportPaths(fileName, node, progress);
      }},
     {"html", "N10", "网页形式(*.htm)|*.htm", "htm",
      [](const std::string& fileName, const core::TreeNode& node) {
@@ -124,12 +124,7 @@ class ExportTest : public WindowTest {
         window.tree().Select(Selected());
         return window;
     }
-    core::TreeNode* Selected() {
-        for (core::TreeNode* n = window->tree().FirstNode(); n; n = n->Next())
-            if (n->Caption() == kSelected) return n;
-        ADD_FAILURE() << "no node " << kSelected;
-        return nullptr;
-    }
+    core::TreeNode* Selected() { return Find(window->tree(), kSelected); }
     void Run(const Export& e, std::optional<QString> answer) {
         dialogs->FileAnswers = {std::move(answer)};
         Pick(*window, e.command);

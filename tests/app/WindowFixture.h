@@ -61,10 +61,7 @@ inline void Pick(MainWindow& window, const char* id) {
 
 // The first node in pre-order with this caption.
 inline core::TreeNode* Node(MainWindow& window, std::string_view caption) {
-    for (core::TreeNode* n = window.tree().FirstNode(); n; n = n->Next())
-        if (n->Caption() == caption) return n;
-    ADD_FAILURE() << "no node " << caption;
-    return nullptr;
+    return Find(window.tree(), caption);
 }
 
 inline QModelIndex IndexOf(MainWindow& window, std::string_view caption) {

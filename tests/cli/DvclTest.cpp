@@ -187,10 +187,10 @@ TEST_F(DvclTest, ExportWritesTheBranchOfTheNodeAtIndex) {
     } cases[] = {
         {{"form1", "--node", "1"},
          [&](const std::string& out) {
-             core::ExportForm1(out, core::CollectBranch(persistent), progress);
+             core::ExportIndentedText(out, core::CollectBranch(persistent), progress);
          }},
         {{"form2", "--node", "1"},
-         [&](const std::string& out) { core::ExportForm2(out, persistent, progress); }},
+         [&](const std::string& out) { core::ExportPaths(out, persistent, progress); }},
         {{"html", "--node", "1"},
          [&](const std::string& out) {
              core::ExportHtml(out, core::CollectBranch(persistent), progress);

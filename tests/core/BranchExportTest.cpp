@@ -22,11 +22,11 @@ std::string Gbk(const std::string& utf8) {
 class BranchExportTest : public ::testing::Test {
   protected:
     std::string Form1(const TreeNode& node) {
-        core::ExportForm1(dir / "out.txt", core::CollectBranch(node), progress);
+        core::ExportIndentedText(dir / "out.txt", core::CollectBranch(node), progress);
         return ReadFile(dir / "out.txt");
     }
     std::string Form2(const TreeNode& node) {
-        core::ExportForm2(dir / "out.txt", node, progress);
+        core::ExportPaths(dir / "out.txt", node, progress);
         return ReadFile(dir / "out.txt");
     }
     std::string Html(const TreeNode& node) {
@@ -141,9 +141,9 @@ TEST_F(BranchExportTest, FileThatCannotBeCreatedIsReportedAndNothingIsWritten) {
     const TreeNode& root = *tree.FirstNode();
     const std::function<void(const std::string&)> writers[] = {
         [&](const std::string& name) {
-            core::ExportForm1(name, core::CollectBranch(root), progress);
+            core::ExportIndentedText(name, core::CollectBranch(root), progress);
         },
-        [&](const std::string& name) { core::ExportForm2(name, root, progress); },
+        [&](const std::string& name) { core::ExportPaths(name, root, progress); },
         [&](const std::string& name) {
             core::ExportHtml(name, core::CollectBranch(root), progress);
         },
@@ -166,7 +166,7 @@ TEST_F(BranchExportTest, FileThatCannotBeCreatedIsReportedAndNothingIsWritten) {
     const rlimit limit{256u << 20, 256u << 20};
     setrlimit(RLIMIT_AS, &limit);
     core::NoProgress progress;
-    core::ExportForm1("/dev/null", core::CollectBranch(node), progress);
+    core::ExportIndentedText("/dev/null", core::CollectBranch(node), progress);
     _exit(0);
 }
 

@@ -32,7 +32,7 @@ TEST(SearchTest, MatchesCharactersNotLooseBytes) {
         EXPECT_EQ(c.found, core::ContainsText(c.caption, core::FoldCase(c.text))) << c.label;
 }
 
-TEST(SearchTest, FindsTheFirstHitFromAnIndexOn) {
+TEST(SearchTest, FindsTheFirstHitFromAPositionOn) {
     const core::ClassTree tree = BuildTree("TObject\n   TComponent\n      TControl\nTCollection\n");
     EXPECT_EQ(1, core::FindCaption(tree, "tco", 0));
     EXPECT_EQ(2, core::FindCaption(tree, "tco", 2));

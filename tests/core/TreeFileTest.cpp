@@ -143,7 +143,7 @@ TEST(TreeFileDecodeTest, LoadedRecordsTakeTheDepthOfTheirNodes) {
         ASSERT_EQ(n->Level(), n->Record().Level) << n->Caption();  // before exporting gigabytes
 
     TempDir dir;
-    core::ExportForm1(dir / "form1.txt", core::CollectBranch(*tree.FirstNode()), progress);
+    core::ExportIndentedText(dir / "form1.txt", core::CollectBranch(*tree.FirstNode()), progress);
     const std::string label(core::kUnitFileLabel);
     EXPECT_EQ("A" + label + "UA\r\n   B" + label + "UB\r\n      C" + label + "UC\r\n\r\n",
               ReadFile(dir / "form1.txt"));
@@ -379,9 +379,9 @@ TEST_F(TreeFileTest, HundredThousandDeepChainNeedsNoRecursion) {
             form1 += std::string(3 * std::size_t(d), ' ') + name + label + "U\r\n";
             form2 += path + " \xcb\xf9\xd4\xda\xb5\xa5\xd4\xaa\xce\xc4\xbc\xfe:U\n\r\n\r";
         }
-        core::ExportForm1(dir / "form1.txt", core::CollectBranch(low), progress);
+        core::ExportIndentedText(dir / "form1.txt", core::CollectBranch(low), progress);
         EXPECT_TRUE(ReadFile(dir / "form1.txt") == form1 + "\r\n");
-        core::ExportForm2(dir / "form2.txt", low, progress);
+        core::ExportPaths(dir / "form2.txt", low, progress);
         EXPECT_TRUE(ReadFile(dir / "form2.txt") == form2 + "\r\n");
         core::ExportHtml(dir / "page.htm", core::CollectBranch(low), progress);
         EXPECT_NE(std::string::npos,

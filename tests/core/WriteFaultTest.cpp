@@ -98,14 +98,14 @@ const Writer kWriters[] = {
     {"export form 1",
      [](const core::ClassTree& tree, const std::string& file) {
          RecordingProgress progress;
-         core::ExportForm1(file, core::CollectBranch(*tree.FirstNode()), progress);
+         core::ExportIndentedText(file, core::CollectBranch(*tree.FirstNode()), progress);
          return std::string("(no error)");
      },
      Unchanged},
     {"export form 2",
      [](const core::ClassTree& tree, const std::string& file) {
          RecordingProgress progress;
-         core::ExportForm2(file, *tree.FirstNode(), progress);
+         core::ExportPaths(file, *tree.FirstNode(), progress);
          return std::string("(no error)");
      },
      Unchanged},
