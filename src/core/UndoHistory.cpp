@@ -81,8 +81,9 @@ class BranchStep : public UndoStep {
 
 // A branch moved by drag and drop. Undo puts it back and restores what the
 // move changed: the expanded states in the branch and those of the target and
-// of the former parent. The records' depths need nothing: moving the branch
-// back gives them their old depths again. Redo moves it again.
+// of the former parent. The records' depths need nothing: the loader, the add
+// commands and every move keep them equal to their nodes' depths, so moving
+// the branch back gives them their old depths again. Redo moves it again.
 class MoveStep : public UndoStep {
   public:
     // Made before the move.
