@@ -87,34 +87,26 @@ void BM_CollectBranch(benchmark::State& state) {
 }
 
 // Exports the root's branch, which is the whole tree.
-template <typename Export>
-void RunExport(benchmark::State& state, Export write) {
+void RunExport(benchmark::State& state, core::BranchFormat format) {
     const core::ClassTree tree = bench::MakeTree(state.range(0));
     const core::TreeNode* root = tree.FirstNode();
     core::NoProgress progress;
     const std::string fileName = kOutFolder + "/orvessa-bench-export";
-    for (auto _ : state) write(fileName, *root, progress);
+    for (auto _ : state) core::ExportBranch(format, fileName, *root, progress);
     unlink(fileName.c_str());
     SetRates(state, state.range(0), 0);
 }
 
 void BM_ExportIndentedText(benchmark::State& state) {
-    RunExport(state, [](const std::string& name, const core::TreeNode& root,
-                        core::ProgressSink& progress) {
-        core::ExportIndentedText(name, core::CollectBranch(root), progress);
-    });
+    RunExport(state, core::BranchFormat::IndentedText);
 }
 
 void BM_ExportPaths(benchmark::State& state) {
-    RunExport(state, [](const std::string& name, const core::TreeNode& root,
-                        core::ProgressSink& progress) { core::ExportPaths(name, root, progress); });
+    RunExport(state, core::BranchFormat::Paths);
 }
 
 void BM_ExportHtml(benchmark::State& state) {
-    RunExport(state, [](const std::string& name, const core::TreeNode& root,
-                        core::ProgressSink& progress) {
-        core::ExportHtml(name, core::CollectBranch(root), progress);
-    });
+    RunExport(state, core::BranchFormat::Html);
 }
 
 std::size_t HeapBytesInUse() {

@@ -78,26 +78,14 @@ struct Export {
     const char* command;
     const char* filter;
     QString suffix;
-    // Writes the branch of `node` with the core writer, as the command should.
-    void (*write)(const std::string& fileName, const core::TreeNode& node);
+    // What the command should write, with the core writer.
+    core::BranchFormat format;
 };
 
 const Export kExports[] = {
-    {"form 1", "N16", "文本形式1(*.txt)|*.txt", "txt",
-     [](const std::string& fileName, const core::TreeNode& node) {
-         core::NoProgress progress;
-         core::ExportIndentedText(fileName, core::CollectBranch(node), progress);
-     }},
-    {"form 2", "N21", "文本形式2(*.txt)|*.txt", "txt",
-     [](const std::string& fileName, const core::TreeNode& node) {
-         core::NoProgress progress;
-         core::ExportPaths(fileName, node, progress);
-     }},
-    {"html", "N10", "网页形式(*.htm)|*.htm", "htm",
-     [](const std::string& fileName, const core::TreeNode& node) {
-         core::NoProgress progress;
-         core::ExportHtml(fileName, core::CollectBranch(node), progress);
-     }},
+    {"form 1", "N16", "文本形式1(*.txt)|*.txt", "txt", core::BranchFormat::IndentedText},
+    {"form 2", "N21", "文本形式2(*.txt)|*.txt", "txt", core::BranchFormat::Paths},
+    {"html", "N10", "网页形式(*.htm)|*.htm", "htm", core::BranchFormat::Html},
 };
 
 // Every file and folder under `root` with its contents ("<dir>" for folders),
@@ -144,7 +132,8 @@ TEST_F(ExportTest, WritesTheSelectedBranchAsTheCoreWriterDoesUnderTheCompletedNa
     MainWindow& window = StartWithTree();
     fs::create_directory(dir / "out");
     for (const Export& e : kExports) {
-        e.write(dir / "expected", *Selected());
+        core::NoProgress progress;
+        core::ExportBranch(e.format, dir / "expected", *Selected(), progress);
         const std::string expected = ReadFile(dir / "expected");
         const std::string completed = dir / ("out/branch." + e.suffix.toStdString());
         struct Case {

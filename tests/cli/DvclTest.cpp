@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -181,24 +180,16 @@ TEST_F(DvclTest, ExportWritesTheBranchOfTheNodeAtIndex) {
     const core::ClassTree tree = core::DecodeTreeFile(ReadFile(file), progress);
     const core::TreeNode& persistent = *tree.NodeAt(1);
     const core::TreeNode& root = *tree.NodeAt(0);
+    // What the window writes for the same branch.
     const struct {
         std::vector<std::string> args;
-        std::function<void(const std::string&)> expected;
+        core::BranchFormat format;
+        const core::TreeNode& node;
     } cases[] = {
-        {{"form1", "--node", "1"},
-         [&](const std::string& out) {
-             core::ExportIndentedText(out, core::CollectBranch(persistent), progress);
-         }},
-        {{"form2", "--node", "1"},
-         [&](const std::string& out) { core::ExportPaths(out, persistent, progress); }},
-        {{"html", "--node", "1"},
-         [&](const std::string& out) {
-             core::ExportHtml(out, core::CollectBranch(persistent), progress);
-         }},
-        {{"html"},
-         [&](const std::string& out) {
-             core::ExportHtml(out, core::CollectBranch(root), progress);
-         }},
+        {{"form1", "--node", "1"}, core::BranchFormat::IndentedText, persistent},
+        {{"form2", "--node", "1"}, core::BranchFormat::Paths, persistent},
+        {{"html", "--node", "1"}, core::BranchFormat::Html, persistent},
+        {{"html"}, core::BranchFormat::Html, root},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"export", c.args[0], file, dir / "out"};
@@ -206,7 +197,7 @@ TEST_F(DvclTest, ExportWritesTheBranchOfTheNodeAtIndex) {
         const Result r = Dvcl(args);
         EXPECT_EQ(r.out + r.err, "") << Describe(args);
         EXPECT_EQ(r.code, 0) << Describe(args);
-        c.expected(dir / "expected");
+        core::ExportBranch(c.format, dir / "expected", c.node, progress);
         EXPECT_EQ(ReadFile(dir / "expected"), ReadFile(dir / "out")) << Describe(args);
     }
 }

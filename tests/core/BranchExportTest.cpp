@@ -21,18 +21,15 @@ std::string Gbk(const std::string& utf8) {
 
 class BranchExportTest : public ::testing::Test {
   protected:
+    std::string Written(core::BranchFormat format, const TreeNode& node) {
+        core::ExportBranch(format, dir / "out", node, progress);
+        return ReadFile(dir / "out");
+    }
     std::string Form1(const TreeNode& node) {
-        core::ExportIndentedText(dir / "out.txt", core::CollectBranch(node), progress);
-        return ReadFile(dir / "out.txt");
+        return Written(core::BranchFormat::IndentedText, node);
     }
-    std::string Form2(const TreeNode& node) {
-        core::ExportPaths(dir / "out.txt", node, progress);
-        return ReadFile(dir / "out.txt");
-    }
-    std::string Html(const TreeNode& node) {
-        core::ExportHtml(dir / "out.htm", core::CollectBranch(node), progress);
-        return ReadFile(dir / "out.htm");
-    }
+    std::string Form2(const TreeNode& node) { return Written(core::BranchFormat::Paths, node); }
+    std::string Html(const TreeNode& node) { return Written(core::BranchFormat::Html, node); }
 
     TempDir dir;
     RecordingProgress progress;
@@ -139,19 +136,11 @@ TEST_F(BranchExportTest, FileThatCannotBeCreatedIsReportedAndNothingIsWritten) {
     std::filesystem::create_directory(dir / "folder.txt");
     WriteFile(dir / "old.txt", "old");
     const TreeNode& root = *tree.FirstNode();
-    const std::function<void(const std::string&)> writers[] = {
-        [&](const std::string& name) {
-            core::ExportIndentedText(name, core::CollectBranch(root), progress);
-        },
-        [&](const std::string& name) { core::ExportPaths(name, root, progress); },
-        [&](const std::string& name) {
-            core::ExportHtml(name, core::CollectBranch(root), progress);
-        },
-    };
-    for (const auto& write : writers) {
+    for (core::BranchFormat format :
+         {core::BranchFormat::IndentedText, core::BranchFormat::Paths, core::BranchFormat::Html}) {
         for (const std::string& name : {dir / "folder.txt", dir / "missing/out.txt"}) {
             try {
-                write(name);
+                core::ExportBranch(format, name, root, progress);
                 ADD_FAILURE() << name << " written";
             } catch (const core::Error& e) {
                 EXPECT_EQ("Cannot create file " + name, e.what());

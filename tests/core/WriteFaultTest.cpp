@@ -77,6 +77,19 @@ struct Writer {
     std::function<std::string(const std::string& file, const std::string& treeMessage)> message;
 };
 
+std::string Unchanged(const std::string&, const std::string& treeMessage);
+
+// Exports the first root's branch.
+Writer ExportWriter(const char* label, core::BranchFormat format) {
+    return {label,
+            [format](const core::ClassTree& tree, const std::string& file) {
+                RecordingProgress progress;
+                core::ExportBranch(format, file, *tree.FirstNode(), progress);
+                return std::string("(no error)");
+            },
+            Unchanged};
+}
+
 std::string Unchanged(const std::string&, const std::string& treeMessage) {
     return treeMessage;
 }
@@ -95,27 +108,9 @@ const Writer kWriters[] = {
          return std::string("(no error)");
      },
      Unchanged},
-    {"export form 1",
-     [](const core::ClassTree& tree, const std::string& file) {
-         RecordingProgress progress;
-         core::ExportIndentedText(file, core::CollectBranch(*tree.FirstNode()), progress);
-         return std::string("(no error)");
-     },
-     Unchanged},
-    {"export form 2",
-     [](const core::ClassTree& tree, const std::string& file) {
-         RecordingProgress progress;
-         core::ExportPaths(file, *tree.FirstNode(), progress);
-         return std::string("(no error)");
-     },
-     Unchanged},
-    {"export HTML",
-     [](const core::ClassTree& tree, const std::string& file) {
-         RecordingProgress progress;
-         core::ExportHtml(file, core::CollectBranch(*tree.FirstNode()), progress);
-         return std::string("(no error)");
-     },
-     Unchanged},
+    ExportWriter("export form 1", core::BranchFormat::IndentedText),
+    ExportWriter("export form 2", core::BranchFormat::Paths),
+    ExportWriter("export HTML", core::BranchFormat::Html),
     {"settings",
      [](const core::ClassTree& tree, const std::string& file) {
          core::IniFile ini(file);
