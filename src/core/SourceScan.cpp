@@ -180,6 +180,7 @@ class UnitReader {
     // The tokens read last, for the name before "= class"; cleared when the
     // file changes, whose text they point into.
     std::vector<PascalToken> m_recent;
+    std::unordered_set<int> m_readIncludes;
 };
 
 class Scanner {
@@ -295,6 +296,9 @@ void UnitReader::OpenInclude(const PascalToken& token) {
                        "include file " + std::string(token.Text) + " includes itself");
         return;
     }
+    // Read again, an include file gives the same declarations: only the cost
+    // would grow, with the square of the text or worse where includes nest.
+    if (!m_readIncludes.insert(*file).second) return;
     if (auto frame = m_scanner.Load(*file, token.Line, includer)) {
         m_frames.push_back(std::move(frame));
         m_recent.clear();
@@ -578,6 +582,8 @@ std::unique_ptr<Frame> Scanner::Load(int file, int line, int reportFile) {
 }
 
 std::optional<int> Scanner::ResolveInclude(int includer, std::string_view name) {
+    // The system would read the name only up to a NUL: another file's name.
+    if (name.find('\0') != std::string_view::npos) return std::nullopt;
     std::string written(name);
     std::replace(written.begin(), written.end(), '\\', '/');
     std::vector<fs::path> spellings = {written};

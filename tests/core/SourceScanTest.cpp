@@ -197,6 +197,18 @@ const ScanCase kConditionalsAndRepeats[] = {
 INSTANTIATE_TEST_SUITE_P(Conditionals, ScanTable, testing::ValuesIn(kConditionalsAndRepeats),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// a.pas includes 0.inc twice, each of those the next twice, and the last
+// declares TDeep: read every time, the files would be read 2^depth times.
+Files IncludedTwiceEach(int depth) {
+    Files files = {{"a.pas", Unit("A", "type\n{$I 0.inc}\n{$I 0.inc}")}};
+    for (int i = 0; i < depth; ++i) {
+        const std::string next = "{$I " + std::to_string(i + 1) + ".inc}\n";
+        files.push_back({std::to_string(i) + ".inc", next + next});
+    }
+    files.push_back({std::to_string(depth) + ".inc", "TDeep = class end;\n"});
+    return files;
+}
+
 const ScanCase kUnits[] = {
     {"UnitProgramLibraryAndDottedNames",
      {{"classes.pas", "unit System.Classes platform;\ninterface\ntype TA = class end;\nend.\n"},
@@ -235,6 +247,13 @@ const ScanCase kUnits[] = {
       {"parent.inc", "TBase)"}},
      {"TBase -", "T\xC0\xE0(TBase) A"},
      {"a.pas:3: parent TBase of T\xC0\xE0 is not declared"}},
+    {"AnIncludeIsReadOncePerUnit", IncludedTwiceEach(30), {"TDeep(TObject) A", "TObject -"}},
+    {"IncludeNameWithANulNamesNoFile",
+     // The system would read the name only up to the NUL.
+     {{"a.pas", Unit("A", std::string("type\n{$I real.inc") + '\0' + "x}")},
+      {"real.inc", "TReal = class end;\n"}},
+     {"TObject -", "TReal(TObject) real"},
+     {"a.pas:4: include file real.inc"}},
 };
 INSTANTIATE_TEST_SUITE_P(Units, ScanTable, testing::ValuesIn(kUnits),
                          [](const auto& info) { return std::string(info.param.Name); });
