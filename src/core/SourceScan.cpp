@@ -26,6 +26,9 @@ constexpr std::size_t kNameCapacity = sizeof(NodeRecord::Name.Bytes);
 constexpr std::size_t kUnitCapacity = sizeof(NodeRecord::UnitName.Bytes);
 // Deeper include chains are taken for loops the guard below does not see.
 constexpr std::size_t kMaxIncludeDepth = 32;
+// Deeper nesting is taken for a malformed file: each level lengthens the
+// names of all the classes below it.
+constexpr int kMaxNesting = 32;
 
 std::string Lower(std::string_view text) {
     std::string lower(text);
@@ -138,9 +141,13 @@ class UnitReader {
         BlockKind Kind;
         std::string Key;   // a class's lookup name, without arity
         std::string Name;  // a class's name as the tree shows it
+        int Nesting = 0;   // a class's: 1 for one at unit level
         // Inside a class: whether a "type" section is open, where nested
         // classes are declared.
         bool TypeSection = false;
+        // Index of the innermost class block up to this one, -1 for none:
+        // code that leaves blocks open costs no walk down to it.
+        int InnermostClass = -1;
     };
 
     const PascalToken* Next();
@@ -167,8 +174,9 @@ class UnitReader {
     std::optional<ParentName> ReadParentList();
     void SkipAsm();
     bool InsideBody() const { return !m_blocks.empty() && m_blocks.back().Kind != BlockKind::Code; }
-    void Open(BlockKind kind) { m_blocks.push_back({kind, {}, {}}); }
-    Block* InnermostClass();
+    void Open(BlockKind kind) { Push({kind, {}, {}}); }
+    void Push(Block block);
+    const Block* InnermostClass() const;
     void OpenInclude(const PascalToken& token);
 
     Scanner& m_scanner;
@@ -217,6 +225,8 @@ class Scanner {
     bool ReadUnitFile(int file, bool withoutClause);
     std::vector<int> ResolveParents();
     std::optional<int> Resolve(int index);
+    std::optional<int> FindInUsedUnits(int index, const std::string& key);
+    const std::unordered_map<int, std::vector<int>>& UnitPositions(int usesList);
     std::optional<int> FindInUnit(int unit, const std::string& key, int except) const;
     int UndeclaredParent(int index);
     void BreakLoops(std::vector<int>& parents);
@@ -229,8 +239,11 @@ class Scanner {
     std::vector<bool> m_included;
     std::vector<Unit> m_units;
     std::unordered_map<std::string, int> m_unitOfName;
+    std::unordered_set<std::size_t> m_unitNameLengths;
     std::vector<Declaration> m_declarations;
     std::vector<std::vector<std::string>> m_usesLists;
+    // Of each uses list looked into: unit → its positions in the list.
+    std::unordered_map<int, std::unordered_map<int, std::vector<int>>> m_unitPositions;
     std::unordered_map<std::string, std::vector<int>> m_declarationsOfKey;
     std::vector<Undeclared> m_undeclared;
     std::unordered_set<std::string> m_warned;
@@ -316,10 +329,16 @@ bool UnitReader::FollowsEquals() const {
     return before && before->IsSymbol('=');
 }
 
-UnitReader::Block* UnitReader::InnermostClass() {
-    for (auto block = m_blocks.rbegin(); block != m_blocks.rend(); ++block)
-        if (block->Kind == BlockKind::Class) return &*block;
-    return nullptr;
+void UnitReader::Push(Block block) {
+    block.InnermostClass = block.Kind == BlockKind::Class ? static_cast<int>(m_blocks.size())
+                           : m_blocks.empty()             ? -1
+                                                          : m_blocks.back().InnermostClass;
+    m_blocks.push_back(std::move(block));
+}
+
+const UnitReader::Block* UnitReader::InnermostClass() const {
+    const int index = m_blocks.empty() ? -1 : m_blocks.back().InnermostClass;
+    return index < 0 ? nullptr : &m_blocks[index];
 }
 
 void UnitReader::Handle(const PascalToken& token) {
@@ -471,8 +490,17 @@ void UnitReader::ReadClass(const PascalToken& keyword) {
         !m_blocks.back().TypeSection)
         m_blocks.pop_back();
 
+    const Block* outer = InnermostClass();
+    const int nesting = outer ? outer->Nesting + 1 : 1;
+    if (nesting > kMaxNesting) {
+        m_scanner.Warn(declaration.File, keyword.Line,
+                       declaration.Name + " is nested more than " + std::to_string(kMaxNesting) +
+                           " deep and is left out");
+        if (hasBody) Open(BlockKind::Body);
+        return;
+    }
     std::string lookupName = declaration.Name;
-    if (const Block* outer = InnermostClass()) {
+    if (outer) {
         declaration.Scope = outer->Key;
         lookupName = outer->Key + "." + lookupName;
         declaration.Name = outer->Name + "." + declaration.Name;
@@ -492,7 +520,7 @@ void UnitReader::ReadClass(const PascalToken& keyword) {
     declaration.Line = keyword.Line;
     declaration.UsesList = m_usesList;
     declaration.UsesCount = static_cast<int>(m_scanner.UsesList(m_usesList).size());
-    if (hasBody) m_blocks.push_back({BlockKind::Class, Lower(lookupName), declaration.Name});
+    if (hasBody) Push({BlockKind::Class, Lower(lookupName), declaration.Name, nesting});
     m_scanner.Declare(std::move(declaration));
 }
 
@@ -660,6 +688,7 @@ int Scanner::UnitNamed(const std::string& name, int file, int line) {
         m_unitOfName.try_emplace(FoldCase(name), static_cast<int>(m_units.size()));
     if (fresh) {
         m_units.push_back({name, {}, -1});
+        m_unitNameLengths.insert(name.size());
         if (name.size() > kUnitCapacity)
             Warn(
                 file, line,
@@ -710,17 +739,16 @@ std::optional<int> Scanner::Resolve(int index) {
                 FindInUnit(declaration.Unit, LookupKey(scope + "." + dotted, parent.Arity), index))
             return found;
     if (auto found = FindInUnit(declaration.Unit, key, index)) return found;
-    // Every unit uses System before the units it names.
-    const std::vector<std::string>& uses = m_usesLists[declaration.UsesList];
-    for (int i = declaration.UsesCount; i-- > -1;) {
-        const auto unit = m_unitOfName.find(i < 0 ? "SYSTEM" : uses[i]);
-        if (unit == m_unitOfName.end()) continue;
-        if (auto found = FindInUnit(unit->second, key, index)) return found;
-    }
-    // "Classes.TComponent": the unit named before the class.
+    if (auto found = FindInUsedUnits(index, key)) return found;
+    // "Classes.TComponent": the unit named before the class. Only lengths
+    // that unit names have are looked up, so that a long dotted name costs
+    // no more than its length.
+    const std::string folded = FoldCase(dotted);
+    std::size_t length = dotted.size();
     for (std::size_t split = parent.Parts.size() - 1; split > 0; --split) {
-        ParentName unitName{{parent.Parts.begin(), parent.Parts.begin() + split}};
-        const auto unit = m_unitOfName.find(FoldCase(unitName.Dotted()));
+        length -= parent.Parts[split].size() + 1;
+        if (!m_unitNameLengths.contains(length)) continue;
+        const auto unit = m_unitOfName.find(folded.substr(0, length));
         if (unit == m_unitOfName.end()) continue;
         ParentName className{{parent.Parts.begin() + split, parent.Parts.end()}, parent.Arity};
         return FindInUnit(unit->second, LookupKey(className.Dotted(), parent.Arity), index);
@@ -740,6 +768,46 @@ std::optional<int> Scanner::Resolve(int index) {
     }
     if (candidates.empty()) return std::nullopt;
     return candidates[0];
+}
+
+// Of the units that declare the key, the one the declaration's uses list
+// names last; every unit uses System before the units it names. Found from
+// the declaring units rather than by walking the list, which may be long.
+std::optional<int> Scanner::FindInUsedUnits(int index, const std::string& key) {
+    const auto declared = m_declarationsOfKey.find(key);
+    if (declared == m_declarationsOfKey.end()) return std::nullopt;
+    const Declaration& declaration = m_declarations[index];
+    const auto& positions = UnitPositions(declaration.UsesList);
+    const auto system = m_unitOfName.find("SYSTEM");
+    // A unit ranks 1 more than its last place in the list before the
+    // declaration, System 0 when not listed, a unit not used -1.
+    std::optional<int> found;
+    int foundRank = -1;
+    for (const int candidate : declared->second) {
+        const int unit = m_declarations[candidate].Unit;
+        int rank = system != m_unitOfName.end() && system->second == unit ? 0 : -1;
+        if (const auto listed = positions.find(unit); listed != positions.end()) {
+            const auto after = std::lower_bound(listed->second.begin(), listed->second.end(),
+                                                declaration.UsesCount);
+            if (after != listed->second.begin()) rank = *std::prev(after) + 1;
+        }
+        if (candidate != index && rank > foundRank) {
+            found = candidate;
+            foundRank = rank;
+        }
+    }
+    return found;
+}
+
+const std::unordered_map<int, std::vector<int>>& Scanner::UnitPositions(int usesList) {
+    const auto [entry, fresh] = m_unitPositions.try_emplace(usesList);
+    if (fresh) {
+        const std::vector<std::string>& uses = m_usesLists[usesList];
+        for (int i = 0; i < static_cast<int>(uses.size()); ++i)
+            if (const auto unit = m_unitOfName.find(uses[i]); unit != m_unitOfName.end())
+                entry->second[unit->second].push_back(i);
+    }
+    return entry->second;
 }
 
 // Parents the sources name but do not declare become roots, one per name.

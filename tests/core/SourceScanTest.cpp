@@ -318,6 +318,46 @@ const ScanCase kParents[] = {
 INSTANTIATE_TEST_SUITE_P(Parents, ScanTable, testing::ValuesIn(kParents),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+TEST(ScanSources, ParentsAreLookedUpInTheUnitsUsedBeforeTheClass) {
+    TempDir folder;
+    const core::SourceScan scan =
+        ScanFiles(folder, {{"a.pas",
+                            "unit A;\ninterface\nuses B;\ntype TOne = class(TBase) end;\n"
+                            "implementation\nuses C;\ntype TTwo = class(TBase) end;\nend.\n"},
+                           {"b.pas", Unit("B", "type TBase = class end;")},
+                           {"c.pas", Unit("C", "type TBase = class end;")},
+                           {"d.pas", Unit("D", "type TThree = class(TBase) end;")},
+                           {"e.pas", Unit("E", "type TFour = class(System.Classes.TBase) end;")},
+                           {"classes.pas", Unit("System.Classes", "type TBase = class end;")},
+                           {"system.pp", Unit("System", "type TBase = class end;")}});
+    auto parentUnit = [&](std::string_view name) {
+        for (const core::SourceClass& c : scan.Classes)
+            if (c.Name == name) return scan.Classes[c.Parent].UnitName;
+        return std::string("none");
+    };
+    EXPECT_EQ("B", parentUnit("TOne"));
+    EXPECT_EQ("C", parentUnit("TTwo"));
+    EXPECT_EQ("System", parentUnit("TThree"));
+    EXPECT_EQ("System.Classes", parentUnit("TFour"));
+    EXPECT_EQ(std::vector<std::string>(), WarningLines(scan, folder));
+}
+
+TEST(ScanSources, ClassesNestedTooDeepAreLeftOut) {
+    std::string nested;
+    for (int depth = 1; depth <= 33; ++depth) nested += "C = class type\n";
+    for (int depth = 1; depth <= 33; ++depth) nested += "end;\n";
+    TempDir folder;
+    const core::SourceScan scan =
+        ScanFiles(folder, {{"a.pas", Unit("A", "type\n" + nested + "TAfter = class(C) end;")}});
+    EXPECT_EQ(33, scan.DeclaredCount);
+    EXPECT_EQ("TAfter", scan.Classes[32].Name);
+    EXPECT_EQ("C", scan.Classes[scan.Classes[32].Parent].Name);
+    const std::vector<std::string> warnings = WarningLines(scan, folder);
+    EXPECT_TRUE(std::count(warnings.begin(), warnings.end(),
+                           "a.pas:36: C is nested more than 32 deep and is left out"))
+        << testing::PrintToString(warnings);
+}
+
 TEST(ScanSources, CountsFilesInPathOrderAndSkipsOtherFiles) {
     TempDir folder;
     const core::SourceScan scan = ScanFiles(folder, {{"b.pp", Unit("B", "type TB = class end;")},
