@@ -25,31 +25,74 @@ class Merger {
     }
 
   private:
+    // Nodes in tree order with how far the search for an unclaimed one has
+    // gone: a claimed node stays claimed, so no search passes it twice.
+    struct Candidates {
+        std::vector<TreeNode*> Nodes;
+        std::size_t Passed = 0;
+    };
+    // The nodes of one caption and unit, all of them and by the folded
+    // caption of their parent ("" at the top).
+    struct SameUnit {
+        Candidates All;
+        std::unordered_map<std::string, Candidates> ByParent;
+    };
+    // The nodes of one caption, all of them and by folded unit name.
+    struct Captioned {
+        Candidates All;
+        std::unordered_map<std::string, SameUnit> ByUnit;
+    };
+
     void IndexTree() {
-        for (TreeNode* node = m_tree.FirstNode(); node; node = node->Next())
-            m_nodesOfCaption[FoldCase(node->Caption())].push_back(node);
+        for (TreeNode* node = m_tree.FirstNode(); node; node = node->Next()) {
+            Captioned& captioned = m_nodesOfCaption[FoldCase(node->Caption())];
+            captioned.All.Nodes.push_back(node);
+            SameUnit& sameUnit = captioned.ByUnit[FoldCase(node->Record().UnitName.Text())];
+            sameUnit.All.Nodes.push_back(node);
+            const TreeNode* parent = node->Parent();
+            sameUnit.ByParent[parent ? FoldCase(parent->Caption()) : ""].Nodes.push_back(node);
+        }
     }
 
-    std::vector<TreeNode*>* NodesCaptioned(const SourceClass& source) {
+    Captioned* NodesCaptioned(const SourceClass& source) {
         const auto found = m_nodesOfCaption.find(FoldCase(source.Name));
         return found == m_nodesOfCaption.end() ? nullptr : &found->second;
     }
 
-    bool Claim(int i, TreeNode* node) {
-        if (!m_claimed.insert(node).second) return false;
+    // A node of the class's caption and unit, under a parent of its
+    // parent's caption where there is one: classes whose names a record cuts
+    // to one caption each find their own node again.
+    TreeNode* FirstUnclaimed(Captioned& captioned, const std::string& foldedUnit,
+                             const SourceClass& source) {
+        const auto sameUnit = captioned.ByUnit.find(foldedUnit);
+        if (sameUnit == captioned.ByUnit.end()) return nullptr;
+        auto& byParent = sameUnit->second.ByParent;
+        const auto underParent =
+            byParent.find(source.Parent < 0 ? "" : FoldCase(m_scan.Classes[source.Parent].Name));
+        TreeNode* node =
+            underParent == byParent.end() ? nullptr : FirstUnclaimed(underParent->second);
+        return node ? node : FirstUnclaimed(sameUnit->second.All);
+    }
+    TreeNode* FirstUnclaimed(Candidates& candidates) {
+        std::vector<TreeNode*>& nodes = candidates.Nodes;
+        while (candidates.Passed < nodes.size() && m_claimed.contains(nodes[candidates.Passed]))
+            ++candidates.Passed;
+        return candidates.Passed < nodes.size() ? nodes[candidates.Passed] : nullptr;
+    }
+
+    void Claim(int i, TreeNode* node) {
+        m_claimed.insert(node);
         m_nodes[i] = node;
-        return true;
     }
 
     // First the nodes whose caption and unit both match, so that a class
     // never takes the node of its namesake in another unit.
     void MatchExactly(int i) {
         const SourceClass& source = m_scan.Classes[i];
-        std::vector<TreeNode*>* nodes = NodesCaptioned(source);
-        if (!nodes) return;
-        const std::string unit = FoldCase(source.UnitName);
-        for (TreeNode* node : *nodes)
-            if (FoldCase(node->Record().UnitName.Text()) == unit && Claim(i, node)) return;
+        Captioned* captioned = NodesCaptioned(source);
+        if (!captioned) return;
+        if (TreeNode* node = FirstUnclaimed(*captioned, FoldCase(source.UnitName), source))
+            Claim(i, node);
     }
 
     // Then a node of the caption left over: one without a unit first, which
@@ -57,27 +100,23 @@ class Merger {
     // parent may share a node.
     void MatchByCaption(int i) {
         const SourceClass& source = m_scan.Classes[i];
-        std::vector<TreeNode*>* nodes = NodesCaptioned(source);
-        if (!nodes) return;
+        Captioned* captioned = NodesCaptioned(source);
+        if (!captioned) return;
         const bool declared = i < m_scan.DeclaredCount;
-        auto unitless = std::find_if(nodes->begin(), nodes->end(), [&](TreeNode* node) {
-            return node->Record().UnitName.Length == 0 && !m_claimed.contains(node);
-        });
-        if (unitless != nodes->end()) {
-            Claim(i, *unitless);
-            if (declared) FillUnit(*unitless, source);
+        if (TreeNode* unitless = FirstUnclaimed(*captioned, "", source)) {
+            Claim(i, unitless);
+            if (declared) FillUnit(unitless, source);
             return;
         }
         if (!declared) {
-            m_nodes[i] = nodes->front();
+            m_nodes[i] = captioned->All.Nodes.front();
             return;
         }
-        for (TreeNode* node : *nodes) {
-            if (!Claim(i, node)) continue;
+        if (TreeNode* node = FirstUnclaimed(captioned->All)) {
+            Claim(i, node);
             Report(i, source.Name + ": the tree gives unit " +
                           std::string(node->Record().UnitName.Text()) + ", the sources " +
                           source.UnitName + "; the tree's is kept");
-            return;
         }
     }
 
@@ -150,7 +189,7 @@ class Merger {
     ClassTree& m_tree;
     const SourceScan& m_scan;
     std::vector<TreeNode*> m_nodes;  // the node of each scanned class
-    std::unordered_map<std::string, std::vector<TreeNode*>> m_nodesOfCaption;
+    std::unordered_map<std::string, Captioned> m_nodesOfCaption;
     std::unordered_set<const TreeNode*> m_claimed;
     std::unordered_set<const TreeNode*> m_appended;  // by this merge
     MergeResult m_result;

@@ -114,21 +114,34 @@ TEST(MergeSourceClasses, ScanningTheSameSourcesAgainAddsNothing) {
     EXPECT_TRUE(again.Growth.ReplacedRecords.empty());
 }
 
-TEST(MergeSourceClasses, AnUndeclaredParentFindsItsOwnNodeAgain) {
-    // The declared TB comes first in the tree, under TAncestor.
-    const core::SourceScan scan = Scanned({
-        {"TB", "A", "TAncestor"},
-        {"TChild", "A", "TB"},
-        {"TAncestor", "", ""},
-        {"TB", "", ""},
-    });
-    core::ClassTree tree;
-    core::MergeSourceClasses(tree, scan);
-    const std::string once = TreeOutline(tree);
-    const core::MergeResult again = core::MergeSourceClasses(tree, scan);
-    EXPECT_EQ(once, TreeOutline(tree));
-    EXPECT_EQ(2, again.Kept);
-    EXPECT_EQ(std::vector<std::string>(), Messages(again.Conflicts));
+TEST(MergeSourceClasses, NamesakesFindTheirOwnNodesAgain) {
+    const core::SourceScan scans[] = {
+        // The declared TB comes first in the tree, under TAncestor, before
+        // the parent TB that the sources do not declare.
+        Scanned({
+            {"TB", "A", "TAncestor"},
+            {"TChild", "A", "TB"},
+            {"TAncestor", "", ""},
+            {"TB", "", ""},
+        }),
+        // Two classes whose names a record cuts to one caption; the second
+        // comes first in the tree, under TB.
+        Scanned({
+            {"TCut", "A", "TZ"},
+            {"TCut", "A", "TB"},
+            {"TZ", "", ""},
+            {"TB", "", ""},
+        }),
+    };
+    for (const core::SourceScan& scan : scans) {
+        core::ClassTree tree;
+        core::MergeSourceClasses(tree, scan);
+        const std::string once = TreeOutline(tree);
+        const core::MergeResult again = core::MergeSourceClasses(tree, scan);
+        EXPECT_EQ(once, TreeOutline(tree));
+        EXPECT_EQ(scan.DeclaredCount, again.Kept);
+        EXPECT_EQ(std::vector<std::string>(), Messages(again.Conflicts));
+    }
 }
 
 TEST(MergeSourceClasses, RepeatedCaptionsGoByUnit) {
