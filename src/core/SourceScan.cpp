@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kNameCapacity = sizeof(NodeRecord::Name.Bytes);
 constexpr std::size_t kUnitCapacity = sizeof(NodeRecord::UnitName.Bytes);
-// Deeper include chains are taken for loops the guard below does not see.
+// Include chains are never this deep in real sources; the limit keeps the
+// files held open at once few.
 constexpr std::size_t kMaxIncludeDepth = 32;
 
 std::string Lower(std::string_view text) {
@@ -175,6 +176,7 @@ class UnitReader {
     int m_unit;
     int m_usesList;
     std::vector<std::unique_ptr<Frame>> m_frames;
+    std::unordered_set<int> m_readFiles;  // included into this unit so far
     std::vector<Block> m_blocks;
     PascalToken m_current;
     // The tokens read last, for the name before "= class"; cleared when the
@@ -292,9 +294,13 @@ void UnitReader::OpenInclude(const PascalToken& token) {
                                      [&](const auto& frame) { return frame->File == *file; });
     if (looping || m_frames.size() >= kMaxIncludeDepth) {
         m_scanner.Warn(includer, token.Line,
-                       "include file " + std::string(token.Text) + " includes itself");
+                       "include file " + std::string(token.Text) +
+                           (looping ? " includes itself" : " is nested too deeply"));
         return;
     }
+    // A second reading would only declare the same classes again, and files
+    // that include each other many times over would take forever.
+    if (!m_readFiles.insert(*file).second) return;
     if (auto frame = m_scanner.Load(*file, token.Line, includer)) {
         m_frames.push_back(std::move(frame));
         m_recent.clear();

@@ -197,6 +197,19 @@ const ScanCase kConditionalsAndRepeats[] = {
 INSTANTIATE_TEST_SUITE_P(Conditionals, ScanTable, testing::ValuesIn(kConditionalsAndRepeats),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A unit including l0.inc, each lN.inc including the next `width` times, the
+// last declaring TLeaf: read naively, width^steps files.
+Files IncludeLadder(int steps, int width) {
+    Files files = {{"a.pas", "unit A;\ninterface\ntype\n{$I l0.inc}\nend.\n"}};
+    for (int step = 0; step < steps; ++step) {
+        std::string text;
+        for (int i = 0; i < width; ++i) text += "{$I l" + std::to_string(step + 1) + ".inc}\n";
+        files.push_back({"l" + std::to_string(step) + ".inc", text});
+    }
+    files.push_back({"l" + std::to_string(steps) + ".inc", "TLeaf = class end;\n"});
+    return files;
+}
+
 const ScanCase kUnits[] = {
     {"UnitProgramLibraryAndDottedNames",
      {{"classes.pas", "unit System.Classes platform;\ninterface\ntype TA = class end;\nend.\n"},
@@ -229,6 +242,12 @@ const ScanCase kUnits[] = {
      {"TObject -", "TSelf(TObject) A"},
      {"a.pas:4: include file missing.inc not found",
       "self.inc:2: include file self.inc includes itself"}},
+    {"EachIncludeReadOncePerUnit", IncludeLadder(24, 2), {"TLeaf(TObject) A", "TObject -"}},
+    {"DeepIncludeChainIsCut",
+     IncludeLadder(40, 1),
+     // The rest of the chain is read as a unit of its own.
+     {"TLeaf(TObject) l32", "TObject -"},
+     {"l30.inc:1: include file l31.inc is nested too deeply"}},
 };
 INSTANTIATE_TEST_SUITE_P(Units, ScanTable, testing::ValuesIn(kUnits),
                          [](const auto& info) { return std::string(info.param.Name); });
