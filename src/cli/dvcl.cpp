@@ -12,6 +12,8 @@
 #include "Cp936.h"
 #include "Error.h"
 #include "FileBytes.h"
+#include "SourceMerge.h"
+#include "SourceScan.h"
 #include "TreeFile.h"
 #include "TreeText.h"
 
@@ -21,7 +23,8 @@ constexpr const char* kUsage =
     "usage: dvcl check FILE\n"
     "       dvcl show FILE\n"
     "       dvcl import [--utf8] TEXT OUT\n"
-    "       dvcl export form1|form2|html FILE OUT [--node INDEX]\n";
+    "       dvcl export form1|form2|html FILE OUT [--node INDEX]\n"
+    "       dvcl scan [--into TREE] OUT PATH...\n";
 
 core::ClassTree Load(const std::string& fileName) {
     core::ClassTree tree;
@@ -68,6 +71,28 @@ int Export(core::BranchFormat format, const std::string& fileName, const std::st
     return 0;
 }
 
+void PrintReports(const std::vector<core::SourceReport>& reports) {
+    for (const core::SourceReport& report : reports) {
+        const std::string line = report.File + ":" + std::to_string(report.Line) + ": " +
+                                 core::Cp936ToUtf8(report.Message) + "\n";
+        std::fputs(line.c_str(), stderr);
+    }
+}
+
+// Builds the tree of the classes under `paths`, or brings `into`'s up to date.
+int Scan(const std::string& into, const std::string& out, const std::vector<std::string>& paths) {
+    core::ClassTree tree = into.empty() ? core::ClassTree() : Load(into);
+    core::NoProgress progress;
+    const core::SourceScan scan = core::ScanSources(paths, progress);
+    const core::MergeResult merge = core::MergeSourceClasses(tree, scan);
+    core::FileState state;
+    core::SaveTreeFile(tree, state, out, progress);
+    PrintReports(scan.Warnings);
+    PrintReports(merge.Conflicts);
+    WriteOut(core::MergeSummary(scan, merge) + "\n");
+    return 0;
+}
+
 bool ParsePosition(const std::string& text, int& position) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), position);
     return ec == std::errc() && end == text.data() + text.size();
@@ -94,6 +119,15 @@ int Run(std::vector<std::string> args) {
         if (format != formats.end() &&
             (args.size() == 3 || (args[3] == "--node" && ParsePosition(args[4], position))))
             return Export(format->second, args[1], args[2], position);
+    }
+    if (command == "scan") {
+        std::string into;
+        if (args.size() >= 2 && args[0] == "--into") {
+            into = args[1];
+            args.erase(args.begin(), args.begin() + 2);
+        }
+        if (args.size() >= 2)
+            return Scan(into, args[0], std::vector<std::string>(args.begin() + 1, args.end()));
     }
     return -1;
 }

@@ -79,6 +79,28 @@ std::string_view CutToBytes(std::string_view s, std::size_t maxBytes) {
     return s.substr(0, end);
 }
 
+bool IsValidUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto lead = static_cast<unsigned char>(s[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = Utf8SequenceLength(lead);
+        if (length == 1 || i + length > s.size()) return false;
+        const auto second = static_cast<unsigned char>(s[i + 1]);
+        // Overlong forms, surrogates and code points above U+10FFFF.
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+            (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
 std::string Cp936ToUtf8(std::string_view bytes) {
     if (IsAscii(bytes)) return std::string(bytes);
     thread_local Converter converter("UTF-8", "CP936");

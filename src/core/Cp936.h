@@ -24,6 +24,9 @@ std::string_view Trim(std::string_view s);
 // The longest prefix of whole characters that fits in maxBytes.
 std::string_view CutToBytes(std::string_view s, std::size_t maxBytes);
 
+// Whether the bytes are well-formed UTF-8 (plain ASCII is).
+bool IsValidUtf8(std::string_view s);
+
 // For display only: invalid or truncated sequences become U+FFFD.
 std::string Cp936ToUtf8(std::string_view bytes);
 

@@ -137,8 +137,10 @@ class MoveStep : public UndoStep {
 class NodeStep : public UndoStep {
   public:
     // Made before the change.
-    explicit NodeStep(const TreeNode* node)
-        : m_place(PathOf(node)), m_caption(node->Caption()), m_record(node->Record()) {}
+    explicit NodeStep(const TreeNode* node) : NodeStep(node, node->Record()) {}
+    // Made after a change of the record alone, from the record it replaced.
+    NodeStep(const TreeNode* node, const NodeRecord& otherRecord)
+        : m_place(PathOf(node)), m_caption(node->Caption()), m_record(otherRecord) {}
 
     void Undo(ClassTree& tree) override { Swap(tree); }
     void Redo(ClassTree& tree) override { Swap(tree); }
@@ -157,6 +159,21 @@ class NodeStep : public UndoStep {
     RowPath m_place;
     std::string m_caption;
     NodeRecord m_record;
+};
+
+// Several steps taken as one: undone last first.
+class StepGroup : public UndoStep {
+  public:
+    void Append(std::unique_ptr<UndoStep> step) { m_steps.push_back(std::move(step)); }
+    void Undo(ClassTree& tree) override {
+        for (auto step = m_steps.rbegin(); step != m_steps.rend(); ++step) (*step)->Undo(tree);
+    }
+    void Redo(ClassTree& tree) override {
+        for (auto& step : m_steps) step->Redo(tree);
+    }
+
+  private:
+    std::vector<std::unique_ptr<UndoStep>> m_steps;
 };
 
 }  // namespace
@@ -219,6 +236,20 @@ void UndoHistory::SetRecord(TreeNode* node, const NodeRecord& record, std::strin
         auto step = std::make_unique<NodeStep>(node);
         m_tree.SetRecord(node, record);
         return step;
+    });
+}
+
+void UndoHistory::Grow(std::string label, const std::function<TreeGrowth(ClassTree&)>& grow) {
+    Perform(std::move(label), [&] {
+        TreeGrowth growth = grow(m_tree);
+        auto group = std::make_unique<StepGroup>();
+        // Appending never changes the places of the nodes that were there, so
+        // every step can be made now, from the tree as the edit left it.
+        for (const auto& [node, oldRecord] : growth.ReplacedRecords)
+            group->Append(std::make_unique<NodeStep>(node, oldRecord));
+        for (const TreeNode* node : growth.AppendedBranches)
+            group->Append(std::make_unique<BranchStep>(node));
+        return group;
     });
 }
 

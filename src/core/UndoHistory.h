@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ClassTree.h"
@@ -17,6 +18,14 @@ namespace core {
 using RowPath = std::vector<int>;
 
 class UndoStep;
+
+// What an edit that only grows the tree did: the nodes it appended after the
+// existing children of their parents (the top of each new branch, in the
+// order appended) and the records it replaced on nodes that were there.
+struct TreeGrowth {
+    std::vector<TreeNode*> AppendedBranches;
+    std::vector<std::pair<TreeNode*, NodeRecord>> ReplacedRecords;
+};
 
 // Edits the tree so that each edit can be undone and redone in turn, with the
 // selection as it was on either side. Each edit carries the label given to it,
@@ -40,6 +49,9 @@ class UndoHistory {
     void Rename(TreeNode* node, std::string_view caption, std::string label);
     // A record equal to the node's own, byte for byte, is no edit.
     void SetRecord(TreeNode* node, const NodeRecord& record, std::string label);
+
+    // Runs `grow`, an edit that only grows the tree, as one edit.
+    void Grow(std::string label, const std::function<TreeGrowth(ClassTree&)>& grow);
 
     bool CanUndo() const { return !m_done.empty(); }
     bool CanRedo() const { return !m_undone.empty(); }

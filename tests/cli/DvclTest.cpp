@@ -28,7 +28,8 @@ constexpr const char* kUsage =
     "usage: dvcl check FILE\n"
     "       dvcl show FILE\n"
     "       dvcl import [--utf8] TEXT OUT\n"
-    "       dvcl export form1|form2|html FILE OUT [--node INDEX]\n";
+    "       dvcl export form1|form2|html FILE OUT [--node INDEX]\n"
+    "       dvcl scan [--into TREE] OUT PATH...\n";
 
 // " 所在单元文件：" in code page 936 and in UTF-8.
 const std::string kSep936(core::kUnitFileLabel);
@@ -160,6 +161,9 @@ TEST_F(DvclTest, UsageErrorsExitWithTwo) {
         {"export", "form1", file, dir / "out", "--node"},
         {"export", "form1", file, dir / "out", "--node", "x"},
         {"export", "form1", file, dir / "out", "--index", "0"},
+        {"scan"},
+        {"scan", dir / "out"},
+        {"scan", "--into", file, dir / "out"},
     };
     for (const auto& args : cases) {
         const Result r = Dvcl(args);
@@ -324,6 +328,74 @@ TEST_F(DvclTest, ImportFailures) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "out.dvcl"));
     EXPECT_FALSE(std::filesystem::exists(dir / "nofolder"));
+}
+
+TEST_F(DvclTest, ScanBuildsTheTreeAndReportsWhatItCouldNotPlace) {
+    std::filesystem::create_directory(dir / "src");
+    WriteFile(dir / "src/base.pas",
+              "unit Base;\ninterface\ntype\n  TBase = class end;\n  TOne = class(TMissing) end;\n"
+              "implementation\nend.\n");
+    WriteFile(dir / "child.pas",
+              "unit Child;\ninterface\nuses Base;\ntype TChild = class(TBase) end;\n"
+              "implementation\nend.\n");
+    const Result r = Dvcl({"scan", dir / "out.dvcl", dir / "src", dir / "child.pas"});
+    EXPECT_EQ(r.out, "3 classes in 2 files: 5 added, 0 kept, 0 conflicts, 1 warnings\n");
+    EXPECT_EQ(r.err, dir / "src/base.pas" +
+                         ":5: parent TMissing of TOne is not declared in the scanned sources\n");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(Dvcl({"show", dir / "out.dvcl"}).out,
+              "TMissing\t\n"
+              "   TOne\tBase\n"
+              "TObject\t\n"
+              "   TBase\tBase\n"
+              "      TChild\tChild\n");
+}
+
+TEST_F(DvclTest, ScanIntoMergesWithTheTreeAndLeavesItAsItWas) {
+    const std::string tree = dir / "tree.dvcl";
+    WriteFile(tree, TreeFileBytes(Payload({{0, "TObject"}, {1, "TOther"}, {2, "TChild"}})));
+    const std::string before = ReadFile(tree);
+    WriteFile(dir / "a.pas",
+              "unit A;\ninterface\ntype\n  TChild = class(TBase) end;\n"
+              "  TBase = class end;\nimplementation\nend.\n");
+    const Result r = Dvcl({"scan", "--into", tree, dir / "out.dvcl", dir / "a.pas"});
+    EXPECT_EQ(r.out, "2 classes in 1 files: 1 added, 1 kept, 2 conflicts, 0 warnings\n");
+    EXPECT_EQ(r.err,
+              dir / "a.pas" +
+                  ":4: TChild: the tree gives unit UTChild, the sources A; the tree's is "
+                  "kept\n" +
+                  dir / "a.pas" +
+                  ":4: TChild is under TOther in the tree and under TBase in the sources; it "
+                  "is left where it is\n");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(Dvcl({"show", dir / "out.dvcl"}).out,
+              "TObject\tUTObject\n"
+              "   TOther\tUTOther\n"
+              "      TChild\tUTChild\n"
+              "   TBase\tA\n");
+    EXPECT_EQ(before, ReadFile(tree));
+}
+
+TEST_F(DvclTest, ScanFailsOnlyWhenNothingCanBeWritten) {
+    WriteFile(dir / "a.pas", "unit A;\ninterface\ntype TA = class end;\nimplementation\nend.\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"scan", dir / "out", dir / "a.pas", dir / "none"},
+         "dvcl: " + (dir / "none") + ": no such file or folder\n"},
+        {{"scan", dir / "no/such/out", dir / "a.pas"},
+         "dvcl: Cannot create file " + (dir / "no/such/out") + "\n"},
+        {{"scan", "--into", dir / "missing.dvcl", dir / "out", dir / "a.pas"},
+         "dvcl: Cannot open file " + (dir / "missing.dvcl") + "\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Dvcl(c.args);
+        EXPECT_EQ(r.out, "") << Describe(c.args);
+        EXPECT_EQ(r.err, c.err) << Describe(c.args);
+        EXPECT_EQ(r.code, 1) << Describe(c.args);
+        EXPECT_FALSE(std::filesystem::exists(dir / "out")) << Describe(c.args);
+    }
 }
 
 TEST(DvclStarterTree, LoadsAndStartsAtTObject) {

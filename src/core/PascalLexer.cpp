@@ -1,0 +1,138 @@
+#include "PascalLexer.h"
+
+#include <algorithm>
+
+#include "Cp936.h"
+
+namespace core {
+
+namespace {
+
+// ASCII only: bytes of other characters are letters of identifiers.
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool IsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsWordStart(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+}
+bool IsWordPart(unsigned char c) {
+    return IsWordStart(c) || IsDigit(c);
+}
+bool IsBlank(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view lowerKeyword) {
+    return text.size() == lowerKeyword.size() &&
+           std::equal(text.begin(), text.end(), lowerKeyword.begin(),
+                      [](char a, char b) { return LowerAscii(a) == b; });
+}
+
+// The file name of an include directive's body ("I name", "INCLUDE 'name'"),
+// or nothing for any other directive, "{$I+}" and "{$I %DATE%}" among them.
+std::string_view IncludedName(std::string_view body) {
+    std::size_t nameEnd = 0;
+    while (nameEnd < body.size() && IsWordStart(body[nameEnd]) && body[nameEnd] != '_') ++nameEnd;
+    const std::string_view name = body.substr(0, nameEnd);
+    if (!EqualsIgnoringCase(name, "i") && !EqualsIgnoringCase(name, "include")) return {};
+    if (nameEnd == body.size() || !IsBlank(body[nameEnd])) return {};
+    std::string_view file = Trim(body.substr(nameEnd));
+    if (file.size() >= 2 && file.front() == '\'' && file.back() == '\'')
+        file = file.substr(1, file.size() - 2);
+    if (file.empty() || file.front() == '%') return {};
+    return file;
+}
+
+}  // namespace
+
+bool PascalToken::Is(std::string_view keyword) const {
+    return Type == Kind::Word && EqualsIgnoringCase(Text, keyword);
+}
+
+// Moves past one character, counting lines.
+void PascalLexer::Skip() {
+    if (m_text[m_pos] == '\n') ++m_line;
+    m_pos += m_doubleByte ? CharLength(m_text, m_pos) : 1;
+}
+
+// Moves past `close`, or to the end of the text when it never comes.
+void PascalLexer::SkipPast(std::string_view close) {
+    while (m_pos < m_text.size() && m_text.compare(m_pos, close.size(), close) != 0) Skip();
+    m_pos = std::min(m_text.size(), m_pos + close.size());
+}
+
+// Skips a comment; true when it was an include directive, made into `token`.
+bool PascalLexer::Comment(std::size_t openLength, std::string_view close, PascalToken& token) {
+    const int line = m_line;
+    const std::size_t bodyStart = m_pos + openLength;
+    m_pos = bodyStart;
+    SkipPast(close);
+    if (At(bodyStart) != '$') return false;
+    const std::size_t bodyEnd = std::max(bodyStart, m_pos - std::min(m_pos, close.size()));
+    const std::string_view file =
+        IncludedName(m_text.substr(bodyStart + 1, bodyEnd - std::min(bodyEnd, bodyStart + 1)));
+    if (file.empty()) return false;
+    token = {PascalToken::Kind::Include, file, line};
+    return true;
+}
+
+// A quoted string ends at its closing quote ("''" is a quote inside it) or at
+// the end of its line.
+void PascalLexer::String() {
+    ++m_pos;
+    while (m_pos < m_text.size() && m_text[m_pos] != '\n') {
+        if (m_text[m_pos] == '\'') {
+            if (At(m_pos + 1) != '\'') break;
+            ++m_pos;
+        }
+        Skip();
+    }
+    if (At(m_pos) == '\'') ++m_pos;
+}
+
+bool PascalLexer::Next(PascalToken& token) {
+    while (m_pos < m_text.size()) {
+        const unsigned char c = m_text[m_pos];
+        const std::size_t start = m_pos;
+        const int line = m_line;
+        if (IsBlank(c)) {
+            Skip();
+        } else if (c == '{') {
+            if (Comment(1, "}", token)) return true;
+        } else if (c == '(' && At(m_pos + 1) == '*') {
+            if (Comment(2, "*)", token)) return true;
+        } else if (c == '/' && At(m_pos + 1) == '/') {
+            while (m_pos < m_text.size() && m_text[m_pos] != '\n') ++m_pos;
+        } else if (c == '\'') {
+            String();
+            token = {PascalToken::Kind::Literal, m_text.substr(start, m_pos - start), line};
+            return true;
+        } else if (IsWordStart(c) || (c == '&' && IsWordStart(At(m_pos + 1)))) {
+            const bool escaped = c == '&';
+            if (escaped) ++m_pos;
+            const std::size_t wordStart = m_pos;
+            while (m_pos < m_text.size() && IsWordPart(m_text[m_pos]))
+                m_pos += m_doubleByte ? CharLength(m_text, m_pos) : 1;
+            token = {escaped ? PascalToken::Kind::Escaped : PascalToken::Kind::Word,
+                     m_text.substr(wordStart, m_pos - wordStart), line};
+            return true;
+        } else if (IsDigit(c) || c == '#' || c == '$' || c == '%' || c == '&') {
+            ++m_pos;
+            while (m_pos < m_text.size() && static_cast<unsigned char>(m_text[m_pos]) < 0x80 &&
+                   (IsWordPart(m_text[m_pos]) || m_text[m_pos] == '$'))
+                ++m_pos;
+            token = {PascalToken::Kind::Literal, m_text.substr(start, m_pos - start), line};
+            return true;
+        } else {
+            Skip();
+            token = {PascalToken::Kind::Symbol, m_text.substr(start, m_pos - start), line};
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace core

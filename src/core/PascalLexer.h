@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string_view>
+
+namespace core {
+
+// The pieces of Object Pascal text that declarations are read from. Comments
+// and compiler directives other than includes leave no token; the text of
+// every branch of conditional compilation is kept.
+struct PascalToken {
+    enum class Kind {
+        Word,     // identifier or keyword, without a leading "&"
+        Escaped,  // "&end": an identifier spelt like a keyword
+        Symbol,   // one character: = < > ( ) , ; . : [ ] and the like
+        Literal,  // string, character code or number
+        Include,  // {$I name} or {$INCLUDE name}; the text is the name
+    };
+    Kind Type;
+    std::string_view Text;
+    int Line;
+
+    // Case-insensitive comparison with a keyword in lower case.
+    bool Is(std::string_view keyword) const;
+    bool IsSymbol(char c) const { return Type == Kind::Symbol && Text[0] == c; }
+};
+
+// Reads `text` token by token; tokens point into it. In code page 936 text
+// (`doubleByte`) the second byte of a character never ends a comment or a
+// string, even where it equals "}".
+class PascalLexer {
+  public:
+    PascalLexer(std::string_view text, bool doubleByte) : m_text(text), m_doubleByte(doubleByte) {}
+
+    // False at the end of the text.
+    bool Next(PascalToken& token);
+
+  private:
+    char At(std::size_t pos) const { return pos < m_text.size() ? m_text[pos] : '\0'; }
+    void Skip();
+    void SkipPast(std::string_view close);
+    bool Comment(std::size_t openLength, std::string_view close, PascalToken& token);
+    void String();
+
+    std::string_view m_text;
+    bool m_doubleByte;
+    std::size_t m_pos = 0;
+    int m_line = 1;
+};
+
+}  // namespace core

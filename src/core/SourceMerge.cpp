@@ -1,0 +1,171 @@
+#include "SourceMerge.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "Search.h"
+
+namespace core {
+
+namespace {
+
+class Merger {
+  public:
+    Merger(ClassTree& tree, const SourceScan& scan)
+        : m_tree(tree), m_scan(scan), m_nodes(scan.Classes.size(), nullptr) {}
+
+    MergeResult Run() {
+        IndexTree();
+        for (int i = 0; i < m_scan.DeclaredCount; ++i) MatchExactly(i);
+        for (int i = 0; i < static_cast<int>(m_scan.Classes.size()); ++i)
+            if (!m_nodes[i]) MatchByCaption(i);
+        for (const int i : SourceOrder()) Place(i);
+        return std::move(m_result);
+    }
+
+  private:
+    void IndexTree() {
+        for (TreeNode* node = m_tree.FirstNode(); node; node = node->Next())
+            m_nodesOfCaption[FoldCase(node->Caption())].push_back(node);
+    }
+
+    std::vector<TreeNode*>* NodesCaptioned(const SourceClass& source) {
+        const auto found = m_nodesOfCaption.find(FoldCase(source.Name));
+        return found == m_nodesOfCaption.end() ? nullptr : &found->second;
+    }
+
+    bool Claim(int i, TreeNode* node) {
+        if (!m_claimed.insert(node).second) return false;
+        m_nodes[i] = node;
+        return true;
+    }
+
+    // First the nodes whose caption and unit both match, so that a class
+    // never takes the node of its namesake in another unit.
+    void MatchExactly(int i) {
+        const SourceClass& source = m_scan.Classes[i];
+        std::vector<TreeNode*>* nodes = NodesCaptioned(source);
+        if (!nodes) return;
+        const std::string unit = FoldCase(source.UnitName);
+        for (TreeNode* node : *nodes)
+            if (FoldCase(node->Record().UnitName.Text()) == unit && Claim(i, node)) return;
+    }
+
+    // Then a node of the caption left over: one without a unit first. A
+    // parent the sources do not declare may share its node.
+    void MatchByCaption(int i) {
+        const SourceClass& source = m_scan.Classes[i];
+        std::vector<TreeNode*>* nodes = NodesCaptioned(source);
+        if (!nodes) return;
+        const bool declared = i < m_scan.DeclaredCount;
+        if (!declared) {
+            m_nodes[i] = nodes->front();
+            return;
+        }
+        auto unitless = std::find_if(nodes->begin(), nodes->end(), [&](TreeNode* node) {
+            return node->Record().UnitName.Length == 0 && !m_claimed.contains(node);
+        });
+        if (unitless != nodes->end()) {
+            Claim(i, *unitless);
+            FillUnit(*unitless, source);
+            return;
+        }
+        for (TreeNode* node : *nodes) {
+            if (!Claim(i, node)) continue;
+            Report(i, source.Name + ": the tree gives unit " +
+                          std::string(node->Record().UnitName.Text()) + ", the sources " +
+                          source.UnitName + "; the tree's is kept");
+            return;
+        }
+    }
+
+    void FillUnit(TreeNode* node, const SourceClass& source) {
+        NodeRecord record = node->Record();
+        m_result.Growth.ReplacedRecords.push_back({node, record});
+        record.UnitName.Assign(source.UnitName);
+        m_tree.SetRecord(node, record);
+    }
+
+    // Every class after its parent, siblings in case-insensitive name order.
+    std::vector<int> SourceOrder() const {
+        const int count = static_cast<int>(m_scan.Classes.size());
+        std::vector<std::string> folded(count);
+        for (int i = 0; i < count; ++i)
+            folded[i] =
+                FoldCase(m_scan.Classes[i].Name) + '\0' + FoldCase(m_scan.Classes[i].UnitName);
+        std::vector<std::vector<int>> children(count + 1);  // the last: the roots
+        for (int i = 0; i < count; ++i) {
+            const int parent = m_scan.Classes[i].Parent;
+            children[parent < 0 ? count : parent].push_back(i);
+        }
+        for (auto& siblings : children)
+            std::stable_sort(siblings.begin(), siblings.end(),
+                             [&](int a, int b) { return folded[a] < folded[b]; });
+        std::vector<int> order;
+        order.reserve(count);
+        std::vector<int> pending(children[count].rbegin(), children[count].rend());
+        while (!pending.empty()) {
+            const int i = pending.back();
+            pending.pop_back();
+            order.push_back(i);
+            pending.insert(pending.end(), children[i].rbegin(), children[i].rend());
+        }
+        return order;
+    }
+
+    void Place(int i) {
+        const SourceClass& source = m_scan.Classes[i];
+        TreeNode* parent = source.Parent < 0 ? nullptr : m_nodes[source.Parent];
+        if (TreeNode* node = m_nodes[i]) {
+            if (i >= m_scan.DeclaredCount) return;
+            ++m_result.Kept;
+            if (node->Parent() != parent)
+                Report(i, source.Name + " is under " + CaptionOf(node->Parent()) +
+                              " in the tree and under " + CaptionOf(parent) +
+                              " in the sources; it is left where it is");
+            return;
+        }
+        const int level = parent ? parent->Level() + 1 : 0;
+        TreeNode* node = m_tree.AppendChild(parent, source.Name,
+                                            MakeNodeRecord(source.Name, source.UnitName, level));
+        // Only the top of each new branch needs remembering for undo.
+        if (!parent || !m_appended.contains(parent))
+            m_result.Growth.AppendedBranches.push_back(node);
+        m_appended.insert(node);
+        m_nodes[i] = node;
+        ++m_result.Added;
+    }
+
+    static std::string CaptionOf(const TreeNode* node) {
+        return node ? std::string(node->Caption()) : std::string("the top");
+    }
+
+    void Report(int i, std::string message) {
+        const SourceClass& source = m_scan.Classes[i];
+        m_result.Conflicts.push_back({source.File, source.Line, std::move(message)});
+    }
+
+    ClassTree& m_tree;
+    const SourceScan& m_scan;
+    std::vector<TreeNode*> m_nodes;  // the node of each scanned class
+    std::unordered_map<std::string, std::vector<TreeNode*>> m_nodesOfCaption;
+    std::unordered_set<const TreeNode*> m_claimed;
+    std::unordered_set<const TreeNode*> m_appended;  // by this merge
+    MergeResult m_result;
+};
+
+}  // namespace
+
+MergeResult MergeSourceClasses(ClassTree& tree, const SourceScan& scan) {
+    return Merger(tree, scan).Run();
+}
+
+std::string MergeSummary(const SourceScan& scan, const MergeResult& merge) {
+    return std::to_string(scan.DeclaredCount) + " classes in " + std::to_string(scan.FileCount) +
+           " files: " + std::to_string(merge.Added) + " added, " + std::to_string(merge.Kept) +
+           " kept, " + std::to_string(merge.Conflicts.size()) + " conflicts, " +
+           std::to_string(scan.Warnings.size()) + " warnings";
+}
+
+}  // namespace core

@@ -1,0 +1,825 @@
+#include "SourceScan.h"
+
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "Cp936.h"
+#include "Error.h"
+#include "FileBytes.h"
+#include "NodeRecord.h"
+#include "PascalLexer.h"
+#include "Search.h"
+
+namespace core {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kNameCapacity = sizeof(NodeRecord::Name.Bytes);
+constexpr std::size_t kUnitCapacity = sizeof(NodeRecord::UnitName.Bytes);
+// Include chains are never this deep in real sources; the limit keeps the
+// files held open at once few.
+constexpr std::size_t kMaxIncludeDepth = 32;
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+bool IsPascalFile(const fs::path& path) {
+    const std::string extension = Lower(path.extension().string());
+    return extension == ".pas" || extension == ".pp" || extension == ".dpr" ||
+           extension == ".lpr" || extension == ".inc";
+}
+
+// Steps from one folder to the other through their deepest common folder.
+int FolderDistance(const fs::path& a, const fs::path& b) {
+    auto ia = a.begin();
+    auto ib = b.begin();
+    while (ia != a.end() && ib != b.end() && *ia == *ib) ++ia, ++ib;
+    return static_cast<int>(std::distance(ia, a.end()) + std::distance(ib, b.end()));
+}
+
+// How a class is looked up: its dotted name in lower case and how many
+// generic parameters it takes, "touter.tinner/0" or "tlist/1".
+std::string LookupKey(std::string_view dottedName, int arity) {
+    return Lower(dottedName) + '/' + std::to_string(arity);
+}
+
+// A parent as a declaration writes it: "Classes.TComponent", "TFoo<Integer>".
+struct ParentName {
+    std::vector<std::string> Parts;  // the dotted name, code page 936
+    int Arity = 0;
+    bool Implicit = false;  // "class" alone: TObject
+
+    std::string Dotted() const {
+        std::string dotted;
+        for (const std::string& part : Parts) dotted += (dotted.empty() ? "" : ".") + part;
+        return dotted;
+    }
+    std::string Key() const { return LookupKey(Dotted(), Arity); }
+    // As the declaration writes it, for messages.
+    std::string Written() const {
+        return Parts.empty() ? "none"
+               : Arity       ? Dotted() + Caption().substr(Parts.back().size())
+                             : Dotted();
+    }
+    // As the tree shows a parent the sources do not declare.
+    std::string Caption() const {
+        std::string caption = Parts.back();
+        if (Arity > 0) {
+            caption += '<';
+            for (int i = 0; i < Arity; ++i) caption += i ? ",\xA1\xAD" : "\xA1\xAD";
+            caption += '>';
+        }
+        return caption;
+    }
+};
+
+struct Declaration {
+    std::string Name;  // code page 936, uncut
+    std::string Key;
+    std::string Scope;  // lookup name of the enclosing class, "" at unit level
+    ParentName Parent;
+    int Unit = 0;
+    int File = 0;
+    int Line = 0;
+    // The units named in uses clauses before the declaration: a prefix of its
+    // file's list.
+    int UsesList = 0;
+    int UsesCount = 0;
+};
+
+struct Unit {
+    std::string Name;                              // code page 936, uncut
+    std::unordered_map<std::string, int> Classes;  // lookup key → declaration
+    int UsesList = -1;                             // that of the unit's first file
+};
+
+// One file being read, with the tokens looked at ahead of the reading.
+struct Frame {
+    Frame(int file, std::string text, bool utf8)
+        : File(file), Text(std::move(text)), Utf8(utf8), Lexer(Text, !Utf8) {}
+
+    int File;
+    const std::string Text;
+    bool Utf8;
+    PascalLexer Lexer;
+    std::deque<PascalToken> Ahead;
+
+    bool Next(PascalToken& token) {
+        if (Ahead.empty()) return Lexer.Next(token);
+        token = Ahead.front();
+        Ahead.pop_front();
+        return true;
+    }
+};
+
+class Scanner;
+
+// Reads the declarations of one unit: its file and the files it includes.
+class UnitReader {
+  public:
+    UnitReader(Scanner& scanner, int unit, int usesList)
+        : m_scanner(scanner), m_unit(unit), m_usesList(usesList) {}
+
+    void Read(std::unique_ptr<Frame> file);
+
+  private:
+    enum class BlockKind { Code, Body, Class };
+    struct Block {
+        BlockKind Kind;
+        std::string Key;   // a class's lookup name, without arity
+        std::string Name;  // a class's name as the tree shows it
+        // Inside a class: whether a "type" section is open, where nested
+        // classes are declared.
+        bool TypeSection = false;
+    };
+
+    const PascalToken* Next();
+    const PascalToken* Peek(std::size_t ahead = 0);
+    bool PeekIs(std::string_view keyword) {
+        const PascalToken* token = Peek();
+        return token && token->Is(keyword);
+    }
+    bool PeekIsSymbol(char c) {
+        const PascalToken* token = Peek();
+        return token && token->IsSymbol(c);
+    }
+    const PascalToken* Previous(std::size_t back) const {
+        return back < m_recent.size() ? &m_recent[m_recent.size() - 1 - back] : nullptr;
+    }
+    bool FollowsEquals() const;
+    std::string Text(std::string_view bytes) const;
+
+    void Handle(const PascalToken& token);
+    void ReadUses();
+    void ReadClass(const PascalToken& keyword);
+    void ReadOtherType(bool classLike);
+    void SkipClassModifiers();
+    std::optional<ParentName> ReadParentList();
+    void SkipAsm();
+    bool InsideBody() const { return !m_blocks.empty() && m_blocks.back().Kind != BlockKind::Code; }
+    void Open(BlockKind kind) { m_blocks.push_back({kind, {}, {}}); }
+    Block* InnermostClass();
+    void OpenInclude(const PascalToken& token);
+
+    Scanner& m_scanner;
+    int m_unit;
+    int m_usesList;
+    std::vector<std::unique_ptr<Frame>> m_frames;
+    std::unordered_set<int> m_readFiles;  // included into this unit so far
+    std::vector<Block> m_blocks;
+    PascalToken m_current;
+    // The tokens read last, for the name before "= class"; cleared when the
+    // file changes, whose text they point into.
+    std::vector<PascalToken> m_recent;
+};
+
+class Scanner {
+  public:
+    SourceScan Run(const std::vector<std::string>& paths, ProgressSink& progress);
+
+    // Reads a file into a frame, or reports why it cannot.
+    std::unique_ptr<Frame> Load(int file, int line, int reportFile);
+    std::optional<int> ResolveInclude(int includer, std::string_view name);
+    void Declare(Declaration declaration);
+    std::vector<std::string>& UsesList(int list) { return m_usesLists[list]; }
+    // A file included by several units reports the same thing once.
+    void Warn(int file, int line, std::string message) {
+        if (m_warned.insert(Where(file, line) + ' ' + message).second)
+            m_scan.Warnings.push_back({m_paths[file], line, std::move(message)});
+    }
+    std::string Where(int file, int line) const {
+        return m_paths[file] + ":" + std::to_string(line);
+    }
+
+  private:
+    struct Undeclared {
+        std::string Caption;
+        bool Reported = false;
+    };
+
+    void ListFiles(const std::vector<std::string>& paths);
+    int FileId(const std::string& path);
+    int Included(int file);
+    int UnitNamed(const std::string& name, int file, int line);
+    // Reads a file that starts a unit, or with `withoutClause` one that is a
+    // unit of its own for want of an including file; false for a file
+    // without a unit, program or library clause.
+    bool ReadUnitFile(int file, bool withoutClause);
+    std::vector<int> ResolveParents();
+    std::optional<int> Resolve(int index);
+    std::optional<int> FindInUnit(int unit, const std::string& key, int except) const;
+    int UndeclaredParent(int index);
+    void BreakLoops(std::vector<int>& parents);
+    void Publish(const std::vector<int>& parents);
+
+    std::vector<std::string> m_paths;  // files by id: the listed ones first
+    int m_listedCount = 0;
+    std::unordered_map<std::string, int> m_idOfPath;
+    std::unordered_map<std::string, std::vector<int>> m_listedByName;  // lower-case file name
+    std::vector<bool> m_included;
+    std::vector<Unit> m_units;
+    std::unordered_map<std::string, int> m_unitOfName;
+    std::vector<Declaration> m_declarations;
+    std::vector<std::vector<std::string>> m_usesLists;
+    std::unordered_map<std::string, std::vector<int>> m_declarationsOfKey;
+    std::vector<Undeclared> m_undeclared;
+    std::unordered_set<std::string> m_warned;
+    std::unordered_map<std::string, int> m_undeclaredOfKey;
+    SourceScan m_scan;
+};
+
+// --- UnitReader ---------------------------------------------------------
+
+void UnitReader::Read(std::unique_ptr<Frame> file) {
+    m_frames.push_back(std::move(file));
+    while (const PascalToken* token = Next()) {
+        const PascalToken current = *token;
+        Handle(current);
+        m_recent.push_back(current);
+        if (m_recent.size() > 256) m_recent.erase(m_recent.begin(), m_recent.begin() + 128);
+    }
+}
+
+const PascalToken* UnitReader::Next() {
+    while (!m_frames.empty()) {
+        if (!m_frames.back()->Next(m_current)) {
+            m_frames.pop_back();
+            m_recent.clear();
+            continue;
+        }
+        if (m_current.Type != PascalToken::Kind::Include) return &m_current;
+        OpenInclude(m_current);
+    }
+    return nullptr;
+}
+
+// Looks past include directives without opening them: a declaration that
+// an include splits is not worth the cost of reading ahead into it.
+const PascalToken* UnitReader::Peek(std::size_t ahead) {
+    for (auto frame = m_frames.rbegin(); frame != m_frames.rend(); ++frame) {
+        std::deque<PascalToken>& tokens = (*frame)->Ahead;
+        for (std::size_t i = 0;; ++i) {
+            if (i == tokens.size()) {
+                PascalToken token;
+                if (!(*frame)->Lexer.Next(token)) break;
+                tokens.push_back(token);
+            }
+            if (tokens[i].Type == PascalToken::Kind::Include) continue;
+            if (ahead-- == 0) return &tokens[i];
+        }
+    }
+    return nullptr;
+}
+
+void UnitReader::OpenInclude(const PascalToken& token) {
+    const int includer = m_frames.back()->File;
+    const std::optional<int> file = m_scanner.ResolveInclude(includer, token.Text);
+    if (!file) {
+        m_scanner.Warn(includer, token.Line,
+                       "include file " + std::string(token.Text) + " not found");
+        return;
+    }
+    const bool looping = std::any_of(m_frames.begin(), m_frames.end(),
+                                     [&](const auto& frame) { return frame->File == *file; });
+    if (looping || m_frames.size() >= kMaxIncludeDepth) {
+        m_scanner.Warn(includer, token.Line,
+                       "include file " + std::string(token.Text) +
+                           (looping ? " includes itself" : " is nested too deeply"));
+        return;
+    }
+    // A second reading would only declare the same classes again, and files
+    // that include each other many times over would take forever.
+    if (!m_readFiles.insert(*file).second) return;
+    if (auto frame = m_scanner.Load(*file, token.Line, includer)) {
+        m_frames.push_back(std::move(frame));
+        m_recent.clear();
+    }
+}
+
+std::string UnitReader::Text(std::string_view bytes) const {
+    return m_frames.back()->Utf8 ? Utf8ToCp936(bytes) : std::string(bytes);
+}
+
+// "= class", "= packed class": the keyword starts a type's definition.
+bool UnitReader::FollowsEquals() const {
+    const PascalToken* before = Previous(0);
+    if (before && (before->Is("packed") || before->Is("bitpacked"))) before = Previous(1);
+    return before && before->IsSymbol('=');
+}
+
+UnitReader::Block* UnitReader::InnermostClass() {
+    for (auto block = m_blocks.rbegin(); block != m_blocks.rend(); ++block)
+        if (block->Kind == BlockKind::Class) return &*block;
+    return nullptr;
+}
+
+void UnitReader::Handle(const PascalToken& token) {
+    if (token.Type != PascalToken::Kind::Word) return;
+    const bool inClass = !m_blocks.empty() && m_blocks.back().Kind == BlockKind::Class;
+    if (token.Is("uses")) {
+        ReadUses();
+    } else if (token.Is("implementation")) {
+        // Every type of the interface part is complete here, whatever the
+        // reading of its conditional branches left open.
+        m_blocks.clear();
+    } else if (token.Is("begin") || token.Is("try")) {
+        Open(BlockKind::Code);
+    } else if (token.Is("asm")) {
+        SkipAsm();
+    } else if (token.Is("case")) {
+        // In a record the variant part ends with the record's own "end".
+        if (!InsideBody()) Open(BlockKind::Code);
+    } else if (token.Is("record")) {
+        Open(BlockKind::Body);
+    } else if (token.Is("object")) {
+        // "procedure of object" is a method pointer, not an object type.
+        const PascalToken* before = Previous(0);
+        if (!before || !before->Is("of")) Open(BlockKind::Body);
+    } else if (token.Is("end")) {
+        if (!m_blocks.empty()) m_blocks.pop_back();
+    } else if (token.Is("type")) {
+        if (!FollowsEquals()) {
+            if (inClass) m_blocks.back().TypeSection = true;
+        } else if (PeekIs("helper")) {
+            Open(BlockKind::Body);
+        }
+    } else if (token.Is("class") && FollowsEquals()) {
+        ReadClass(token);
+    } else if ((token.Is("interface") || token.Is("dispinterface")) && FollowsEquals()) {
+        ReadOtherType(false);
+    } else if ((token.Is("objcclass") || token.Is("objcprotocol") || token.Is("objccategory") ||
+                token.Is("cppclass")) &&
+               FollowsEquals()) {
+        ReadOtherType(true);
+    } else if (inClass &&
+               (token.Is("var") || token.Is("const") || token.Is("class") ||
+                token.Is("procedure") || token.Is("function") || token.Is("constructor") ||
+                token.Is("destructor") || token.Is("property") || token.Is("operator") ||
+                token.Is("private") || token.Is("protected") || token.Is("public") ||
+                token.Is("published") || token.Is("strict"))) {
+        m_blocks.back().TypeSection = false;
+    }
+}
+
+void UnitReader::ReadUses() {
+    std::vector<std::string>& uses = m_scanner.UsesList(m_usesList);
+    std::string name;
+    while (const PascalToken* token = Next()) {
+        if (token->IsSymbol(';') || token->IsSymbol(',')) {
+            if (!name.empty()) uses.push_back(FoldCase(Text(name)));
+            name.clear();
+            if (token->IsSymbol(';')) return;
+        } else if (token->Is("in")) {
+            Next();  // the file name of "Name in 'file.pas'"
+        } else if (token->Type == PascalToken::Kind::Word ||
+                   token->Type == PascalToken::Kind::Escaped || token->IsSymbol('.')) {
+            name += token->Text;
+        }
+    }
+}
+
+void UnitReader::SkipAsm() {
+    while (const PascalToken* token = Next())
+        if (token->Is("end")) return;
+}
+
+// The parent of "class(TParent, IOther)", as the first name of the list.
+std::optional<ParentName> UnitReader::ReadParentList() {
+    if (!PeekIsSymbol('(')) return std::nullopt;
+    Next();
+    ParentName parent;
+    int parentheses = 1;
+    int angles = 0;
+    bool first = true;
+    bool afterDot = false;
+    while (const PascalToken* token = Next()) {
+        if (token->IsSymbol('(')) ++parentheses;
+        if (token->IsSymbol(')') && --parentheses == 0) break;
+        if (!first) continue;
+        if (token->IsSymbol('<')) {
+            if (angles++ == 0) parent.Arity = 1;
+        } else if (token->IsSymbol('>')) {
+            --angles;
+        } else if (token->IsSymbol(',')) {
+            if (angles == 0) first = false;
+            if (angles == 1) ++parent.Arity;
+        } else if (angles == 0 && !token->Is("specialize") &&
+                   (token->Type == PascalToken::Kind::Word ||
+                    token->Type == PascalToken::Kind::Escaped)) {
+            if (!afterDot) parent.Parts.clear();
+            parent.Parts.push_back(Text(token->Text));
+        }
+        afterDot = token->IsSymbol('.');
+    }
+    if (parent.Parts.empty()) return ParentName{{"TObject"}, 0, true};
+    return parent;
+}
+
+void UnitReader::ReadClass(const PascalToken& keyword) {
+    if (PeekIs("of")) return;  // a metaclass
+    if (PeekIs("helper")) {
+        Open(BlockKind::Body);
+        return;
+    }
+    // Walk back over "packed" and "=" to the name and its generic parameters.
+    std::size_t back = Previous(0)->IsSymbol('=') ? 1 : 2;
+    std::vector<std::string> parameters;
+    if (const PascalToken* close = Previous(back); close && close->IsSymbol('>')) {
+        std::size_t open = back + 1;
+        for (int depth = 1; Previous(open); ++open) {
+            if (Previous(open)->IsSymbol('>')) ++depth;
+            if (Previous(open)->IsSymbol('<') && --depth == 0) break;
+        }
+        // "<K, V: class; W>": the names before any ":" of their group.
+        bool naming = true;
+        for (std::size_t i = open - 1; i > back; --i) {
+            const PascalToken& token = *Previous(i);
+            if (token.IsSymbol(':')) naming = false;
+            if (token.IsSymbol(';')) naming = true;
+            if (naming &&
+                (token.Type == PascalToken::Kind::Word || token.Type == PascalToken::Kind::Escaped))
+                parameters.push_back(Text(token.Text));
+        }
+        back = open + 1;
+    }
+    const PascalToken* nameToken = Previous(back);
+    if (!nameToken || (nameToken->Type != PascalToken::Kind::Word &&
+                       nameToken->Type != PascalToken::Kind::Escaped))
+        return;
+    SkipClassModifiers();
+    std::optional<ParentName> parent = ReadParentList();
+    const bool hasBody = !PeekIsSymbol(';');
+    if (!parent && !hasBody) return;  // a forward declaration
+
+    // A class header where the enclosing class has opened no type section is
+    // the other branch of a conditional header of that class.
+    if (!m_blocks.empty() && m_blocks.back().Kind == BlockKind::Class &&
+        !m_blocks.back().TypeSection)
+        m_blocks.pop_back();
+
+    Declaration declaration;
+    declaration.Name = Text(nameToken->Text);
+    std::string lookupName = declaration.Name;
+    if (const Block* outer = InnermostClass()) {
+        declaration.Scope = outer->Key;
+        lookupName = outer->Key + "." + lookupName;
+        declaration.Name = outer->Name + "." + declaration.Name;
+    }
+    if (!parameters.empty()) {
+        declaration.Name += '<';
+        for (std::size_t i = 0; i < parameters.size(); ++i)
+            declaration.Name += (i ? "," : "") + parameters[i];
+        declaration.Name += '>';
+    }
+    declaration.Key = LookupKey(lookupName, static_cast<int>(parameters.size()));
+    if (!parent) parent = ParentName{{"TObject"}, 0, true};
+    // TObject's own declaration heads the tree.
+    if (parent->Implicit && declaration.Key == "tobject/0") parent->Parts.clear();
+    declaration.Parent = std::move(*parent);
+    declaration.Unit = m_unit;
+    declaration.File = m_frames.back()->File;
+    declaration.Line = keyword.Line;
+    declaration.UsesList = m_usesList;
+    declaration.UsesCount = static_cast<int>(m_scanner.UsesList(m_usesList).size());
+    if (hasBody) m_blocks.push_back({BlockKind::Class, Lower(lookupName), declaration.Name});
+    m_scanner.Declare(std::move(declaration));
+}
+
+// "abstract", "sealed", "external 'java.lang' name 'Object'".
+void UnitReader::SkipClassModifiers() {
+    while (PeekIs("abstract") || PeekIs("sealed") || PeekIs("external") || PeekIs("name") ||
+           (Peek() && Peek()->Type == PascalToken::Kind::Literal))
+        Next();
+}
+
+// Interfaces and the Objective-C and C++ class types: not classes of the
+// tree, but their bodies must be passed over whole.
+void UnitReader::ReadOtherType(bool classLike) {
+    if (classLike) SkipClassModifiers();
+    if (PeekIsSymbol('(')) ReadParentList();
+    if (!PeekIsSymbol(';')) Open(BlockKind::Body);
+}
+
+// --- Scanner ------------------------------------------------------------
+
+SourceScan Scanner::Run(const std::vector<std::string>& paths, ProgressSink& progress) {
+    ListFiles(paths);
+    {
+        ProgressScope scope(progress, m_listedCount);
+        // Include files have no clause of their own; they are read as part of
+        // the units that include them, and on their own only when none does.
+        std::vector<int> withoutClause;
+        for (int file = 0; file < m_listedCount; ++file) {
+            scope.Advance(1, m_paths[file]);
+            if (!ReadUnitFile(file, false)) withoutClause.push_back(file);
+        }
+        for (const int file : withoutClause)
+            if (!m_included[file]) ReadUnitFile(file, true);
+    }
+    m_scan.FileCount = m_listedCount;
+    std::vector<int> parents = ResolveParents();
+    BreakLoops(parents);
+    Publish(parents);
+    return std::move(m_scan);
+}
+
+void Scanner::ListFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> listed;
+    for (const std::string& path : paths) {
+        std::error_code error;
+        const fs::file_status status = fs::status(path, error);
+        if (!fs::exists(status)) throw Error(path + ": no such file or folder");
+        if (!fs::is_directory(status)) {
+            listed.push_back(fs::path(path).lexically_normal().string());
+            continue;
+        }
+        auto options = fs::directory_options::skip_permission_denied;
+        for (auto entry = fs::recursive_directory_iterator(path, options, error);
+             !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+            if (entry->is_regular_file(error) && IsPascalFile(entry->path()))
+                listed.push_back(entry->path().lexically_normal().string());
+        }
+    }
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    for (const std::string& path : listed) {
+        const int file = FileId(path);
+        m_listedByName[Lower(fs::path(path).filename().string())].push_back(file);
+    }
+    m_listedCount = static_cast<int>(listed.size());
+    m_included.assign(listed.size(), false);
+}
+
+int Scanner::FileId(const std::string& path) {
+    auto [entry, fresh] = m_idOfPath.try_emplace(path, static_cast<int>(m_paths.size()));
+    if (fresh) m_paths.push_back(path);
+    return entry->second;
+}
+
+std::unique_ptr<Frame> Scanner::Load(int file, int line, int reportFile) {
+    std::string text;
+    try {
+        text = ReadFileBytes(m_paths[file]);
+    } catch (const Error& error) {
+        Warn(reportFile, line, error.what());
+        return nullptr;
+    }
+    const bool marked = text.starts_with("\xEF\xBB\xBF");
+    if (marked) text.erase(0, 3);
+    const bool utf8 = marked || IsValidUtf8(text);
+    return std::make_unique<Frame>(file, std::move(text), utf8);
+}
+
+std::optional<int> Scanner::ResolveInclude(int includer, std::string_view name) {
+    std::string written(name);
+    std::replace(written.begin(), written.end(), '\\', '/');
+    std::vector<fs::path> spellings = {written};
+    // As the compiler does for a name without extension.
+    if (!spellings[0].has_extension())
+        for (const char* extension : {".inc", ".pp", ".pas"})
+            spellings.push_back(written + extension);
+    const fs::path folder = fs::path(m_paths[includer]).parent_path();
+    for (const fs::path& spelling : spellings) {
+        const fs::path beside = (folder / spelling).lexically_normal();
+        std::error_code error;
+        if (fs::is_regular_file(beside, error)) return Included(FileId(beside.string()));
+    }
+    // Sources written on other systems spell include names in any case; then
+    // the listed copy nearest to the including file.
+    for (const fs::path& spelling : spellings) {
+        const auto copies = m_listedByName.find(Lower(spelling.filename().string()));
+        if (copies == m_listedByName.end()) continue;
+        const fs::path expectedFolder = (folder / spelling).lexically_normal().parent_path();
+        int nearest = copies->second.front();
+        int nearestDistance = -1;
+        for (const int copy : copies->second) {
+            const int distance =
+                FolderDistance(expectedFolder, fs::path(m_paths[copy]).parent_path());
+            if (nearestDistance < 0 || distance < nearestDistance)
+                nearest = copy, nearestDistance = distance;
+        }
+        return Included(nearest);
+    }
+    return std::nullopt;
+}
+
+int Scanner::Included(int file) {
+    if (file < m_listedCount) m_included[file] = true;
+    return file;
+}
+
+bool Scanner::ReadUnitFile(int file, bool withoutClause) {
+    std::unique_ptr<Frame> frame = Load(file, 1, file);
+    if (!frame) return true;
+    PascalToken token;
+    const bool hasClause = frame->Lexer.Next(token) &&
+                           (token.Is("unit") || token.Is("program") || token.Is("library"));
+    if (!hasClause && !withoutClause) return false;
+    std::string name;
+    const int line = hasClause ? token.Line : 1;
+    if (hasClause) {
+        // "unit System.Classes;": a dotted name, whatever hint follows it.
+        bool more;
+        while ((more = frame->Lexer.Next(token)) && (name.empty() || token.IsSymbol('.'))) {
+            name += token.Text;
+            if (token.IsSymbol('.') && frame->Lexer.Next(token)) name += token.Text;
+        }
+        if (more) frame->Ahead.push_back(token);
+        if (frame->Utf8) name = Utf8ToCp936(name);
+    } else {
+        name = fs::path(m_paths[file]).stem().string();
+        frame = Load(file, 1, file);  // from its first token again
+        if (!frame) return true;
+    }
+    const int unit = UnitNamed(name, file, line);
+    // An include file left over from a unit of its name (the variant of
+    // another platform) sees what that unit uses.
+    const int usesList = static_cast<int>(m_usesLists.size());
+    m_usesLists.push_back(m_units[unit].UsesList < 0 ? std::vector<std::string>()
+                                                     : m_usesLists[m_units[unit].UsesList]);
+    if (m_units[unit].UsesList < 0) m_units[unit].UsesList = usesList;
+    UnitReader(*this, unit, usesList).Read(std::move(frame));
+    return true;
+}
+
+int Scanner::UnitNamed(const std::string& name, int file, int line) {
+    auto [entry, fresh] =
+        m_unitOfName.try_emplace(FoldCase(name), static_cast<int>(m_units.size()));
+    if (fresh) {
+        m_units.push_back({name, {}, -1});
+        if (name.size() > kUnitCapacity)
+            Warn(
+                file, line,
+                "unit name " + name + " is cut to " + std::string(CutToBytes(name, kUnitCapacity)));
+    }
+    return entry->second;
+}
+
+void Scanner::Declare(Declaration declaration) {
+    Unit& unit = m_units[declaration.Unit];
+    const auto [entry, fresh] =
+        unit.Classes.try_emplace(declaration.Key, static_cast<int>(m_declarations.size()));
+    if (!fresh) {
+        // Platform variants and conditional branches of one unit declare a
+        // class more than once: the first declaration stands.
+        const Declaration& first = m_declarations[entry->second];
+        if (first.Parent.Key() != declaration.Parent.Key())
+            Warn(declaration.File, declaration.Line,
+                 declaration.Name + " is declared again with parent " +
+                     declaration.Parent.Written() + "; the declaration at " +
+                     Where(first.File, first.Line) + " with parent " + first.Parent.Written() +
+                     " is kept");
+        return;
+    }
+    m_declarationsOfKey[declaration.Key].push_back(entry->second);
+    m_declarations.push_back(std::move(declaration));
+}
+
+std::optional<int> Scanner::FindInUnit(int unit, const std::string& key, int except) const {
+    const auto& classes = m_units[unit].Classes;
+    const auto found = classes.find(key);
+    if (found == classes.end() || found->second == except) return std::nullopt;
+    return found->second;
+}
+
+// The parent's declaration as the compiler would find it: in the class's
+// own unit (nested classes of its enclosing classes first), then in the units
+// it uses, the last-listed first, then anywhere when only one unit has it.
+// Nothing for a parent the sources do not declare.
+std::optional<int> Scanner::Resolve(int index) {
+    const Declaration& declaration = m_declarations[index];
+    const ParentName& parent = declaration.Parent;
+    const std::string dotted = parent.Dotted();
+    const std::string key = LookupKey(dotted, parent.Arity);
+    for (std::string scope = declaration.Scope; !scope.empty();
+         scope.resize(scope.find('.') == std::string::npos ? 0 : scope.rfind('.')))
+        if (auto found =
+                FindInUnit(declaration.Unit, LookupKey(scope + "." + dotted, parent.Arity), index))
+            return found;
+    if (auto found = FindInUnit(declaration.Unit, key, index)) return found;
+    // Every unit uses System before the units it names.
+    const std::vector<std::string>& uses = m_usesLists[declaration.UsesList];
+    for (int i = declaration.UsesCount; i-- > -1;) {
+        const auto unit = m_unitOfName.find(i < 0 ? "SYSTEM" : uses[i]);
+        if (unit == m_unitOfName.end()) continue;
+        if (auto found = FindInUnit(unit->second, key, index)) return found;
+    }
+    // "Classes.TComponent": the unit named before the class.
+    for (std::size_t split = parent.Parts.size() - 1; split > 0; --split) {
+        ParentName unitName{{parent.Parts.begin(), parent.Parts.begin() + split}};
+        const auto unit = m_unitOfName.find(FoldCase(unitName.Dotted()));
+        if (unit == m_unitOfName.end()) continue;
+        ParentName className{{parent.Parts.begin() + split, parent.Parts.end()}, parent.Arity};
+        return FindInUnit(unit->second, LookupKey(className.Dotted(), parent.Arity), index);
+    }
+    std::vector<int> candidates;
+    if (const auto all = m_declarationsOfKey.find(key); all != m_declarationsOfKey.end())
+        std::copy_if(all->second.begin(), all->second.end(), std::back_inserter(candidates),
+                     [&](int candidate) { return candidate != index; });
+    if (candidates.size() > 1) {
+        std::string units;
+        for (const int candidate : candidates)
+            units += (units.empty() ? "" : ", ") + m_units[m_declarations[candidate].Unit].Name;
+        Warn(declaration.File, declaration.Line,
+             "parent " + parent.Written() + " of " + declaration.Name +
+                 " is declared in several units (" + units + "); the one in " +
+                 m_units[m_declarations[candidates[0]].Unit].Name + " is taken");
+    }
+    if (candidates.empty()) return std::nullopt;
+    return candidates[0];
+}
+
+// Parents the sources name but do not declare become roots, one per name.
+int Scanner::UndeclaredParent(int index) {
+    const Declaration& declaration = m_declarations[index];
+    const ParentName& parent = declaration.Parent;
+    const auto [entry, fresh] = m_undeclaredOfKey.try_emplace(
+        LookupKey(parent.Parts.back(), parent.Arity), static_cast<int>(m_undeclared.size()));
+    if (fresh) m_undeclared.push_back({parent.Caption(), false});
+    Undeclared& undeclared = m_undeclared[entry->second];
+    if (!parent.Implicit && !undeclared.Reported) {
+        undeclared.Reported = true;
+        Warn(declaration.File, declaration.Line,
+             "parent " + parent.Written() + " of " + declaration.Name +
+                 " is not declared in the scanned sources");
+    }
+    return entry->second;
+}
+
+// Parent of each declaration: -1 for a root, the index of a declaration, or
+// the declaration count plus the index of an undeclared parent.
+std::vector<int> Scanner::ResolveParents() {
+    const int count = static_cast<int>(m_declarations.size());
+    std::vector<int> parents(count, -1);
+    for (int i = 0; i < count; ++i) {
+        if (m_declarations[i].Parent.Parts.empty()) continue;
+        if (auto found = Resolve(i))
+            parents[i] = *found;
+        else
+            parents[i] = count + UndeclaredParent(i);
+    }
+    return parents;
+}
+
+// Sources that contradict each other can make a class its own ancestor; the
+// class where the loop closes becomes a root.
+void Scanner::BreakLoops(std::vector<int>& parents) {
+    const int count = static_cast<int>(m_declarations.size());
+    enum : char { Unseen, OnPath, Done };
+    std::vector<char> state(count, Unseen);
+    std::vector<int> path;
+    for (int start = 0; start < count; ++start) {
+        int at = start;
+        while (at >= 0 && at < count && state[at] == Unseen) {
+            state[at] = OnPath;
+            path.push_back(at);
+            at = parents[at];
+        }
+        if (at >= 0 && at < count && state[at] == OnPath) {
+            const Declaration& declaration = m_declarations[at];
+            Warn(declaration.File, declaration.Line,
+                 declaration.Name + " is its own ancestor; it is put at the top");
+            parents[at] = -1;
+        }
+        for (const int seen : path) state[seen] = Done;
+        path.clear();
+    }
+}
+
+void Scanner::Publish(const std::vector<int>& parents) {
+    m_scan.DeclaredCount = static_cast<int>(m_declarations.size());
+    m_scan.Classes.reserve(m_declarations.size() + m_undeclared.size());
+    for (std::size_t i = 0; i < m_declarations.size(); ++i) {
+        const Declaration& declaration = m_declarations[i];
+        const std::string_view name = CutToBytes(declaration.Name, kNameCapacity);
+        if (name.size() < declaration.Name.size())
+            Warn(declaration.File, declaration.Line,
+                 "class name " + declaration.Name + " is cut to " + std::string(name));
+        m_scan.Classes.push_back(
+            {std::string(name),
+             std::string(CutToBytes(m_units[declaration.Unit].Name, kUnitCapacity)), parents[i],
+             m_paths[declaration.File], declaration.Line});
+    }
+    for (const Undeclared& undeclared : m_undeclared)
+        m_scan.Classes.push_back(
+            {std::string(CutToBytes(undeclared.Caption, kNameCapacity)), {}, -1, {}, 0});
+}
+
+}  // namespace
+
+SourceScan ScanSources(const std::vector<std::string>& paths, ProgressSink& progress) {
+    return Scanner().Run(paths, progress);
+}
+
+}  // namespace core

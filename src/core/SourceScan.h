@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ProgressSink.h"
+
+namespace core {
+
+// Something the user should look at after a scan or a merge, tied to the
+// place in the sources it concerns.
+struct SourceReport {
+    std::string File;
+    int Line = 0;
+    std::string Message;  // code page 936
+};
+
+// A class as the sources declare it, or a parent they name but do not declare.
+struct SourceClass {
+    // Code page 936, cut to fit a node record: "TList<T>", "TOuter.TInner".
+    std::string Name;
+    // Empty for a parent the sources do not declare.
+    std::string UnitName;
+    // Index of the parent in SourceScan::Classes; -1 for a root.
+    int Parent = -1;
+    // Where it is declared; empty for a parent the sources do not declare.
+    std::string File;
+    int Line = 0;
+};
+
+struct SourceScan {
+    // Declared classes first, then the undeclared parents.
+    std::vector<SourceClass> Classes;
+    int DeclaredCount = 0;
+    int FileCount = 0;
+    std::vector<SourceReport> Warnings;
+};
+
+// Reads the Object Pascal files (.pas .pp .dpr .lpr .inc) at `paths` (files,
+// or folders read recursively) and finds every class they declare with its
+// unit and parent. Advances `progress` by one per file. Throws Error when a
+// path does not exist; a file that cannot be read is a warning.
+SourceScan ScanSources(const std::vector<std::string>& paths, ProgressSink& progress);
+
+}  // namespace core

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "SourceMerge.h"
+#include "TestSupport.h"
+#include "UndoHistory.h"
+
+using namespace testing_support;
+
+namespace {
+
+// Classes as a scan finds them: {name, unit, parent's name or ""}; a class
+// with an empty unit stands for a parent the sources do not declare.
+core::SourceScan Scanned(const std::vector<std::array<std::string, 3>>& classes) {
+    core::SourceScan scan;
+    for (const auto& [name, unit, parent] : classes) {
+        int parentIndex = -1;
+        for (std::size_t i = 0; i < classes.size(); ++i)
+            if (!parent.empty() && classes[i][0] == parent) parentIndex = static_cast<int>(i);
+        scan.Classes.push_back({name, unit, parentIndex, unit.empty() ? "" : name + ".pas", 7});
+        if (!unit.empty()) ++scan.DeclaredCount;
+    }
+    scan.FileCount = scan.DeclaredCount;
+    return scan;
+}
+
+const core::SourceScan kControls = Scanned({
+    {"TObject", "System", ""},
+    {"TPersistent", "Classes", "TObject"},
+    {"TControl", "Controls", "TPersistent"},
+    {"TWinControl", "Controls", "TControl"},
+    {"TButton", "StdCtrls", "TWinControl"},
+    {"TNew", "Classes", "TPersistent"},
+});
+
+// A tree the user has edited by hand: a unit left empty, one that differs
+// from the sources, a class of their own and one under another parent.
+constexpr const char* kHandEdited =
+    "TObject\t\n"
+    "   TPersistent\tclasses\n"
+    "      TMine\tUser\n"
+    "   TControl\tWrongUnit\n"
+    "   TWinControl\tControls\n"
+    "      TOwnChild\tUser\n";
+
+std::vector<std::string> Messages(const std::vector<core::SourceReport>& reports) {
+    std::vector<std::string> messages;
+    for (const core::SourceReport& r : reports)
+        messages.push_back(r.File + ":" + std::to_string(r.Line) + ": " + r.Message);
+    return messages;
+}
+
+TEST(MergeSourceClasses, BuildsANewTreeWithSiblingsInNameOrder) {
+    core::ClassTree tree;
+    const core::SourceScan scan = Scanned({
+        {"TObject", "System", ""},
+        {"tb", "A", "TObject"},
+        {"TC", "A", "tb"},
+        {"TA", "A", "TObject"},
+        {"TLabel", "B", "TComponent"},
+        {"TComponent", "", ""},
+    });
+    const core::MergeResult merge = core::MergeSourceClasses(tree, scan);
+    EXPECT_EQ(
+        "TComponent\t\n"
+        "   TLabel\tB\n"
+        "TObject\tSystem\n"
+        "   TA\tA\n"
+        "   tb\tA\n"
+        "      TC\tA\n",
+        TreeOutline(tree));
+    EXPECT_EQ(6, merge.Added);
+    EXPECT_EQ(0, merge.Kept);
+    EXPECT_EQ("5 classes in 5 files: 6 added, 0 kept, 0 conflicts, 0 warnings",
+              core::MergeSummary(scan, merge));
+    EXPECT_EQ(2, Find(tree, "TC")->Record().Level);
+}
+
+TEST(MergeSourceClasses, KeepsWhatTheUserMadeAndAddsWhatIsMissing) {
+    core::ClassTree tree = BuildTree(kHandEdited);
+    tree.Expand(Find(tree, "TPersistent"), false);
+    const core::MergeResult merge = core::MergeSourceClasses(tree, kControls);
+    EXPECT_EQ(
+        "TObject\tSystem\n"
+        "   TPersistent\tclasses\n"
+        "      TMine\tUser\n"
+        "      TNew\tClasses\n"
+        "   TControl\tWrongUnit\n"
+        "   TWinControl\tControls\n"
+        "      TOwnChild\tUser\n"
+        "      TButton\tStdCtrls\n",
+        TreeOutline(tree));
+    EXPECT_TRUE(Find(tree, "TPersistent")->Expanded());
+    EXPECT_FALSE(Find(tree, "TWinControl")->Expanded());
+    EXPECT_EQ(2, merge.Added);
+    EXPECT_EQ(4, merge.Kept);
+    EXPECT_EQ((std::vector<std::string>{
+                  "TControl.pas:7: TControl: the tree gives unit WrongUnit, the sources Controls; "
+                  "the tree's is kept",
+                  "TControl.pas:7: TControl is under TObject in the tree and under TPersistent in "
+                  "the sources; it is left where it is",
+                  "TWinControl.pas:7: TWinControl is under TObject in the tree and under "
+                  "TControl in the sources; it is left where it is"}),
+              Messages(merge.Conflicts));
+}
+
+TEST(MergeSourceClasses, ScanningTheSameSourcesAgainAddsNothing) {
+    core::ClassTree tree = BuildTree(kHandEdited);
+    core::MergeSourceClasses(tree, kControls);
+    const std::string once = TreeOutline(tree);
+    const core::MergeResult again = core::MergeSourceClasses(tree, kControls);
+    EXPECT_EQ(once, TreeOutline(tree));
+    EXPECT_EQ(0, again.Added);
+    EXPECT_TRUE(again.Growth.AppendedBranches.empty());
+    EXPECT_TRUE(again.Growth.ReplacedRecords.empty());
+}
+
+TEST(MergeSourceClasses, RepeatedCaptionsGoByUnit) {
+    core::ClassTree tree = BuildTree(
+        "TList\t\n"
+        "TList\tB\n"
+        "TComponent\tClasses\n");
+    const core::MergeResult merge =
+        core::MergeSourceClasses(tree, Scanned({
+                                           {"TList", "C", ""},
+                                           {"TList", "b", ""},
+                                           {"TLabel", "D", "TComponent"},
+                                           {"TComponent", "", ""},
+                                       }));
+    EXPECT_EQ(
+        "TList\tC\n"
+        "TList\tB\n"
+        "TComponent\tClasses\n"
+        "   TLabel\tD\n",
+        TreeOutline(tree));
+    EXPECT_EQ(2, merge.Kept);
+    EXPECT_TRUE(merge.Conflicts.empty());
+}
+
+TEST(MergeSourceClasses, IsOneEditThatUndoTakesBackWhole) {
+    core::ClassTree tree = BuildTree(kHandEdited);
+    const std::string before = TreeOutline(tree);
+    core::UndoHistory history(tree);
+    history.Grow("import",
+                 [](core::ClassTree& t) { return core::MergeSourceClasses(t, kControls).Growth; });
+    const std::string after = TreeOutline(tree);
+    EXPECT_EQ("import", history.UndoLabel());
+    history.Undo();
+    EXPECT_EQ(before, TreeOutline(tree));
+    EXPECT_EQ("", std::string(Find(tree, "TObject")->Record().UnitName.Text()));
+    history.Redo();
+    EXPECT_EQ(after, TreeOutline(tree));
+    history.Undo();
+    EXPECT_EQ(before, TreeOutline(tree));
+}
+
+}  // namespace

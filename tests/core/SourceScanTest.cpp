@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "Error.h"
+#include "SourceScan.h"
+#include "TestSupport.h"
+
+using namespace testing_support;
+
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+struct ScanCase {
+    const char* Name;
+    Files Sources;
+    // "Name(Parent) Unit" per class, sorted; "-" for the empty unit of a
+    // parent the sources do not declare.
+    std::vector<std::string> Classes;
+    // Each a part of one warning, "file:line: message" with the file's path
+    // under the scanned folder.
+    std::vector<std::string> Warnings = {};
+};
+
+void PrintTo(const ScanCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+std::vector<std::string> Describe(const core::SourceScan& scan) {
+    std::vector<std::string> classes;
+    for (const core::SourceClass& c : scan.Classes) {
+        std::string line = c.Name;
+        if (c.Parent >= 0) line += "(" + scan.Classes[c.Parent].Name + ")";
+        classes.push_back(line + " " + (c.UnitName.empty() ? "-" : c.UnitName));
+    }
+    std::sort(classes.begin(), classes.end());
+    return classes;
+}
+
+core::SourceScan ScanFolder(const TempDir& folder) {
+    core::NoProgress progress;
+    return core::ScanSources({folder.Path().string()}, progress);
+}
+
+core::SourceScan ScanFiles(const TempDir& folder, const Files& files) {
+    for (const auto& [path, text] : files) {
+        std::filesystem::create_directories(std::filesystem::path(folder / path).parent_path());
+        WriteFile(folder / path, text);
+    }
+    return ScanFolder(folder);
+}
+
+std::vector<std::string> WarningLines(const core::SourceScan& scan, const TempDir& folder) {
+    std::vector<std::string> lines;
+    const std::string prefix = folder.Path().string() + "/";
+    for (const core::SourceReport& w : scan.Warnings) {
+        std::string file = w.File.starts_with(prefix) ? w.File.substr(prefix.size()) : w.File;
+        lines.push_back(file + ":" + std::to_string(w.Line) + ": " + w.Message);
+    }
+    return lines;
+}
+
+class ScanTable : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScanTable, FindsClassesUnitsAndParents) {
+    const ScanCase& c = GetParam();
+    TempDir folder;
+    const core::SourceScan scan = ScanFiles(folder, c.Sources);
+    EXPECT_EQ(c.Classes, Describe(scan));
+    const std::vector<std::string> warnings = WarningLines(scan, folder);
+    for (const std::string& expected : c.Warnings)
+        EXPECT_TRUE(std::any_of(
+            warnings.begin(), warnings.end(),
+            [&](const std::string& w) { return w.find(expected) != std::string::npos; }))
+            << "no warning with \"" << expected << "\" in:\n"
+            << testing::PrintToString(warnings);
+    EXPECT_EQ(c.Warnings.size(), warnings.size()) << testing::PrintToString(warnings);
+}
+
+std::string Unit(std::string_view name, std::string_view body) {
+    return "unit " + std::string(name) + ";\ninterface\n" + std::string(body) +
+           "\nimplementation\nend.\n";
+}
+
+const ScanCase kDeclarations[] = {
+    {"ClassForms",
+     {{"a.pas", Unit("A",
+                     "type\n"
+                     "  TBase = class end;\n"
+                     "  TWithInterfaces = class(TBase, IOne, ITwo) end;\n"
+                     "  TAbstract = class abstract(TBase) end;\n"
+                     "  TSealed = class sealed(TBase) end;\n"
+                     "  TPacked = packed class(TBase) end;\n"
+                     "  EShort = class(TBase);\n"
+                     "  TSpread = class\n  (\n  TBase\n  )\n  end;")}},
+     {"EShort(TBase) A", "TAbstract(TBase) A", "TBase(TObject) A", "TObject -", "TPacked(TBase) A",
+      "TSealed(TBase) A", "TSpread(TBase) A", "TWithInterfaces(TBase) A"}},
+    {"TObjectHeadsTheTree",
+     {{"system.pp", Unit("System", "type\n  TObject = class\n  end;\n  TThing = class end;")}},
+     {"TObject System", "TThing(TObject) System"}},
+    {"NotClasses",
+     {{"a.pas", Unit("A",
+                     "type\n"
+                     "  TForward = class;\n"
+                     "  TMeta = class of TBase;\n"
+                     "  THelper = class helper for TBase end;\n"
+                     "  THelper2 = class helper(THelper) for TBase end;\n"
+                     "  TRecHelper = record helper for Integer end;\n"
+                     "  TTypeHelper = type helper for Integer end;\n"
+                     "  IThing = interface(IUnknown) ['{00000000-0000-0000-0000-000000000000}']\n"
+                     "    procedure P;\n  end;\n"
+                     "  IForward = interface;\n"
+                     "  TRec = record A: Integer; case B: Byte of 1: (C: Byte); end;\n"
+                     "  TOld = object procedure P; end;\n"
+                     "  TEvent = procedure of object;\n"
+                     "  TAlias = type TBase;\n"
+                     "  { TBrace = class(TBase) end; }\n"
+                     "  (* TParen = class(TBase) end; *)\n"
+                     "  // TSlash = class(TBase) end;\n"
+                     "  {$DEFINE TDirective = class(TBase)}\n"
+                     "  TBase = class end;\n"
+                     "const S = 'TString = class(TBase) end;';\n")}},
+     {"TBase(TObject) A", "TObject -"}},
+    {"ClassAfterRecordsAndCode",
+     {{"a.pas",
+       "unit A;\ninterface\ntype\n"
+       "  TRec = record case Integer of 0: (X: Integer); 1: (Y: Byte); end;\n"
+       "  TFirst = class F: record A: Integer; end; end;\n"
+       "implementation\n"
+       "procedure P; begin case 1 of 1: begin end; end; try asm mov eax, 1 end; "
+       "finally end; end;\n"
+       "type TLate = class(TFirst) end;\n"
+       "end.\n"}},
+     {"TFirst(TObject) A", "TLate(TFirst) A", "TObject -"}},
+    {"Generics",
+     {{"a.pas", Unit("A",
+                     "type\n"
+                     "  TEnumerable<T> = class end;\n"
+                     "  TList<T> = class(TEnumerable<T>) end;\n"
+                     "  generic TFpList<T> = class(specialize TEnumerable<T>) end;\n"
+                     "  TPair<K, V: class; W> = class(TList<TPair<K, V>>) end;\n"
+                     "  TIntegers = class(TList<Integer>) end;\n"
+                     "  TGenericParent = class(TMissing<Integer, string>) end;")}},
+     {"TEnumerable<T>(TObject) A", "TFpList<T>(TEnumerable<T>) A",
+      "TGenericParent(TMissing<\xA1\xAD,\xA1\xAD>) A", "TIntegers(TList<T>) A",
+      "TList<T>(TEnumerable<T>) A", "TMissing<\xA1\xAD,\xA1\xAD> -", "TObject -",
+      "TPair<K,V,W>(TList<T>) A"},
+     {"a.pas:9: parent TMissing<"}},
+    {"NestedClasses",
+     {{"a.pas", Unit("A",
+                     "type\n"
+                     "  TOuter = class\n"
+                     "  public type\n"
+                     "    TInner = class end;\n"
+                     "    TSecond = class(TInner)\n"
+                     "    strict private type\n"
+                     "      TDeep = class end;\n"
+                     "    end;\n"
+                     "  private\n"
+                     "    FValue: Integer;\n"
+                     "  end;\n"
+                     "  TInner = class(TOuter.TInner) end;")}},
+     {"TInner(TOuter.TInner) A", "TObject -", "TOuter(TObject) A", "TOuter.TInner(TObject) A",
+      "TOuter.TSecond(TOuter.TInner) A", "TOuter.TSecond.TDeep(TObject) A"}},
+};
+INSTANTIATE_TEST_SUITE_P(Declarations, ScanTable, testing::ValuesIn(kDeclarations),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+const ScanCase kConditionalsAndRepeats[] = {
+    {"BothBranchesOfAConditionalHeader",
+     {{"a.pas", Unit("A",
+                     "type\n"
+                     "  TBase = class end;\n"
+                     "  TOther = class end;\n"
+                     "{$IFDEF ONE}\n"
+                     "  TThing = class(TBase)\n"
+                     "{$ELSE}\n"
+                     "  TThing = class(TOther)\n"
+                     "{$ENDIF}\n"
+                     "    procedure P;\n"
+                     "  end;\n"
+                     "  TAfter = class(TThing) end;")}},
+     {"TAfter(TThing) A", "TBase(TObject) A", "TObject -", "TOther(TObject) A", "TThing(TBase) A"},
+     {"a.pas:9: TThing is declared again with parent TOther; the declaration at "}},
+    {"PlatformVariantsOfOneUnit",
+     {{"unix/sys.pp", Unit("Sys", "type TFile = class(TBase) end; TBase = class end;")},
+      {"win/sys.pp", Unit("sys", "type TFile = class(TBase) end; TWinOnly = class end;")},
+      {"amiga/sys.pp", Unit("SYS", "type TFile = class end; TBase = class end;")}},
+     {"TBase(TObject) SYS", "TFile(TObject) SYS", "TObject -", "TWinOnly(TObject) SYS"},
+     {"unix/sys.pp:3: TFile is declared again with parent TBase; the declaration at ",
+      "win/sys.pp:3: TFile is declared again with parent TBase; the declaration at "}},
+};
+INSTANTIATE_TEST_SUITE_P(Conditionals, ScanTable, testing::ValuesIn(kConditionalsAndRepeats),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A unit including l0.inc, each lN.inc including the next `width` times, the
+// last declaring TLeaf: read naively, width^steps files.
+Files IncludeLadder(int steps, int width) {
+    Files files = {{"a.pas", "unit A;\ninterface\ntype\n{$I l0.inc}\nend.\n"}};
+    for (int step = 0; step < steps; ++step) {
+        std::string text;
+        for (int i = 0; i < width; ++i) text += "{$I l" + std::to_string(step + 1) + ".inc}\n";
+        files.push_back({"l" + std::to_string(step) + ".inc", text});
+    }
+    files.push_back({"l" + std::to_string(steps) + ".inc", "TLeaf = class end;\n"});
+    return files;
+}
+
+const ScanCase kUnits[] = {
+    {"UnitProgramLibraryAndDottedNames",
+     {{"classes.pas", "unit System.Classes platform;\ninterface\ntype TA = class end;\nend.\n"},
+      {"prog.dpr", "program Prog;\ntype TB = class end;\nbegin end.\n"},
+      {"lib.lpr", "library Lib;\ntype TC = class end;\nbegin end.\n"}},
+     {"TA(TObject) System.Classes", "TB(TObject) Prog", "TC(TObject) Lib", "TObject -"}},
+    {"IncludeFilesTakeTheirUnit",
+     {{"a.pas", "unit A;\ninterface\ntype\n{$I decl.inc}\n{$INCLUDE 'more'}\nend.\n"},
+      {"decl.inc", "TFromInc = class end;\n{$i nested/deeper.inc}\n"},
+      {"more.inc", "TMore = class(TFromInc) end;\n"},
+      {"nested/deeper.inc", "TDeeper = class end;\n"}},
+     {"TDeeper(TObject) A", "TFromInc(TObject) A", "TMore(TFromInc) A", "TObject -"}},
+    {"IncludeUsedByTwoUnitsDeclaresInEach",
+     {{"a.pas", "unit A;\ninterface\ntype\n{$I shared.inc}\nend.\n"},
+      {"b.pas", "unit B;\ninterface\ntype\n{$I shared.inc}\nend.\n"},
+      {"shared.inc", "TShared = class end;\n"}},
+     {"TObject -", "TShared(TObject) A", "TShared(TObject) B"}},
+    {"NearestCopyOfAnIncludeElsewhere",
+     {{"rtl/linux/system.pp", "unit System;\ninterface\ntype\n{$I OBJPASH.INC}\nend.\n"},
+      {"rtl/inc/objpash.inc", "TObject = class end;\n"},
+      {"other/far/away/objpash.inc", "TWrong = class end;\n"}},
+     {"TObject System", "TWrong(TObject) objpash"}},
+    {"FileWithoutClauseNorIncluder",
+     {{"loose.inc", "type TLoose = class end;\n"}},
+     {"TLoose(TObject) loose", "TObject -"}},
+    {"IncludeProblems",
+     {{"a.pas",
+       "unit A;\ninterface\ntype\n{$I missing.inc}\n{$I self.inc}\n{$I+}{$I %DATE%}\nend.\n"},
+      {"self.inc", "TSelf = class end;\n{$I self.inc}\n"}},
+     {"TObject -", "TSelf(TObject) A"},
+     {"a.pas:4: include file missing.inc not found",
+      "self.inc:2: include file self.inc includes itself"}},
+    {"EachIncludeReadOncePerUnit", IncludeLadder(24, 2), {"TLeaf(TObject) A", "TObject -"}},
+    {"DeepIncludeChainIsCut",
+     IncludeLadder(40, 1),
+     // The rest of the chain is read as a unit of its own.
+     {"TLeaf(TObject) l32", "TObject -"},
+     {"l30.inc:1: include file l31.inc is nested too deeply"}},
+};
+INSTANTIATE_TEST_SUITE_P(Units, ScanTable, testing::ValuesIn(kUnits),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+const std::string kLongName = "TA" + std::string(60, 'b');
+const std::string kLongNameCut = "TA" + std::string(48, 'b');
+
+const ScanCase kText[] = {
+    {"Utf8WithByteOrderMarkAndChineseName",
+     {{"a.pas", "\xEF\xBB\xBF" + Unit("A", "type T\xE7\xB1\xBB = class end; // \xE6\xB3\xA8}")}},
+     {"TObject -", "T\xC0\xE0(TObject) A"}},
+    {"CodePage936CommentWithTrailByteBrace",
+     // 0xB0 0x7D is one character whose second byte is "}": the comment goes on.
+     {{"a.pas", Unit("A", "type { \xB0\x7D TFake = class end; } T\xC0\xE0 = class end;")}},
+     {"TObject -", "T\xC0\xE0(TObject) A"}},
+    {"LongNamesAreCutAndReported",
+     {{"a.pas", "unit System.Generics.Collections;\ninterface\ntype " + kLongName +
+                    " = class end;\nend.\n"}},
+     {kLongNameCut + "(TObject) System.Generics.", "TObject -"},
+     {"a.pas:1: unit name System.Generics.Collections is cut to System.Generics.",
+      "a.pas:3: class name " + kLongName + " is cut to " + kLongNameCut}},
+};
+INSTANTIATE_TEST_SUITE_P(Text, ScanTable, testing::ValuesIn(kText),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+const ScanCase kParents[] = {
+    {"SameUnitBeforeUsedUnits",
+     {{"a.pas", Unit("A", "uses B;\ntype TBase = class end; TChild = class(TBase) end;")},
+      {"b.pas", Unit("B", "type TBase = class end;")}},
+     {"TBase(TObject) A", "TBase(TObject) B", "TChild(TBase) A", "TObject -"}},
+    {"LastUsedUnitFirst",
+     {{"a.pas", Unit("A", "uses B, C in 'c.pas';\ntype TChild = class(TBase) end;")},
+      {"b.pas", Unit("B", "type TBase = class end; TMarkB = class(TBase) end;")},
+      {"c.pas", Unit("C", "type TBase = class(TMarkC) end; TMarkC = class end;")}},
+     {"TBase(TMarkC) C", "TBase(TObject) B", "TChild(TBase) A", "TMarkB(TBase) B",
+      "TMarkC(TObject) C", "TObject -"}},
+    {"OnlyClassOfThatNameAnywhere",
+     {{"a.pas", Unit("A", "type TChild = class(TBase) end;")},
+      {"b.pas", Unit("B", "type TBase = class end;")}},
+     {"TBase(TObject) B", "TChild(TBase) A", "TObject -"}},
+    {"UnitNamedBeforeTheClass",
+     {{"a.pas", Unit("A", "type TButton = class(StdCtrls.TButton) end;")},
+      {"stdctrls.pas", Unit("StdCtrls", "type TButton = class end;")}},
+     {"TButton(TButton) A", "TButton(TObject) StdCtrls", "TObject -"}},
+    {"SeveralCandidatesReported",
+     {{"a.pas", Unit("A", "type TChild = class(TBase) end;")},
+      {"b.pas", Unit("B", "type TBase = class end;")},
+      {"c.pas", Unit("C", "type TBase = class end;")}},
+     {"TBase(TObject) B", "TBase(TObject) C", "TChild(TBase) A", "TObject -"},
+     {"a.pas:3: parent TBase of TChild is declared in several units (B, C); the one in B"}},
+    {"UndeclaredParentBecomesOneRoot",
+     {{"a.pas",
+       Unit("A", "type TOne = class(TComponent) end; TTwo = class(Classes.TComponent) end;")}},
+     {"TComponent -", "TOne(TComponent) A", "TTwo(TComponent) A"},
+     {"a.pas:3: parent TComponent of TOne is not declared in the scanned sources"}},
+    {"LoopsAreBroken",
+     {{"a.pas", Unit("A", "type TA = class(B.TB) end;")},
+      {"b.pas", Unit("B", "type TB = class(A.TA) end;")}},
+     {"TA A", "TB(TA) B"},
+     {"is its own ancestor"}},
+};
+INSTANTIATE_TEST_SUITE_P(Parents, ScanTable, testing::ValuesIn(kParents),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(ScanSources, CountsFilesInPathOrderAndSkipsOtherFiles) {
+    TempDir folder;
+    const core::SourceScan scan = ScanFiles(folder, {{"b.pp", Unit("B", "type TB = class end;")},
+                                                     {"a.PAS", Unit("A", "type TA = class end;")},
+                                                     {"notes.txt", "TNotes = class end;"},
+                                                     {"x.inc", "TX = class end;"}});
+    RecordingProgress progress;
+    core::ScanSources({folder.Path().string()}, progress);
+    EXPECT_EQ(3, scan.FileCount);
+    EXPECT_EQ(3, scan.DeclaredCount);
+    EXPECT_EQ(3, progress.Maximum);
+    EXPECT_EQ(1, progress.Finishes);
+    EXPECT_EQ((std::vector<std::string>{folder / "a.PAS", folder / "b.pp", folder / "x.inc"}),
+              progress.Texts);
+}
+
+TEST(ScanSources, AFileNamedOnItsOwnIsReadWhateverItsName) {
+    TempDir folder;
+    WriteFile(folder / "odd.txt", Unit("Odd", "type TOdd = class end;"));
+    core::NoProgress progress;
+    const core::SourceScan scan = core::ScanSources({folder / "odd.txt"}, progress);
+    EXPECT_EQ((std::vector<std::string>{"TObject -", "TOdd(TObject) Odd"}), Describe(scan));
+}
+
+TEST(ScanSources, AMissingPathStopsTheScan) {
+    TempDir folder;
+    core::NoProgress progress;
+    try {
+        core::ScanSources({folder / "none"}, progress);
+        FAIL() << "no error";
+    } catch (const core::Error& e) {
+        EXPECT_EQ(folder / "none" + ": no such file or folder", std::string(e.what()));
+    }
+}
+
+TEST(ScanSources, AnUnreadableFileIsReportedAndSkipped) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    TempDir folder;
+    WriteFile(folder / "a.pas", Unit("A", "type TA = class end;"));
+    WriteFile(folder / "b.pas", Unit("B", "type TB = class end;"));
+    chmod((folder / "b.pas").c_str(), 0);
+    const core::SourceScan scan = ScanFolder(folder);
+    EXPECT_EQ((std::vector<std::string>{"TA(TObject) A", "TObject -"}), Describe(scan));
+    EXPECT_EQ((std::vector<std::string>{"b.pas:1: Cannot open file " + folder / "b.pas"}),
+              WarningLines(scan, folder));
+}
+
+}  // namespace
