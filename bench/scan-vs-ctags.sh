@@ -14,24 +14,23 @@ build_dvcl
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# best CMD...: runs CMD 3 times and sets seconds to the fastest wall time and
-# kilobytes to the largest peak memory.
-best() {
-    local run start end kb
-    seconds="" kilobytes=0
-    for run in 1 2 3; do
-        start=$(date +%s%N)
-        if ! /usr/bin/time -f %M -o "$work/memory" "$@" >/dev/null 2>"$work/stderr"; then
-            echo "FAILED: $*" >&2
-            tail -n 5 "$work/stderr" >&2
-            exit 1
-        fi
-        end=$(date +%s%N)
-        seconds=$(awk -v ns=$((end - start)) -v best="$seconds" \
-            'BEGIN { s = ns / 1e9; printf "%.3f", (best == "" || s < best) ? s : best }')
-        kb=$(tail -n 1 "$work/memory")
-        if [ "$kb" -gt "$kilobytes" ]; then kilobytes=$kb; fi
-    done
+# measure TOOL CMD...: runs CMD once and keeps TOOL's fastest wall time in
+# seconds[TOOL] and its largest peak memory in kilobytes[TOOL].
+declare -A seconds kilobytes
+measure() {
+    local tool=$1 start end
+    shift
+    start=$(date +%s%N)
+    if ! /usr/bin/time -f %M -o "$work/memory" "$@" >/dev/null 2>"$work/stderr"; then
+        echo "FAILED: $*" >&2
+        tail -n 5 "$work/stderr" >&2
+        exit 1
+    fi
+    end=$(date +%s%N)
+    seconds[$tool]=$(awk -v ns=$((end - start)) -v best="${seconds[$tool]:-}" \
+        'BEGIN { s = ns / 1e9; printf "%.3f", (best == "" || s < best) ? s : best }')
+    kilobytes[$tool]=$(awk -v kb="$(tail -n 1 "$work/memory")" -v peak="${kilobytes[$tool]:-0}" \
+        'BEGIN { peak = kb > peak ? kb : peak; print peak }')
 }
 
 printf '%-8s %8s | %8s %9s %7s | %8s %9s %7s | %10s\n' sources "size MB" "scan s" "scan KB" \
@@ -41,13 +40,16 @@ for set in lcl fpc both; do
     bytes=$(pascal_files "${folders[@]}" | du -cb --files0-from=- | tail -n 1 | cut -f1)
     pascal_files "${folders[@]}" | xargs -0 cat >/dev/null
 
-    best "$DVCL" scan "$work/tree.dvcl" "${folders[@]}"
-    scan_seconds=$seconds scan_kb=$kilobytes
-    best ctags -R --languages=Pascal --langmap=Pascal:+.pp.inc.lpr.dpr -f "$work/tags" \
-        "${folders[@]}"
+    # Taking turns, so that other work on the machine slows both alike.
+    seconds=() kilobytes=()
+    for run in 1 2 3; do
+        measure scan "$DVCL" scan "$work/tree.dvcl" "${folders[@]}"
+        measure ctags ctags -R --languages=Pascal --langmap=Pascal:+.pp.inc.lpr.dpr -f "$work/tags" \
+            "${folders[@]}"
+    done
 
-    awk -v set="$set" -v bytes="$bytes" -v ss="$scan_seconds" -v sk="$scan_kb" \
-        -v cs="$seconds" -v ck="$kilobytes" 'BEGIN {
+    awk -v set="$set" -v bytes="$bytes" -v ss="${seconds[scan]}" -v sk="${kilobytes[scan]}" \
+        -v cs="${seconds[ctags]}" -v ck="${kilobytes[ctags]}" 'BEGIN {
         mb = bytes / 1e6
         printf "%-8s %8.1f | %8.3f %9d %7.1f | %8.3f %9d %7.1f | %10.2f\n",
             set, mb, ss, sk, mb / ss, cs, ck, mb / cs, ss / cs }'
