@@ -28,6 +28,7 @@ constexpr std::size_t kUnitCapacity = sizeof(NodeRecord::UnitName.Bytes);
 // files held open at once few.
 constexpr std::size_t kMaxIncludeDepth = 32;
 
+// File names are UTF-8, so no byte of another character is changed.
 std::string Lower(std::string_view text) {
     std::string lower(text);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -48,10 +49,10 @@ int FolderDistance(const fs::path& a, const fs::path& b) {
     return static_cast<int>(std::distance(ia, a.end()) + std::distance(ib, b.end()));
 }
 
-// How a class is looked up: its dotted name in lower case and how many
-// generic parameters it takes, "touter.tinner/0" or "tlist/1".
+// How a class is looked up: its dotted name without regard to case and how
+// many generic parameters it takes, "TOUTER.TINNER/0" or "TLIST/1".
 std::string LookupKey(std::string_view dottedName, int arity) {
-    return Lower(dottedName) + '/' + std::to_string(arity);
+    return FoldCase(dottedName) + '/' + std::to_string(arity);
 }
 
 // A parent as a declaration writes it: "Classes.TComponent", "TFoo<Integer>".
@@ -485,14 +486,14 @@ void UnitReader::ReadClass(const PascalToken& keyword) {
     declaration.Key = LookupKey(lookupName, static_cast<int>(parameters.size()));
     if (!parent) parent = ParentName{{"TObject"}, 0, true};
     // TObject's own declaration heads the tree.
-    if (parent->Implicit && declaration.Key == "tobject/0") parent->Parts.clear();
+    if (parent->Implicit && declaration.Key == "TOBJECT/0") parent->Parts.clear();
     declaration.Parent = std::move(*parent);
     declaration.Unit = m_unit;
     declaration.File = m_frames.back()->File;
     declaration.Line = keyword.Line;
     declaration.UsesList = m_usesList;
     declaration.UsesCount = static_cast<int>(m_scanner.UsesList(m_usesList).size());
-    if (hasBody) m_blocks.push_back({BlockKind::Class, Lower(lookupName), declaration.Name});
+    if (hasBody) m_blocks.push_back({BlockKind::Class, FoldCase(lookupName), declaration.Name});
     m_scanner.Declare(std::move(declaration));
 }
 

@@ -263,6 +263,10 @@ const ScanCase kText[] = {
      // 0xB0 0x7D is one character whose second byte is "}": the comment goes on.
      {{"a.pas", Unit("A", "type { \xB0\x7D TFake = class end; } T\xC0\xE0 = class end;")}},
      {"TObject -", "T\xC0\xE0(TObject) A"}},
+    {"CodePage936NamesApartByATrailByteLetter",
+     // 0xB0 0x41 and 0xB0 0x61 are two characters, not one in two cases.
+     {{"a.pas", Unit("A", "type T\xB0\x41 = class end; T\xB0\x61 = class(T\xB0\x41) end;")}},
+     {"TObject -", "T\xB0\x41(TObject) A", "T\xB0\x61(T\xB0\x41) A"}},
     {"LongNamesAreCutAndReported",
      {{"a.pas", "unit System.Generics.Collections;\ninterface\ntype " + kLongName +
                     " = class end;\nend.\n"}},
