@@ -122,7 +122,73 @@ def import_text_seeds():
         write("import_text", name, data)
 
 
+def unit(name, body):
+    return b"unit " + name + b";\ninterface\n" + body + b"\nimplementation\nend.\n"
+
+
+def pascal_source_seeds():
+    # The bytes before the first NUL are the unit a.pas, those after it b.inc.
+    seeds = {
+        "class-forms.pas": unit(b"A", b"type\n  TBase = class end;\n"
+                                b"  TTwo = class(TBase, IOne) end;\n"
+                                b"  TAbstract = class abstract(TBase) end;\n"
+                                b"  TPacked = packed class sealed(TBase) end;\n"
+                                b"  EShort = class(Classes.TComponent);\n"
+                                b"  TForward = class;\n  TMeta = class of TBase;\n"
+                                b"  TJava = class external 'java.lang' name 'Object' end;"),
+        "generics.pas": unit(b"G", b"type\n  TEnumerable<T> = class end;\n"
+                             b"  TList<T> = class(TEnumerable<T>) end;\n"
+                             b"  generic TFpList<T> = class(specialize TEnumerable<T>) end;\n"
+                             b"  TPair<K, V: class; W> = class(TList<TPair<K, V>>) end;\n"
+                             b"  TInts = class(TMissing<Integer, string>) end;"),
+        "nested.pas": unit(b"N", b"type\n  TOuter = class\n  public type\n"
+                           b"    TInner = class end;\n    TSecond = class(TInner)\n"
+                           b"    strict private type\n      TDeep = class end;\n    end;\n"
+                           b"  private\n    F: Integer;\n  end;\n"
+                           b"  TInner = class(TOuter.TInner) end;"),
+        "not-classes.pas": unit(b"X", b"type\n  THelper = class helper for TBase end;\n"
+                                b"  TTypeHelper = type helper for Integer end;\n"
+                                b"  IThing = interface(IUnknown) ['{0}'] procedure P; end;\n"
+                                b"  TRec = record A: Integer; case B: Byte of 1: (C: Byte); end;\n"
+                                b"  TOld = object procedure P; end;\n"
+                                b"  TEvent = procedure of object;\n"
+                                b"  TObjC = objcclass external (NSObject) end;\n"
+                                b"  TBase = class end;"),
+        "comments-and-strings.pas": unit(b"C", b"type\n  { TBrace = class end; }\n"
+                                         b"  (* TParen = class end; { *)\n"
+                                         b"  // TSlash = class end;\n"
+                                         b"  {$DEFINE X}{$I+}{$I %DATE%}\n"
+                                         b"  TReal = class end;\n"
+                                         b"const S = 'it''s TStr = class end;'; C = #13#$0A;\n"
+                                         b"  T&End = class(&Begin) end;\n  { unclosed"),
+        "code.pas": b"unit K;\ninterface\nuses A, B in 'b.pas', System.Classes;\n"
+                    b"implementation\nprocedure P;\nbegin\n  case X of 1: begin end; end;\n"
+                    b"  try asm mov eax, 1 end; finally end;\nend;\n"
+                    b"type TLate = class(TA) end;\nend.\n",
+        "conditional-header.pas": unit(b"H", b"type\n  TBase = class end;\n{$IFDEF ONE}\n"
+                                       b"  TThing = class(TBase)\n{$ELSE}\n"
+                                       b"  TThing = class(TOther)\n{$ENDIF}\n"
+                                       b"    procedure P;\n  end;\n  TOther = class(TThing) end;"),
+        "include.pas": unit(b"I", b"type\n{$I b.inc}\n{$INCLUDE 'b'}\n{$I missing}") +
+                       b"\0TFromInc = class(TBase) end;\n{$I b.inc}\n{$I a.pas}\n",
+        "include-splits-a-declaration.pas": unit(b"S", b"type TSplit = {$I b.inc} end;") +
+                                            b"\0class(TBase)",
+        "no-unit-clause.pas": b"type TLoose = class end;\0type TInc = class(TLoose) end;\n",
+        "long-names.pas": b"unit System.Generics.Collections;\ninterface\ntype\n  TA" +
+                          b"b" * 60 + b" = class end;\n  TA" + b"b" * 60 + b"c = class end;\nend.\n",
+        "loop.pas": unit(b"L", b"type TA = class(L.TB) end; TB = class(L.TA) end;"),
+        "cp936.pas": unit(b"P", "type { ".encode("gbk") + b"\xb0\x7d" +
+                          " TFake = class end; } T类 = class(T窗体) end; T窗体 = class end;".encode("gbk")),
+        "utf8-bom.pas": b"\xef\xbb\xbf" + unit("单元".encode("utf-8"),
+                                                 "type T类 = class end; // 注}".encode("utf-8")),
+        "empty.pas": b"",
+    }
+    for name, data in seeds.items():
+        write("pascal_source", name, data)
+
+
 if __name__ == "__main__":
     tree_file_seeds()
     settings_file_seeds()
     import_text_seeds()
+    pascal_source_seeds()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds one fuzz target with clang 14 and libFuzzer (in build-fuzz) and runs it.
 # Usage: fuzz/run.sh TARGET SECONDS [libFuzzer options...]
-#   TARGET: tree_file, settings_file or import_text
+#   TARGET: tree_file, settings_file, import_text or pascal_source
 # Inputs that add coverage go to build-fuzz/corpus/TARGET and crashes to
 # build-fuzz/findings/TARGET/; the committed seeds in fuzz/corpus/TARGET are
 # read, never written. Copy a fixed finding into fuzz/corpus/TARGET as found-*
@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(tree_file settings_file import_text)
+targets=(tree_file settings_file import_text pascal_source)
 usage() {
     echo "usage: fuzz/run.sh {$(IFS='|'; echo "${targets[*]}")} SECONDS [libFuzzer options...]" >&2
     exit 2

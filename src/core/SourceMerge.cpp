@@ -52,23 +52,24 @@ class Merger {
             if (FoldCase(node->Record().UnitName.Text()) == unit && Claim(i, node)) return;
     }
 
-    // Then a node of the caption left over: one without a unit first. A
-    // parent the sources do not declare may share its node.
+    // Then a node of the caption left over: one without a unit first, which
+    // is also how a parent the sources do not declare was added. Such a
+    // parent may share a node.
     void MatchByCaption(int i) {
         const SourceClass& source = m_scan.Classes[i];
         std::vector<TreeNode*>* nodes = NodesCaptioned(source);
         if (!nodes) return;
         const bool declared = i < m_scan.DeclaredCount;
-        if (!declared) {
-            m_nodes[i] = nodes->front();
-            return;
-        }
         auto unitless = std::find_if(nodes->begin(), nodes->end(), [&](TreeNode* node) {
             return node->Record().UnitName.Length == 0 && !m_claimed.contains(node);
         });
         if (unitless != nodes->end()) {
             Claim(i, *unitless);
-            FillUnit(*unitless, source);
+            if (declared) FillUnit(*unitless, source);
+            return;
+        }
+        if (!declared) {
+            m_nodes[i] = nodes->front();
             return;
         }
         for (TreeNode* node : *nodes) {

@@ -458,6 +458,11 @@ void UnitReader::ReadClass(const PascalToken& keyword) {
     if (!nameToken || (nameToken->Type != PascalToken::Kind::Word &&
                        nameToken->Type != PascalToken::Kind::Escaped))
         return;
+    // Taken before reading on, which may leave the name's file for an include
+    // or, past its end, free its text.
+    Declaration declaration;
+    declaration.Name = Text(nameToken->Text);
+    declaration.File = m_frames.back()->File;
     SkipClassModifiers();
     std::optional<ParentName> parent = ReadParentList();
     const bool hasBody = !PeekIsSymbol(';');
@@ -469,8 +474,6 @@ void UnitReader::ReadClass(const PascalToken& keyword) {
         !m_blocks.back().TypeSection)
         m_blocks.pop_back();
 
-    Declaration declaration;
-    declaration.Name = Text(nameToken->Text);
     std::string lookupName = declaration.Name;
     if (const Block* outer = InnermostClass()) {
         declaration.Scope = outer->Key;
@@ -489,7 +492,6 @@ void UnitReader::ReadClass(const PascalToken& keyword) {
     if (parent->Implicit && declaration.Key == "TOBJECT/0") parent->Parts.clear();
     declaration.Parent = std::move(*parent);
     declaration.Unit = m_unit;
-    declaration.File = m_frames.back()->File;
     declaration.Line = keyword.Line;
     declaration.UsesList = m_usesList;
     declaration.UsesCount = static_cast<int>(m_scanner.UsesList(m_usesList).size());

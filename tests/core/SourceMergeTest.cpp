@@ -114,6 +114,23 @@ TEST(MergeSourceClasses, ScanningTheSameSourcesAgainAddsNothing) {
     EXPECT_TRUE(again.Growth.ReplacedRecords.empty());
 }
 
+TEST(MergeSourceClasses, AnUndeclaredParentFindsItsOwnNodeAgain) {
+    // The declared TB comes first in the tree, under TAncestor.
+    const core::SourceScan scan = Scanned({
+        {"TB", "A", "TAncestor"},
+        {"TChild", "A", "TB"},
+        {"TAncestor", "", ""},
+        {"TB", "", ""},
+    });
+    core::ClassTree tree;
+    core::MergeSourceClasses(tree, scan);
+    const std::string once = TreeOutline(tree);
+    const core::MergeResult again = core::MergeSourceClasses(tree, scan);
+    EXPECT_EQ(once, TreeOutline(tree));
+    EXPECT_EQ(2, again.Kept);
+    EXPECT_EQ(std::vector<std::string>(), Messages(again.Conflicts));
+}
+
 TEST(MergeSourceClasses, RepeatedCaptionsGoByUnit) {
     core::ClassTree tree = BuildTree(
         "TList\t\n"

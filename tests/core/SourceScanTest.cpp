@@ -248,6 +248,12 @@ const ScanCase kUnits[] = {
      // The rest of the chain is read as a unit of its own.
      {"TLeaf(TObject) l32", "TObject -"},
      {"l30.inc:1: include file l31.inc is nested too deeply"}},
+    {"IncludeInAParentListLeavesTheClassInItsFile",
+     // The include is UTF-8, the unit code page 936: the name keeps its bytes.
+     {{"a.pas", Unit("A", "type T\xC0\xE0 = class(\n{$I parent.inc} end;")},
+      {"parent.inc", "TBase)"}},
+     {"TBase -", "T\xC0\xE0(TBase) A"},
+     {"a.pas:3: parent TBase of T\xC0\xE0 is not declared"}},
 };
 INSTANTIATE_TEST_SUITE_P(Units, ScanTable, testing::ValuesIn(kUnits),
                          [](const auto& info) { return std::string(info.param.Name); });

@@ -1,0 +1,1 @@
+A=class(L.TB)TB=class(e

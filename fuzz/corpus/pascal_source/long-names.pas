@@ -1,0 +1,6 @@
+unit System.Generics.Collections;
+interface
+type
+  TAbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb = class end;
+  TAbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbc = class end;
+end.
