@@ -41,6 +41,21 @@ bool IsPascalFile(const fs::path& path) {
            extension == ".lpr" || extension == ".inc";
 }
 
+// "../../inc/x.inc" as "inc/x.inc": the part a copy's path must end with.
+fs::path WithoutLeadingSteps(const fs::path& path) {
+    fs::path rest;
+    for (const fs::path& part : path)
+        if (part == ".." || part == ".")
+            rest.clear();
+        else
+            rest /= part;
+    return rest;
+}
+
+bool IsUnitClause(const PascalToken& token) {
+    return token.Is("unit") || token.Is("program") || token.Is("library");
+}
+
 // Steps from one folder to the other through their deepest common folder.
 int FolderDistance(const fs::path& a, const fs::path& b) {
     auto ia = a.begin();
@@ -103,6 +118,10 @@ struct Unit {
     std::string Name;                              // code page 936, uncut
     std::unordered_map<std::string, int> Classes;  // lookup key → declaration
     int UsesList = -1;                             // that of the unit's first file
+    // Include files read into the unit: a second reading, by another
+    // platform's file of the unit or by files that include each other many
+    // times over, would only declare the same classes again.
+    std::unordered_set<int> ReadFiles;
 };
 
 // One file being read, with the tokens looked at ahead of the reading.
@@ -132,7 +151,9 @@ class UnitReader {
     UnitReader(Scanner& scanner, int unit, int usesList)
         : m_scanner(scanner), m_unit(unit), m_usesList(usesList) {}
 
-    void Read(std::unique_ptr<Frame> file);
+    // Reads the unit's file, or its file and the include that holds its
+    // clause, the outermost first.
+    void Read(std::vector<std::unique_ptr<Frame>> files);
 
   private:
     enum class BlockKind { Code, Body, Class };
@@ -177,7 +198,6 @@ class UnitReader {
     int m_unit;
     int m_usesList;
     std::vector<std::unique_ptr<Frame>> m_frames;
-    std::unordered_set<int> m_readFiles;  // included into this unit so far
     std::vector<Block> m_blocks;
     PascalToken m_current;
     // The tokens read last, for the name before "= class"; cleared when the
@@ -191,7 +211,13 @@ class Scanner {
 
     // Reads a file into a frame, or reports why it cannot.
     std::unique_ptr<Frame> Load(int file, int line, int reportFile);
-    std::optional<int> ResolveInclude(int includer, std::string_view name);
+    // The file that an include directive names; nothing when there is none.
+    std::optional<int> FindInclude(int includer, std::string_view name);
+    // Whether the file is not yet read into the unit; it is from now on.
+    bool FirstReading(int unit, int file) {
+        if (file < m_listedCount) m_included[file] = true;
+        return m_units[unit].ReadFiles.insert(file).second;
+    }
     void Declare(Declaration declaration);
     std::vector<std::string>& UsesList(int list) { return m_usesLists[list]; }
     // A file included by several units reports the same thing once.
@@ -211,12 +237,14 @@ class Scanner {
 
     void ListFiles(const std::vector<std::string>& paths);
     int FileId(const std::string& path);
-    int Included(int file);
     int UnitNamed(const std::string& name, int file, int line);
     // Reads a file that starts a unit, or with `withoutClause` one that is a
     // unit of its own for want of an including file; false for a file
     // without a unit, program or library clause.
     bool ReadUnitFile(int file, bool withoutClause);
+    std::unique_ptr<Frame> LoadClauseInclude(int includer, const PascalToken& include,
+                                             PascalToken& clause);
+    static std::string ReadUnitName(Frame& frame);
     std::vector<int> ResolveParents();
     std::optional<int> Resolve(int index);
     std::optional<int> FindInUnit(int unit, const std::string& key, int except) const;
@@ -242,8 +270,8 @@ class Scanner {
 
 // --- UnitReader ---------------------------------------------------------
 
-void UnitReader::Read(std::unique_ptr<Frame> file) {
-    m_frames.push_back(std::move(file));
+void UnitReader::Read(std::vector<std::unique_ptr<Frame>> files) {
+    m_frames = std::move(files);
     while (const PascalToken* token = Next()) {
         const PascalToken current = *token;
         Handle(current);
@@ -285,7 +313,7 @@ const PascalToken* UnitReader::Peek(std::size_t ahead) {
 
 void UnitReader::OpenInclude(const PascalToken& token) {
     const int includer = m_frames.back()->File;
-    const std::optional<int> file = m_scanner.ResolveInclude(includer, token.Text);
+    const std::optional<int> file = m_scanner.FindInclude(includer, token.Text);
     if (!file) {
         m_scanner.Warn(includer, token.Line,
                        "include file " + std::string(token.Text) + " not found");
@@ -299,9 +327,7 @@ void UnitReader::OpenInclude(const PascalToken& token) {
                            (looping ? " includes itself" : " is nested too deeply"));
         return;
     }
-    // A second reading would only declare the same classes again, and files
-    // that include each other many times over would take forever.
-    if (!m_readFiles.insert(*file).second) return;
+    if (!m_scanner.FirstReading(m_unit, *file)) return;
     if (auto frame = m_scanner.Load(*file, token.Line, includer)) {
         m_frames.push_back(std::move(frame));
         m_recent.clear();
@@ -524,7 +550,7 @@ SourceScan Scanner::Run(const std::vector<std::string>& paths, ProgressSink& pro
         // the units that include them, and on their own only when none does.
         std::vector<int> withoutClause;
         for (int file = 0; file < m_listedCount; ++file) {
-            scope.Advance(1, m_paths[file]);
+            scope.Advance(1, Utf8ToCp936(m_paths[file]));
             if (!ReadUnitFile(file, false)) withoutClause.push_back(file);
         }
         for (const int file : withoutClause)
@@ -584,7 +610,7 @@ std::unique_ptr<Frame> Scanner::Load(int file, int line, int reportFile) {
     return std::make_unique<Frame>(file, std::move(text), utf8);
 }
 
-std::optional<int> Scanner::ResolveInclude(int includer, std::string_view name) {
+std::optional<int> Scanner::FindInclude(int includer, std::string_view name) {
     std::string written(name);
     std::replace(written.begin(), written.end(), '\\', '/');
     std::vector<fs::path> spellings = {written};
@@ -596,71 +622,98 @@ std::optional<int> Scanner::ResolveInclude(int includer, std::string_view name) 
     for (const fs::path& spelling : spellings) {
         const fs::path beside = (folder / spelling).lexically_normal();
         std::error_code error;
-        if (fs::is_regular_file(beside, error)) return Included(FileId(beside.string()));
+        if (fs::is_regular_file(beside, error)) return FileId(beside.string());
     }
     // Sources written on other systems spell include names in any case; then
-    // the listed copy nearest to the including file.
+    // the listed copy nearest to the including file whose path ends as written.
     for (const fs::path& spelling : spellings) {
         const auto copies = m_listedByName.find(Lower(spelling.filename().string()));
         if (copies == m_listedByName.end()) continue;
+        const std::string ending = "/" + Lower(WithoutLeadingSteps(spelling).string());
         const fs::path expectedFolder = (folder / spelling).lexically_normal().parent_path();
-        int nearest = copies->second.front();
-        int nearestDistance = -1;
+        std::optional<int> nearest;
+        int nearestDistance = 0;
         for (const int copy : copies->second) {
+            if (!Lower(m_paths[copy]).ends_with(ending)) continue;
             const int distance =
                 FolderDistance(expectedFolder, fs::path(m_paths[copy]).parent_path());
-            if (nearestDistance < 0 || distance < nearestDistance)
-                nearest = copy, nearestDistance = distance;
+            if (!nearest || distance < nearestDistance) nearest = copy, nearestDistance = distance;
         }
-        return Included(nearest);
+        if (nearest) return nearest;
     }
     return std::nullopt;
 }
 
-int Scanner::Included(int file) {
-    if (file < m_listedCount) m_included[file] = true;
-    return file;
-}
-
 bool Scanner::ReadUnitFile(int file, bool withoutClause) {
-    std::unique_ptr<Frame> frame = Load(file, 1, file);
-    if (!frame) return true;
+    std::vector<std::unique_ptr<Frame>> frames;
+    frames.push_back(Load(file, 1, file));
+    if (!frames.back()) return true;
     PascalToken token;
-    const bool hasClause = frame->Lexer.Next(token) &&
-                           (token.Is("unit") || token.Is("program") || token.Is("library"));
+    const bool any = frames.back()->Lexer.Next(token);
+    // A platform's file of a unit may be no more than "{$I system.pas}".
+    if (any && token.Type == PascalToken::Kind::Include) {
+        PascalToken clause;
+        if (std::unique_ptr<Frame> included = LoadClauseInclude(file, token, clause)) {
+            frames.push_back(std::move(included));
+            token = clause;
+        } else {
+            frames.back()->Ahead.push_back(token);
+        }
+    }
+    const bool hasClause = frames.size() > 1 || (any && IsUnitClause(token));
     if (!hasClause && !withoutClause) return false;
     std::string name;
-    const int line = hasClause ? token.Line : 1;
+    int line = 1;
     if (hasClause) {
-        // "unit System.Classes;": a dotted name, whatever hint follows it.
-        bool more;
-        while ((more = frame->Lexer.Next(token)) && (name.empty() || token.IsSymbol('.'))) {
-            name += token.Text;
-            if (token.IsSymbol('.') && frame->Lexer.Next(token)) name += token.Text;
-        }
-        if (more) frame->Ahead.push_back(token);
-        if (frame->Utf8) name = Utf8ToCp936(name);
+        line = token.Line;
+        name = ReadUnitName(*frames.back());
     } else {
         name = fs::path(m_paths[file]).stem().string();
-        frame = Load(file, 1, file);  // from its first token again
-        if (!frame) return true;
+        frames.clear();
+        frames.push_back(Load(file, 1, file));  // from its first token again
+        if (!frames.back()) return true;
     }
-    const int unit = UnitNamed(name, file, line);
+    const int unit = UnitNamed(name, frames.back()->File, line);
+    for (const auto& frame : frames) FirstReading(unit, frame->File);
     // An include file left over from a unit of its name (the variant of
     // another platform) sees what that unit uses.
     const int usesList = static_cast<int>(m_usesLists.size());
     m_usesLists.push_back(m_units[unit].UsesList < 0 ? std::vector<std::string>()
                                                      : m_usesLists[m_units[unit].UsesList]);
     if (m_units[unit].UsesList < 0) m_units[unit].UsesList = usesList;
-    UnitReader(*this, unit, usesList).Read(std::move(frame));
+    UnitReader(*this, unit, usesList).Read(std::move(frames));
     return true;
+}
+
+// The file an include at the start of a unit's file names, when it starts
+// with the unit's clause; read past the clause's keyword, which is `clause`.
+std::unique_ptr<Frame> Scanner::LoadClauseInclude(int includer, const PascalToken& include,
+                                                  PascalToken& clause) {
+    const std::optional<int> file = FindInclude(includer, include.Text);
+    if (!file || *file == includer) return nullptr;
+    std::unique_ptr<Frame> frame = Load(*file, include.Line, includer);
+    if (!frame || !frame->Lexer.Next(clause) || !IsUnitClause(clause)) return nullptr;
+    return frame;
+}
+
+// "unit System.Classes platform;": the dotted name after the clause's keyword.
+std::string Scanner::ReadUnitName(Frame& frame) {
+    std::string name;
+    PascalToken token;
+    bool more;
+    while ((more = frame.Lexer.Next(token)) && (name.empty() || token.IsSymbol('.'))) {
+        name += token.Text;
+        if (token.IsSymbol('.') && frame.Lexer.Next(token)) name += token.Text;
+    }
+    if (more) frame.Ahead.push_back(token);
+    return frame.Utf8 ? Utf8ToCp936(name) : name;
 }
 
 int Scanner::UnitNamed(const std::string& name, int file, int line) {
     auto [entry, fresh] =
         m_unitOfName.try_emplace(FoldCase(name), static_cast<int>(m_units.size()));
     if (fresh) {
-        m_units.push_back({name, {}, -1});
+        m_units.push_back({name, {}, -1, {}});
         if (name.size() > kUnitCapacity)
             Warn(
                 file, line,

@@ -246,7 +246,7 @@ const ScanCase kUnits[] = {
     {"DeepIncludeChainIsCut",
      IncludeLadder(40, 1),
      // The rest of the chain is read as a unit of its own.
-     {"TLeaf(TObject) l32", "TObject -"},
+     {"TLeaf(TObject) l31", "TObject -"},
      {"l30.inc:1: include file l31.inc is nested too deeply"}},
     {"IncludeInAParentListLeavesTheClassInItsFile",
      // The include is UTF-8, the unit code page 936: the name keeps its bytes.
