@@ -52,14 +52,21 @@ class Merger {
             if (FoldCase(node->Record().UnitName.Text()) == unit && Claim(i, node)) return;
     }
 
-    // Then a node of the caption left over: one without a unit first, which
-    // is also how a parent the sources do not declare was added. Such a
-    // parent may share a node.
+    // Then a node of the caption left over: for a parent the sources do not
+    // declare, one in a unit where the classes naming it would look; then
+    // one without a unit, which is also how such a parent was added before.
+    // Such a parent may share a node.
     void MatchByCaption(int i) {
         const SourceClass& source = m_scan.Classes[i];
         std::vector<TreeNode*>* nodes = NodesCaptioned(source);
         if (!nodes) return;
         const bool declared = i < m_scan.DeclaredCount;
+        if (!declared) {
+            if (TreeNode* node = NodeInScope(*nodes, source.UnitsInScope)) {
+                m_nodes[i] = node;
+                return;
+            }
+        }
         auto unitless = std::find_if(nodes->begin(), nodes->end(), [&](TreeNode* node) {
             return node->Record().UnitName.Length == 0 && !m_claimed.contains(node);
         });
@@ -79,6 +86,16 @@ class Merger {
                           source.UnitName + "; the tree's is kept");
             return;
         }
+    }
+
+    // Not a node of a scanned class: the sources do not declare this one.
+    TreeNode* NodeInScope(const std::vector<TreeNode*>& nodes,
+                          const std::vector<std::string>& units) const {
+        for (const std::string& unit : units)
+            for (TreeNode* node : nodes)
+                if (FoldCase(node->Record().UnitName.Text()) == unit && !m_claimed.contains(node))
+                    return node;
+        return nullptr;
     }
 
     void FillUnit(TreeNode* node, const SourceClass& source) {
@@ -138,8 +155,11 @@ class Merger {
         ++m_result.Added;
     }
 
+    // With its unit, which tells namesakes apart.
     static std::string CaptionOf(const TreeNode* node) {
-        return node ? std::string(node->Caption()) : std::string("the top");
+        if (!node) return "the top";
+        const std::string_view unit = node->Record().UnitName.Text();
+        return std::string(node->Caption()) + (unit.empty() ? "" : " (" + std::string(unit) + ")");
     }
 
     void Report(int i, std::string message) {

@@ -52,6 +52,18 @@ fs::path WithoutLeadingSteps(const fs::path& path) {
     return rest;
 }
 
+// An identifier, not a keyword that starts a type of its own.
+bool IsName(const PascalToken& token) {
+    if (token.Type == PascalToken::Kind::Escaped) return true;
+    if (token.Type != PascalToken::Kind::Word) return false;
+    for (const char* keyword :
+         {"class", "object", "interface", "dispinterface", "record", "packed", "bitpacked", "array",
+          "set", "file", "procedure", "function", "reference", "objcclass", "objcprotocol",
+          "objccategory", "cppclass"})
+        if (token.Is(keyword)) return false;
+    return true;
+}
+
 bool IsUnitClause(const PascalToken& token) {
     return token.Is("unit") || token.Is("program") || token.Is("library");
 }
@@ -69,6 +81,9 @@ int FolderDistance(const fs::path& a, const fs::path& b) {
 std::string LookupKey(std::string_view dottedName, int arity) {
     return FoldCase(dottedName) + '/' + std::to_string(arity);
 }
+
+// Nested aliases deeper than this are taken for aliases of each other.
+constexpr int kMaxAliasDepth = 8;
 
 // A parent as a declaration writes it: "Classes.TComponent", "TFoo<Integer>".
 struct ParentName {
@@ -100,6 +115,11 @@ struct ParentName {
     }
 };
 
+// "Classes" of "Classes.TComponent": the first `parts` parts of the name.
+std::string Qualifier(const ParentName& name, std::size_t parts) {
+    return ParentName{{name.Parts.begin(), name.Parts.begin() + parts}}.Dotted();
+}
+
 struct Declaration {
     std::string Name;  // code page 936, uncut
     std::string Key;
@@ -117,6 +137,7 @@ struct Declaration {
 struct Unit {
     std::string Name;                              // code page 936, uncut
     std::unordered_map<std::string, int> Classes;  // lookup key → declaration
+    std::unordered_map<std::string, int> Aliases;  // lookup key → alias
     int UsesList = -1;                             // that of the unit's first file
     // Include files read into the unit: a second reading, by another
     // platform's file of the unit or by files that include each other many
@@ -185,6 +206,9 @@ class UnitReader {
     void Handle(const PascalToken& token);
     void ReadUses();
     void ReadClass(const PascalToken& keyword);
+    void ReadAlias();
+    Declaration InScope(const std::string& name, int file, int line,
+                        const std::vector<std::string>& parameters);
     void ReadOtherType(bool classLike);
     void SkipClassModifiers();
     std::optional<ParentName> ReadParentList();
@@ -219,6 +243,7 @@ class Scanner {
         return m_units[unit].ReadFiles.insert(file).second;
     }
     void Declare(Declaration declaration);
+    void DeclareAlias(Declaration alias);
     std::vector<std::string>& UsesList(int list) { return m_usesLists[list]; }
     // A file included by several units reports the same thing once.
     void Warn(int file, int line, std::string message) {
@@ -232,6 +257,7 @@ class Scanner {
   private:
     struct Undeclared {
         std::string Caption;
+        std::vector<std::string> UnitsInScope;
         bool Reported = false;
     };
 
@@ -246,8 +272,9 @@ class Scanner {
                                              PascalToken& clause);
     static std::string ReadUnitName(Frame& frame);
     std::vector<int> ResolveParents();
-    std::optional<int> Resolve(int index);
-    std::optional<int> FindInUnit(int unit, const std::string& key, int except) const;
+    std::optional<int> Resolve(const Declaration& declaration, int self, int depth);
+    std::optional<int> FindInUnit(int unit, const std::string& key, int except, int depth);
+    std::vector<std::string> UnitsInScope(const Declaration& declaration) const;
     int UndeclaredParent(int index);
     void BreakLoops(std::vector<int>& parents);
     void Publish(const std::vector<int>& parents);
@@ -260,6 +287,7 @@ class Scanner {
     std::vector<Unit> m_units;
     std::unordered_map<std::string, int> m_unitOfName;
     std::vector<Declaration> m_declarations;
+    std::vector<Declaration> m_aliases;  // each Parent the name it stands for
     std::vector<std::vector<std::string>> m_usesLists;
     std::unordered_map<std::string, std::vector<int>> m_declarationsOfKey;
     std::vector<Undeclared> m_undeclared;
@@ -352,6 +380,7 @@ UnitReader::Block* UnitReader::InnermostClass() {
 }
 
 void UnitReader::Handle(const PascalToken& token) {
+    if (token.IsSymbol('=')) ReadAlias();
     if (token.Type != PascalToken::Kind::Word) return;
     const bool inClass = !m_blocks.empty() && m_blocks.back().Kind == BlockKind::Class;
     if (token.Is("uses")) {
@@ -486,9 +515,8 @@ void UnitReader::ReadClass(const PascalToken& keyword) {
         return;
     // Taken before reading on, which may leave the name's file for an include
     // or, past its end, free its text.
-    Declaration declaration;
-    declaration.Name = Text(nameToken->Text);
-    declaration.File = m_frames.back()->File;
+    const std::string name = Text(nameToken->Text);
+    const int file = m_frames.back()->File;
     SkipClassModifiers();
     std::optional<ParentName> parent = ReadParentList();
     const bool hasBody = !PeekIsSymbol(';');
@@ -500,7 +528,24 @@ void UnitReader::ReadClass(const PascalToken& keyword) {
         !m_blocks.back().TypeSection)
         m_blocks.pop_back();
 
-    std::string lookupName = declaration.Name;
+    Declaration declaration = InScope(name, file, keyword.Line, parameters);
+    if (!parent) parent = ParentName{{"TObject"}, 0, true};
+    // TObject's own declaration heads the tree.
+    if (parent->Implicit && declaration.Key == "TOBJECT/0") parent->Parts.clear();
+    declaration.Parent = std::move(*parent);
+    if (hasBody)
+        m_blocks.push_back({BlockKind::Class, declaration.Key.substr(0, declaration.Key.rfind('/')),
+                            declaration.Name});
+    m_scanner.Declare(std::move(declaration));
+}
+
+// A declaration of `name` where the reading is: inside the classes that
+// enclose it, in this unit, after the uses clauses read so far.
+Declaration UnitReader::InScope(const std::string& name, int file, int line,
+                                const std::vector<std::string>& parameters) {
+    Declaration declaration;
+    declaration.Name = name;
+    std::string lookupName = name;
     if (const Block* outer = InnermostClass()) {
         declaration.Scope = outer->Key;
         lookupName = outer->Key + "." + lookupName;
@@ -513,16 +558,49 @@ void UnitReader::ReadClass(const PascalToken& keyword) {
         declaration.Name += '>';
     }
     declaration.Key = LookupKey(lookupName, static_cast<int>(parameters.size()));
-    if (!parent) parent = ParentName{{"TObject"}, 0, true};
-    // TObject's own declaration heads the tree.
-    if (parent->Implicit && declaration.Key == "TOBJECT/0") parent->Parts.clear();
-    declaration.Parent = std::move(*parent);
     declaration.Unit = m_unit;
-    declaration.Line = keyword.Line;
+    declaration.File = file;
+    declaration.Line = line;
     declaration.UsesList = m_usesList;
     declaration.UsesCount = static_cast<int>(m_scanner.UsesList(m_usesList).size());
-    if (hasBody) m_blocks.push_back({BlockKind::Class, FoldCase(lookupName), declaration.Name});
-    m_scanner.Declare(std::move(declaration));
+    return declaration;
+}
+
+// "TName = TOther;", "TName = Unit.TOther;", "TName = specialize TList<Integer>;":
+// another name for what may be a class, which a parent list may use.
+void UnitReader::ReadAlias() {
+    if (!m_blocks.empty() && m_blocks.back().Kind == BlockKind::Code) return;
+    const PascalToken* name = Previous(0);
+    const PascalToken* before = Previous(1);
+    if (!name || !IsName(*name) || (before && !before->IsSymbol(';') && !before->Is("type")))
+        return;
+    std::size_t ahead = 0;
+    if (PeekIs("type") || PeekIs("specialize")) ++ahead;
+    ParentName target;
+    for (const PascalToken* part = Peek(ahead); part && IsName(*part); part = Peek(ahead)) {
+        target.Parts.push_back(Text(part->Text));
+        if (!Peek(ahead + 1) || !Peek(ahead + 1)->IsSymbol('.')) {
+            ++ahead;
+            break;
+        }
+        ahead += 2;
+    }
+    if (target.Parts.empty()) return;
+    if (Peek(ahead) && Peek(ahead)->IsSymbol('<')) {
+        target.Arity = 1;
+        for (int depth = 1; depth > 0;) {
+            const PascalToken* token = Peek(++ahead);
+            if (!token) return;
+            if (token->IsSymbol('<')) ++depth;
+            if (token->IsSymbol('>')) --depth;
+            if (token->IsSymbol(',') && depth == 1) ++target.Arity;
+        }
+        ++ahead;
+    }
+    if (!Peek(ahead) || !Peek(ahead)->IsSymbol(';')) return;
+    Declaration alias = InScope(Text(name->Text), m_frames.back()->File, name->Line, {});
+    alias.Parent = std::move(target);
+    m_scanner.DeclareAlias(std::move(alias));
 }
 
 // "abstract", "sealed", "external 'java.lang' name 'Object'".
@@ -713,7 +791,7 @@ int Scanner::UnitNamed(const std::string& name, int file, int line) {
     auto [entry, fresh] =
         m_unitOfName.try_emplace(FoldCase(name), static_cast<int>(m_units.size()));
     if (fresh) {
-        m_units.push_back({name, {}, -1, {}});
+        m_units.push_back({name, {}, {}, -1, {}});
         if (name.size() > kUnitCapacity)
             Warn(
                 file, line,
@@ -742,47 +820,63 @@ void Scanner::Declare(Declaration declaration) {
     m_declarations.push_back(std::move(declaration));
 }
 
-std::optional<int> Scanner::FindInUnit(int unit, const std::string& key, int except) const {
+void Scanner::DeclareAlias(Declaration alias) {
+    const auto [entry, fresh] =
+        m_units[alias.Unit].Aliases.try_emplace(alias.Key, static_cast<int>(m_aliases.size()));
+    if (fresh) m_aliases.push_back(std::move(alias));
+}
+
+std::optional<int> Scanner::FindInUnit(int unit, const std::string& key, int except, int depth) {
     const auto& classes = m_units[unit].Classes;
-    const auto found = classes.find(key);
-    if (found == classes.end() || found->second == except) return std::nullopt;
-    return found->second;
+    if (const auto found = classes.find(key); found != classes.end() && found->second != except)
+        return found->second;
+    // "TWinControlActionLink = TControlActionLink;" gives a class another name.
+    const auto& aliases = m_units[unit].Aliases;
+    if (const auto alias = aliases.find(key); alias != aliases.end() && depth < kMaxAliasDepth)
+        return Resolve(m_aliases[alias->second], -1, depth + 1);
+    return std::nullopt;
+}
+
+// The names of the units a declaration sees, in the order the compiler looks:
+// its own, those of its uses clauses from the last-listed, then System.
+std::vector<std::string> Scanner::UnitsInScope(const Declaration& declaration) const {
+    std::vector<std::string> units = {FoldCase(m_units[declaration.Unit].Name)};
+    const std::vector<std::string>& uses = m_usesLists[declaration.UsesList];
+    units.insert(units.end(), uses.rend() - declaration.UsesCount, uses.rend());
+    units.push_back("SYSTEM");
+    return units;
 }
 
 // The parent's declaration as the compiler would find it: in the class's
 // own unit (nested classes of its enclosing classes first), then in the units
 // it uses, the last-listed first, then anywhere when only one unit has it.
-// Nothing for a parent the sources do not declare.
-std::optional<int> Scanner::Resolve(int index) {
-    const Declaration& declaration = m_declarations[index];
+// Nothing for a parent the sources do not declare. `self` is the index of the
+// declaration, which is never its own parent.
+std::optional<int> Scanner::Resolve(const Declaration& declaration, int self, int depth) {
     const ParentName& parent = declaration.Parent;
     const std::string dotted = parent.Dotted();
     const std::string key = LookupKey(dotted, parent.Arity);
     for (std::string scope = declaration.Scope; !scope.empty();
          scope.resize(scope.find('.') == std::string::npos ? 0 : scope.rfind('.')))
-        if (auto found =
-                FindInUnit(declaration.Unit, LookupKey(scope + "." + dotted, parent.Arity), index))
+        if (auto found = FindInUnit(declaration.Unit, LookupKey(scope + "." + dotted, parent.Arity),
+                                    self, depth))
             return found;
-    if (auto found = FindInUnit(declaration.Unit, key, index)) return found;
-    // Every unit uses System before the units it names.
-    const std::vector<std::string>& uses = m_usesLists[declaration.UsesList];
-    for (int i = declaration.UsesCount; i-- > -1;) {
-        const auto unit = m_unitOfName.find(i < 0 ? "SYSTEM" : uses[i]);
+    for (const std::string& name : UnitsInScope(declaration)) {
+        const auto unit = m_unitOfName.find(name);
         if (unit == m_unitOfName.end()) continue;
-        if (auto found = FindInUnit(unit->second, key, index)) return found;
+        if (auto found = FindInUnit(unit->second, key, self, depth)) return found;
     }
     // "Classes.TComponent": the unit named before the class.
     for (std::size_t split = parent.Parts.size() - 1; split > 0; --split) {
-        ParentName unitName{{parent.Parts.begin(), parent.Parts.begin() + split}};
-        const auto unit = m_unitOfName.find(FoldCase(unitName.Dotted()));
+        const auto unit = m_unitOfName.find(FoldCase(Qualifier(parent, split)));
         if (unit == m_unitOfName.end()) continue;
         ParentName className{{parent.Parts.begin() + split, parent.Parts.end()}, parent.Arity};
-        return FindInUnit(unit->second, LookupKey(className.Dotted(), parent.Arity), index);
+        return FindInUnit(unit->second, LookupKey(className.Dotted(), parent.Arity), self, depth);
     }
     std::vector<int> candidates;
     if (const auto all = m_declarationsOfKey.find(key); all != m_declarationsOfKey.end())
         std::copy_if(all->second.begin(), all->second.end(), std::back_inserter(candidates),
-                     [&](int candidate) { return candidate != index; });
+                     [&](int candidate) { return candidate != self; });
     if (candidates.size() > 1) {
         std::string units;
         for (const int candidate : candidates)
@@ -802,7 +896,13 @@ int Scanner::UndeclaredParent(int index) {
     const ParentName& parent = declaration.Parent;
     const auto [entry, fresh] = m_undeclaredOfKey.try_emplace(
         LookupKey(parent.Parts.back(), parent.Arity), static_cast<int>(m_undeclared.size()));
-    if (fresh) m_undeclared.push_back({parent.Caption(), false});
+    if (fresh) {
+        // Where the compiler would look for it, for a merge to find its node.
+        std::vector<std::string> units = UnitsInScope(declaration);
+        for (std::size_t split = parent.Parts.size() - 1; split > 0; --split)
+            units.insert(units.begin(), FoldCase(Qualifier(parent, split)));
+        m_undeclared.push_back({parent.Caption(), std::move(units), false});
+    }
     Undeclared& undeclared = m_undeclared[entry->second];
     if (!parent.Implicit && !undeclared.Reported) {
         undeclared.Reported = true;
@@ -820,7 +920,7 @@ std::vector<int> Scanner::ResolveParents() {
     std::vector<int> parents(count, -1);
     for (int i = 0; i < count; ++i) {
         if (m_declarations[i].Parent.Parts.empty()) continue;
-        if (auto found = Resolve(i))
+        if (auto found = Resolve(m_declarations[i], i, 0))
             parents[i] = *found;
         else
             parents[i] = count + UndeclaredParent(i);
@@ -864,12 +964,23 @@ void Scanner::Publish(const std::vector<int>& parents) {
                  "class name " + declaration.Name + " is cut to " + std::string(name));
         m_scan.Classes.push_back(
             {std::string(name),
-             std::string(CutToBytes(m_units[declaration.Unit].Name, kUnitCapacity)), parents[i],
-             m_paths[declaration.File], declaration.Line});
+             std::string(CutToBytes(m_units[declaration.Unit].Name, kUnitCapacity)),
+             parents[i],
+             m_paths[declaration.File],
+             declaration.Line,
+             {}});
     }
-    for (const Undeclared& undeclared : m_undeclared)
-        m_scan.Classes.push_back(
-            {std::string(CutToBytes(undeclared.Caption, kNameCapacity)), {}, -1, {}, 0});
+    for (const Undeclared& undeclared : m_undeclared) {
+        std::vector<std::string> units;
+        for (const std::string& unit : undeclared.UnitsInScope)
+            units.emplace_back(CutToBytes(unit, kUnitCapacity));
+        m_scan.Classes.push_back({std::string(CutToBytes(undeclared.Caption, kNameCapacity)),
+                                  {},
+                                  -1,
+                                  {},
+                                  0,
+                                  std::move(units)});
+    }
 }
 
 }  // namespace

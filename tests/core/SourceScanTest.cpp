@@ -322,6 +322,25 @@ const ScanCase kParents[] = {
        Unit("A", "type TOne = class(TComponent) end; TTwo = class(Classes.TComponent) end;")}},
      {"TComponent -", "TOne(TComponent) A", "TTwo(TComponent) A"},
      {"a.pas:3: parent TComponent of TOne is not declared in the scanned sources"}},
+    {"AliasesLeadToTheirClass",
+     {{"controls.pas", Unit("Controls",
+                            "type\n"
+                            "  TControlActionLink = class end;\n"
+                            "  TWinControlActionLink = TControlActionLink;\n"
+                            "  TList<T> = class end;\n"
+                            "  TIntegers = specialize TList<Integer>;\n"
+                            "  TAgain = type Controls.TWinControlActionLink;")},
+      {"stdctrls.pas", Unit("StdCtrls",
+                            "uses Controls;\ntype\n"
+                            "  TButtonActionLink = class(TWinControlActionLink) end;\n"
+                            "  TNumbers = class(TIntegers) end;\n"
+                            "  TOnceMore = class(TAgain) end;\n"
+                            "  TNotAClass = class(TCount) end;\n"
+                            "const TCount = 3;")}},
+     {"TButtonActionLink(TControlActionLink) StdCtrls", "TControlActionLink(TObject) Controls",
+      "TCount -", "TList<T>(TObject) Controls", "TNotAClass(TCount) StdCtrls",
+      "TNumbers(TList<T>) StdCtrls", "TObject -", "TOnceMore(TControlActionLink) StdCtrls"},
+     {"stdctrls.pas:8: parent TCount of TNotAClass is not declared"}},
     {"LoopsAreBroken",
      {{"a.pas", Unit("A", "type TA = class(B.TB) end;")},
       {"b.pas", Unit("B", "type TB = class(A.TA) end;")}},
