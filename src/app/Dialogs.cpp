@@ -6,16 +6,18 @@
 #include <QStringList>
 
 QMessageBox* createMessageBox(QWidget* parent, const QString& text, const QString& caption,
-                              const MessageBoxStyle& style) {
+                              const MessageBoxStyle& style, const QString& details) {
     auto* box = new QMessageBox(style.icon, caption, text, QMessageBox::NoButton, parent);
     for (QMessageBox::StandardButton button : style.buttons) box->addButton(button);
     box->setDefaultButton(style.buttons.at(style.defaultButton));
+    box->setDetailedText(details);
     return box;
 }
 
 QMessageBox::StandardButton QtDialogs::message(const QString& text, const QString& caption,
-                                               const MessageBoxStyle& style) {
-    QMessageBox* box = createMessageBox(m_parent, text, caption, style);
+                                               const MessageBoxStyle& style,
+                                               const QString& details) {
+    QMessageBox* box = createMessageBox(m_parent, text, caption, style, details);
     box->exec();
     auto* clicked = box->clickedButton();
     const auto button = clicked ? box->standardButton(clicked) : QMessageBox::Cancel;
@@ -53,6 +55,12 @@ std::optional<QString> QtDialogs::openFileName(const QString& filter) {
     dialog.setNameFilter(qtNameFilter(filter));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();
+}
+
+std::optional<QString> QtDialogs::folderName(const QString& caption) {
+    const QString folder = QFileDialog::getExistingDirectory(m_parent, caption);
+    if (folder.isEmpty()) return std::nullopt;
+    return folder;
 }
 
 std::optional<QString> QtDialogs::inputText(const QString& caption, const QString& prompt,

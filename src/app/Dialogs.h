@@ -20,15 +20,19 @@ struct MessageBoxStyle {
 class Dialogs {
   public:
     virtual ~Dialogs() = default;
-    // Shows a modal message box; returns the button pressed.
+    // Shows a modal message box; returns the button pressed. `details` is
+    // kept behind the box's "Show Details..." button; none when empty.
     virtual QMessageBox::StandardButton message(const QString& text, const QString& caption,
-                                                const MessageBoxStyle& style) = 0;
+                                                const MessageBoxStyle& style,
+                                                const QString& details) = 0;
     // The file name the user picked, or nothing when cancelled. The save
     // dialog completes a name without extension with defaultSuffix and asks
     // before replacing the file so named.
     virtual std::optional<QString> saveFileName(const QString& filter,
                                                 const QString& defaultSuffix) = 0;
     virtual std::optional<QString> openFileName(const QString& filter) = 0;
+    // An existing folder, or nothing when cancelled.
+    virtual std::optional<QString> folderName(const QString& caption) = 0;
     // A line of text of at most maxLength characters, or nothing when cancelled.
     virtual std::optional<QString> inputText(const QString& caption, const QString& prompt,
                                              const QString& value, int maxLength) = 0;
@@ -39,10 +43,12 @@ class QtDialogs : public Dialogs {
   public:
     explicit QtDialogs(QWidget* parent) : m_parent(parent) {}
     QMessageBox::StandardButton message(const QString& text, const QString& caption,
-                                        const MessageBoxStyle& style) override;
+                                        const MessageBoxStyle& style,
+                                        const QString& details) override;
     std::optional<QString> saveFileName(const QString& filter,
                                         const QString& defaultSuffix) override;
     std::optional<QString> openFileName(const QString& filter) override;
+    std::optional<QString> folderName(const QString& caption) override;
     std::optional<QString> inputText(const QString& caption, const QString& prompt,
                                      const QString& value, int maxLength) override;
 
@@ -52,7 +58,7 @@ class QtDialogs : public Dialogs {
 
 // A message box set up as `style` says, not yet shown.
 QMessageBox* createMessageBox(QWidget* parent, const QString& text, const QString& caption,
-                              const MessageBoxStyle& style);
+                              const MessageBoxStyle& style, const QString& details);
 
 // "Text(*.txt)|*.txt" pairs of description and pattern as a Qt name filter.
 QString qtNameFilter(const QString& filter);

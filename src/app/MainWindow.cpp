@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QStringList>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -29,6 +31,8 @@
 #include "ProgressWindow.h"
 #include "Settings.h"
 #include "SongFont.h"
+#include "SourceMerge.h"
+#include "SourceScan.h"
 
 namespace {
 
@@ -51,6 +55,19 @@ constexpr std::array<Menu, 5> kMenus = {{
 
 bool fileExists(const std::string& name) {
     return !name.empty() && QFileInfo::exists(QString::fromStdString(name));
+}
+
+// "FILE:LINE: message", one line a report: conflicts first, as the summary
+// counts them, then warnings.
+QString sourceReportLines(const core::SourceScan& scan, const core::MergeResult& merge) {
+    QStringList lines;
+    auto add = [&](const core::SourceReport& report) {
+        lines << QFile::decodeName(QByteArray::fromStdString(report.File)) + ":" +
+                     QString::number(report.Line) + ": " + fromCp936(report.Message);
+    };
+    for (const core::SourceReport& conflict : merge.Conflicts) add(conflict);
+    for (const core::SourceReport& warning : scan.Warnings) add(warning);
+    return lines.join('\n');
 }
 
 }  // namespace
@@ -88,6 +105,8 @@ std::span<const MainWindow::Command> MainWindow::commandTable() {
         {"N31", "N11", "全部收容", "", &MainWindow::collapseAll, true, false},
         {"N32", "N11", "-", "", nullptr, false, false},
         {"N33", "N11", "统计个数", "", &MainWindow::countNodes, true, false},
+        {"importSourcesSeparator", "N11", "-", "", nullptr, false, false},
+        {"importSources", "N11", "从源码导入…", "", &MainWindow::importSources, false, false},
 
         {"N16", "N9", "形式1", "", &MainWindow::exportBranchAsIndentedText, true, false},
         {"N21", "N9", "形式2", "", &MainWindow::exportBranchAsPaths, true, false},
@@ -540,6 +559,24 @@ void MainWindow::countNodes() {
     const std::string text = "当前节点儿子个数：" + std::to_string(selected->ChildCount()) +
                              "\r\n" + "节点总个数：" + std::to_string(m_tree.NodeCount());
     say(text.c_str());
+}
+
+void MainWindow::importSources() {
+    const char* label = "从源码导入";
+    const std::optional<QString> folder = m_dialogs->folderName(QString::fromUtf8(label));
+    if (!folder || folder->isEmpty()) return;
+    const core::SourceScan scan =
+        core::ScanSources({QFile::encodeName(*folder).toStdString()}, *m_progressWindow);
+    core::MergeResult merge;
+    m_history.Grow(label, [&](core::ClassTree& tree) {
+        merge = core::MergeSourceClasses(tree, scan);
+        return merge.Growth;
+    });
+    // The selected node's unit name may have been filled in.
+    showUnitName(m_tree.Selected());
+    showMessage(*m_dialogs, QString::fromStdString(core::MergeSummary(scan, merge)),
+                QString::fromUtf8("提示"), MessageKind::Information,
+                sourceReportLines(scan, merge));
 }
 
 void MainWindow::showUnitName(core::TreeNode* node) {

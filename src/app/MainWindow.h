@@ -138,6 +138,7 @@ class MainWindow : public QMainWindow {
     void expandAll();
     void collapseAll();
     void countNodes();
+    void importSources();
     void exportBranchAsIndentedText();
     void exportBranchAsPaths();
     void exportBranchAsHtml();

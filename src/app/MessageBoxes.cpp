@@ -49,9 +49,9 @@ MessageBoxStyle styleOf(MessageKind kind) {
     return {{Button::Abort, Button::Retry, Button::Ignore}, QMessageBox::Question, 2};
 }
 
-Answer showMessage(Dialogs& dialogs, const QString& text, const QString& caption,
-                   MessageKind kind) {
-    return answerOf(dialogs.message(text, caption, styleOf(kind)));
+Answer showMessage(Dialogs& dialogs, const QString& text, const QString& caption, MessageKind kind,
+                   const QString& details) {
+    return answerOf(dialogs.message(text, caption, styleOf(kind), details));
 }
 
 QString applicationTitle(const QString& executablePath) {

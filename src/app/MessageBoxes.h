@@ -22,7 +22,8 @@ enum class Answer { Ok, Cancel, Abort, Retry, Ignore, Yes, No };
 MessageBoxStyle styleOf(MessageKind kind);
 
 // Shows a modal message box of the given kind and returns the answer.
-Answer showMessage(Dialogs& dialogs, const QString& text, const QString& caption, MessageKind kind);
+Answer showMessage(Dialogs& dialogs, const QString& text, const QString& caption, MessageKind kind,
+                   const QString& details = {});
 
 // The title the exception display uses: the executable's file name up to its
 // first ".", capitalised: "orvessa" is "Orvessa".

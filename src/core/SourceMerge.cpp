@@ -95,14 +95,21 @@ class Merger {
             Claim(i, node);
     }
 
-    // Then a node of the caption left over: one without a unit first, which
-    // is also how a parent the sources do not declare was added. Such a
-    // parent may share a node.
+    // Then a node of the caption left over: for a parent the sources do not
+    // declare, one in a unit where the classes naming it would look; then
+    // one without a unit, which is also how such a parent was added before.
+    // Such a parent may share a node.
     void MatchByCaption(int i) {
         const SourceClass& source = m_scan.Classes[i];
         Captioned* captioned = NodesCaptioned(source);
         if (!captioned) return;
         const bool declared = i < m_scan.DeclaredCount;
+        if (!declared) {
+            if (TreeNode* node = NodeInScope(*captioned, source.UnitsInScope)) {
+                m_nodes[i] = node;
+                return;
+            }
+        }
         if (TreeNode* unitless = FirstUnclaimed(*captioned, "", source)) {
             Claim(i, unitless);
             if (declared) FillUnit(unitless, source);
@@ -118,6 +125,16 @@ class Merger {
                           std::string(node->Record().UnitName.Text()) + ", the sources " +
                           source.UnitName + "; the tree's is kept");
         }
+    }
+
+    // Not a node of a scanned class: the sources do not declare this one.
+    TreeNode* NodeInScope(Captioned& captioned, const std::vector<std::string>& units) {
+        for (const std::string& unit : units) {
+            const auto sameUnit = captioned.ByUnit.find(unit);
+            if (sameUnit == captioned.ByUnit.end()) continue;
+            if (TreeNode* node = FirstUnclaimed(sameUnit->second.All)) return node;
+        }
+        return nullptr;
     }
 
     void FillUnit(TreeNode* node, const SourceClass& source) {
@@ -177,8 +194,11 @@ class Merger {
         ++m_result.Added;
     }
 
+    // With its unit, which tells namesakes apart.
     static std::string CaptionOf(const TreeNode* node) {
-        return node ? std::string(node->Caption()) : std::string("the top");
+        if (!node) return "the top";
+        const std::string_view unit = node->Record().UnitName.Text();
+        return std::string(node->Caption()) + (unit.empty() ? "" : " (" + std::string(unit) + ")");
     }
 
     void Report(int i, std::string message) {

@@ -24,12 +24,14 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kNameCapacity = sizeof(NodeRecord::Name.Bytes);
 constexpr std::size_t kUnitCapacity = sizeof(NodeRecord::UnitName.Bytes);
-// Deeper include chains are taken for loops the guard below does not see.
+// Include chains are never this deep in real sources; the limit keeps the
+// files held open at once few.
 constexpr std::size_t kMaxIncludeDepth = 32;
 // Deeper nesting is taken for a malformed file: each level lengthens the
 // names of all the classes below it.
 constexpr int kMaxNesting = 32;
 
+// File names are UTF-8, so no byte of another character is changed.
 std::string Lower(std::string_view text) {
     std::string lower(text);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -42,6 +44,33 @@ bool IsPascalFile(const fs::path& path) {
            extension == ".lpr" || extension == ".inc";
 }
 
+// "../../inc/x.inc" as "inc/x.inc": the part a copy's path must end with.
+fs::path WithoutLeadingSteps(const fs::path& path) {
+    fs::path rest;
+    for (const fs::path& part : path)
+        if (part == ".." || part == ".")
+            rest.clear();
+        else
+            rest /= part;
+    return rest;
+}
+
+// An identifier, not a keyword that starts a type of its own.
+bool IsName(const PascalToken& token) {
+    if (token.Type == PascalToken::Kind::Escaped) return true;
+    if (token.Type != PascalToken::Kind::Word) return false;
+    for (const char* keyword :
+         {"class", "object", "interface", "dispinterface", "record", "packed", "bitpacked", "array",
+          "set", "file", "procedure", "function", "reference", "objcclass", "objcprotocol",
+          "objccategory", "cppclass"})
+        if (token.Is(keyword)) return false;
+    return true;
+}
+
+bool IsUnitClause(const PascalToken& token) {
+    return token.Is("unit") || token.Is("program") || token.Is("library");
+}
+
 // Steps from one folder to the other through their deepest common folder.
 int FolderDistance(const fs::path& a, const fs::path& b) {
     auto ia = a.begin();
@@ -50,11 +79,14 @@ int FolderDistance(const fs::path& a, const fs::path& b) {
     return static_cast<int>(std::distance(ia, a.end()) + std::distance(ib, b.end()));
 }
 
-// How a class is looked up: its dotted name in lower case and how many
-// generic parameters it takes, "touter.tinner/0" or "tlist/1".
+// How a class is looked up: its dotted name without regard to case and how
+// many generic parameters it takes, "TOUTER.TINNER/0" or "TLIST/1".
 std::string LookupKey(std::string_view dottedName, int arity) {
-    return Lower(dottedName) + '/' + std::to_string(arity);
+    return FoldCase(dottedName) + '/' + std::to_string(arity);
 }
+
+// Nested aliases deeper than this are taken for aliases of each other.
+constexpr int kMaxAliasDepth = 8;
 
 // A parent as a declaration writes it: "Classes.TComponent", "TFoo<Integer>".
 struct ParentName {
@@ -86,6 +118,11 @@ struct ParentName {
     }
 };
 
+// "Classes" of "Classes.TComponent": the first `parts` parts of the name.
+std::string Qualifier(const ParentName& name, std::size_t parts) {
+    return ParentName{{name.Parts.begin(), name.Parts.begin() + parts}}.Dotted();
+}
+
 struct Declaration {
     std::string Name;  // code page 936, uncut
     std::string Key;
@@ -103,7 +140,12 @@ struct Declaration {
 struct Unit {
     std::string Name;                              // code page 936, uncut
     std::unordered_map<std::string, int> Classes;  // lookup key → declaration
+    std::unordered_map<std::string, int> Aliases;  // lookup key → alias
     int UsesList = -1;                             // that of the unit's first file
+    // Include files read into the unit: a second reading, by another
+    // platform's file of the unit or by files that include each other many
+    // times over, would only declare the same classes again.
+    std::unordered_set<int> ReadFiles;
 };
 
 // One file being read, with the tokens looked at ahead of the reading.
@@ -133,7 +175,9 @@ class UnitReader {
     UnitReader(Scanner& scanner, int unit, int usesList)
         : m_scanner(scanner), m_unit(unit), m_usesList(usesList) {}
 
-    void Read(std::unique_ptr<Frame> file);
+    // Reads the unit's file, or its file and the include that holds its
+    // clause, the outermost first.
+    void Read(std::vector<std::unique_ptr<Frame>> files);
 
   private:
     enum class BlockKind { Code, Body, Class };
@@ -169,6 +213,9 @@ class UnitReader {
     void Handle(const PascalToken& token);
     void ReadUses();
     void ReadClass(const PascalToken& keyword);
+    void ReadAlias();
+    Declaration InScope(const std::string& name, int file, int line,
+                        const std::vector<std::string>& parameters);
     void ReadOtherType(bool classLike);
     void SkipClassModifiers();
     std::optional<ParentName> ReadParentList();
@@ -188,7 +235,6 @@ class UnitReader {
     // The tokens read last, for the name before "= class"; cleared when the
     // file changes, whose text they point into.
     std::vector<PascalToken> m_recent;
-    std::unordered_set<int> m_readIncludes;
 };
 
 class Scanner {
@@ -197,8 +243,15 @@ class Scanner {
 
     // Reads a file into a frame, or reports why it cannot.
     std::unique_ptr<Frame> Load(int file, int line, int reportFile);
-    std::optional<int> ResolveInclude(int includer, std::string_view name);
+    // The file that an include directive names; nothing when there is none.
+    std::optional<int> FindInclude(int includer, std::string_view name);
+    // Whether the file is not yet read into the unit; it is from now on.
+    bool FirstReading(int unit, int file) {
+        if (file < m_listedCount) m_included[file] = true;
+        return m_units[unit].ReadFiles.insert(file).second;
+    }
     void Declare(Declaration declaration);
+    void DeclareAlias(Declaration alias);
     std::vector<std::string>& UsesList(int list) { return m_usesLists[list]; }
     // A file included by several units reports the same thing once.
     void Warn(int file, int line, std::string message) {
@@ -212,22 +265,24 @@ class Scanner {
   private:
     struct Undeclared {
         std::string Caption;
+        std::vector<std::string> UnitsInScope;
         bool Reported = false;
     };
 
     void ListFiles(const std::vector<std::string>& paths);
     int FileId(const std::string& path);
-    int Included(int file);
     int UnitNamed(const std::string& name, int file, int line);
     // Reads a file that starts a unit, or with `withoutClause` one that is a
     // unit of its own for want of an including file; false for a file
     // without a unit, program or library clause.
     bool ReadUnitFile(int file, bool withoutClause);
+    std::unique_ptr<Frame> LoadClauseInclude(int includer, const PascalToken& include,
+                                             PascalToken& clause);
+    static std::string ReadUnitName(Frame& frame);
     std::vector<int> ResolveParents();
-    std::optional<int> Resolve(int index);
-    std::optional<int> FindInUsedUnits(int index, const std::string& key);
-    const std::unordered_map<int, std::vector<int>>& UnitPositions(int usesList);
-    std::optional<int> FindInUnit(int unit, const std::string& key, int except) const;
+    std::optional<int> Resolve(const Declaration& declaration, int self, int depth);
+    std::optional<int> FindInUnit(int unit, const std::string& key, int except, int depth);
+    std::vector<std::string> UnitsInScope(const Declaration& declaration) const;
     int UndeclaredParent(int index);
     void BreakLoops(std::vector<int>& parents);
     void Publish(const std::vector<int>& parents);
@@ -239,11 +294,9 @@ class Scanner {
     std::vector<bool> m_included;
     std::vector<Unit> m_units;
     std::unordered_map<std::string, int> m_unitOfName;
-    std::unordered_set<std::size_t> m_unitNameLengths;
     std::vector<Declaration> m_declarations;
+    std::vector<Declaration> m_aliases;  // each Parent the name it stands for
     std::vector<std::vector<std::string>> m_usesLists;
-    // Of each uses list looked into: unit → its positions in the list.
-    std::unordered_map<int, std::unordered_map<int, std::vector<int>>> m_unitPositions;
     std::unordered_map<std::string, std::vector<int>> m_declarationsOfKey;
     std::vector<Undeclared> m_undeclared;
     std::unordered_set<std::string> m_warned;
@@ -253,8 +306,8 @@ class Scanner {
 
 // --- UnitReader ---------------------------------------------------------
 
-void UnitReader::Read(std::unique_ptr<Frame> file) {
-    m_frames.push_back(std::move(file));
+void UnitReader::Read(std::vector<std::unique_ptr<Frame>> files) {
+    m_frames = std::move(files);
     while (const PascalToken* token = Next()) {
         const PascalToken current = *token;
         Handle(current);
@@ -296,7 +349,7 @@ const PascalToken* UnitReader::Peek(std::size_t ahead) {
 
 void UnitReader::OpenInclude(const PascalToken& token) {
     const int includer = m_frames.back()->File;
-    const std::optional<int> file = m_scanner.ResolveInclude(includer, token.Text);
+    const std::optional<int> file = m_scanner.FindInclude(includer, token.Text);
     if (!file) {
         m_scanner.Warn(includer, token.Line,
                        "include file " + std::string(token.Text) + " not found");
@@ -306,12 +359,11 @@ void UnitReader::OpenInclude(const PascalToken& token) {
                                      [&](const auto& frame) { return frame->File == *file; });
     if (looping || m_frames.size() >= kMaxIncludeDepth) {
         m_scanner.Warn(includer, token.Line,
-                       "include file " + std::string(token.Text) + " includes itself");
+                       "include file " + std::string(token.Text) +
+                           (looping ? " includes itself" : " is nested too deeply"));
         return;
     }
-    // Read again, an include file gives the same declarations: only the cost
-    // would grow, with the square of the text or worse where includes nest.
-    if (!m_readIncludes.insert(*file).second) return;
+    if (!m_scanner.FirstReading(m_unit, *file)) return;
     if (auto frame = m_scanner.Load(*file, token.Line, includer)) {
         m_frames.push_back(std::move(frame));
         m_recent.clear();
@@ -342,6 +394,7 @@ const UnitReader::Block* UnitReader::InnermostClass() const {
 }
 
 void UnitReader::Handle(const PascalToken& token) {
+    if (token.IsSymbol('=')) ReadAlias();
     if (token.Type != PascalToken::Kind::Word) return;
     const bool inClass = !m_blocks.empty() && m_blocks.back().Kind == BlockKind::Class;
     if (token.Is("uses")) {
@@ -476,9 +529,8 @@ void UnitReader::ReadClass(const PascalToken& keyword) {
         return;
     // Taken before reading on, which may leave the name's file for an include
     // or, past its end, free its text.
-    Declaration declaration;
-    declaration.Name = Text(nameToken->Text);
-    declaration.File = m_frames.back()->File;
+    const std::string name = Text(nameToken->Text);
+    const int file = m_frames.back()->File;
     SkipClassModifiers();
     std::optional<ParentName> parent = ReadParentList();
     const bool hasBody = !PeekIsSymbol(';');
@@ -493,14 +545,31 @@ void UnitReader::ReadClass(const PascalToken& keyword) {
     const Block* outer = InnermostClass();
     const int nesting = outer ? outer->Nesting + 1 : 1;
     if (nesting > kMaxNesting) {
-        m_scanner.Warn(declaration.File, keyword.Line,
-                       declaration.Name + " is nested more than " + std::to_string(kMaxNesting) +
-                           " deep and is left out");
+        m_scanner.Warn(
+            file, keyword.Line,
+            name + " is nested more than " + std::to_string(kMaxNesting) + " deep and is left out");
         if (hasBody) Open(BlockKind::Body);
         return;
     }
-    std::string lookupName = declaration.Name;
-    if (outer) {
+    Declaration declaration = InScope(name, file, keyword.Line, parameters);
+    if (!parent) parent = ParentName{{"TObject"}, 0, true};
+    // TObject's own declaration heads the tree.
+    if (parent->Implicit && declaration.Key == "TOBJECT/0") parent->Parts.clear();
+    declaration.Parent = std::move(*parent);
+    if (hasBody)
+        Push({BlockKind::Class, declaration.Key.substr(0, declaration.Key.rfind('/')),
+              declaration.Name, nesting});
+    m_scanner.Declare(std::move(declaration));
+}
+
+// A declaration of `name` where the reading is: inside the classes that
+// enclose it, in this unit, after the uses clauses read so far.
+Declaration UnitReader::InScope(const std::string& name, int file, int line,
+                                const std::vector<std::string>& parameters) {
+    Declaration declaration;
+    declaration.Name = name;
+    std::string lookupName = name;
+    if (const Block* outer = InnermostClass()) {
         declaration.Scope = outer->Key;
         lookupName = outer->Key + "." + lookupName;
         declaration.Name = outer->Name + "." + declaration.Name;
@@ -512,16 +581,49 @@ void UnitReader::ReadClass(const PascalToken& keyword) {
         declaration.Name += '>';
     }
     declaration.Key = LookupKey(lookupName, static_cast<int>(parameters.size()));
-    if (!parent) parent = ParentName{{"TObject"}, 0, true};
-    // TObject's own declaration heads the tree.
-    if (parent->Implicit && declaration.Key == "tobject/0") parent->Parts.clear();
-    declaration.Parent = std::move(*parent);
     declaration.Unit = m_unit;
-    declaration.Line = keyword.Line;
+    declaration.File = file;
+    declaration.Line = line;
     declaration.UsesList = m_usesList;
     declaration.UsesCount = static_cast<int>(m_scanner.UsesList(m_usesList).size());
-    if (hasBody) Push({BlockKind::Class, Lower(lookupName), declaration.Name, nesting});
-    m_scanner.Declare(std::move(declaration));
+    return declaration;
+}
+
+// "TName = TOther;", "TName = Unit.TOther;", "TName = specialize TList<Integer>;":
+// another name for what may be a class, which a parent list may use.
+void UnitReader::ReadAlias() {
+    if (!m_blocks.empty() && m_blocks.back().Kind == BlockKind::Code) return;
+    const PascalToken* name = Previous(0);
+    const PascalToken* before = Previous(1);
+    if (!name || !IsName(*name) || (before && !before->IsSymbol(';') && !before->Is("type")))
+        return;
+    std::size_t ahead = 0;
+    if (PeekIs("type") || PeekIs("specialize")) ++ahead;
+    ParentName target;
+    for (const PascalToken* part = Peek(ahead); part && IsName(*part); part = Peek(ahead)) {
+        target.Parts.push_back(Text(part->Text));
+        if (!Peek(ahead + 1) || !Peek(ahead + 1)->IsSymbol('.')) {
+            ++ahead;
+            break;
+        }
+        ahead += 2;
+    }
+    if (target.Parts.empty()) return;
+    if (Peek(ahead) && Peek(ahead)->IsSymbol('<')) {
+        target.Arity = 1;
+        for (int depth = 1; depth > 0;) {
+            const PascalToken* token = Peek(++ahead);
+            if (!token) return;
+            if (token->IsSymbol('<')) ++depth;
+            if (token->IsSymbol('>')) --depth;
+            if (token->IsSymbol(',') && depth == 1) ++target.Arity;
+        }
+        ++ahead;
+    }
+    if (!Peek(ahead) || !Peek(ahead)->IsSymbol(';')) return;
+    Declaration alias = InScope(Text(name->Text), m_frames.back()->File, name->Line, {});
+    alias.Parent = std::move(target);
+    m_scanner.DeclareAlias(std::move(alias));
 }
 
 // "abstract", "sealed", "external 'java.lang' name 'Object'".
@@ -549,7 +651,7 @@ SourceScan Scanner::Run(const std::vector<std::string>& paths, ProgressSink& pro
         // the units that include them, and on their own only when none does.
         std::vector<int> withoutClause;
         for (int file = 0; file < m_listedCount; ++file) {
-            scope.Advance(1, m_paths[file]);
+            scope.Advance(1, Utf8ToCp936(m_paths[file]));
             if (!ReadUnitFile(file, false)) withoutClause.push_back(file);
         }
         for (const int file : withoutClause)
@@ -609,7 +711,7 @@ std::unique_ptr<Frame> Scanner::Load(int file, int line, int reportFile) {
     return std::make_unique<Frame>(file, std::move(text), utf8);
 }
 
-std::optional<int> Scanner::ResolveInclude(int includer, std::string_view name) {
+std::optional<int> Scanner::FindInclude(int includer, std::string_view name) {
     // The system would read the name only up to a NUL: another file's name.
     if (name.find('\0') != std::string_view::npos) return std::nullopt;
     std::string written(name);
@@ -623,72 +725,98 @@ std::optional<int> Scanner::ResolveInclude(int includer, std::string_view name) 
     for (const fs::path& spelling : spellings) {
         const fs::path beside = (folder / spelling).lexically_normal();
         std::error_code error;
-        if (fs::is_regular_file(beside, error)) return Included(FileId(beside.string()));
+        if (fs::is_regular_file(beside, error)) return FileId(beside.string());
     }
     // Sources written on other systems spell include names in any case; then
-    // the listed copy nearest to the including file.
+    // the listed copy nearest to the including file whose path ends as written.
     for (const fs::path& spelling : spellings) {
         const auto copies = m_listedByName.find(Lower(spelling.filename().string()));
         if (copies == m_listedByName.end()) continue;
+        const std::string ending = "/" + Lower(WithoutLeadingSteps(spelling).string());
         const fs::path expectedFolder = (folder / spelling).lexically_normal().parent_path();
-        int nearest = copies->second.front();
-        int nearestDistance = -1;
+        std::optional<int> nearest;
+        int nearestDistance = 0;
         for (const int copy : copies->second) {
+            if (!Lower(m_paths[copy]).ends_with(ending)) continue;
             const int distance =
                 FolderDistance(expectedFolder, fs::path(m_paths[copy]).parent_path());
-            if (nearestDistance < 0 || distance < nearestDistance)
-                nearest = copy, nearestDistance = distance;
+            if (!nearest || distance < nearestDistance) nearest = copy, nearestDistance = distance;
         }
-        return Included(nearest);
+        if (nearest) return nearest;
     }
     return std::nullopt;
 }
 
-int Scanner::Included(int file) {
-    if (file < m_listedCount) m_included[file] = true;
-    return file;
-}
-
 bool Scanner::ReadUnitFile(int file, bool withoutClause) {
-    std::unique_ptr<Frame> frame = Load(file, 1, file);
-    if (!frame) return true;
+    std::vector<std::unique_ptr<Frame>> frames;
+    frames.push_back(Load(file, 1, file));
+    if (!frames.back()) return true;
     PascalToken token;
-    const bool hasClause = frame->Lexer.Next(token) &&
-                           (token.Is("unit") || token.Is("program") || token.Is("library"));
+    const bool any = frames.back()->Lexer.Next(token);
+    // A platform's file of a unit may be no more than "{$I system.pas}".
+    if (any && token.Type == PascalToken::Kind::Include) {
+        PascalToken clause;
+        if (std::unique_ptr<Frame> included = LoadClauseInclude(file, token, clause)) {
+            frames.push_back(std::move(included));
+            token = clause;
+        } else {
+            frames.back()->Ahead.push_back(token);
+        }
+    }
+    const bool hasClause = frames.size() > 1 || (any && IsUnitClause(token));
     if (!hasClause && !withoutClause) return false;
     std::string name;
-    const int line = hasClause ? token.Line : 1;
+    int line = 1;
     if (hasClause) {
-        // "unit System.Classes;": a dotted name, whatever hint follows it.
-        bool more;
-        while ((more = frame->Lexer.Next(token)) && (name.empty() || token.IsSymbol('.'))) {
-            name += token.Text;
-            if (token.IsSymbol('.') && frame->Lexer.Next(token)) name += token.Text;
-        }
-        if (more) frame->Ahead.push_back(token);
-        if (frame->Utf8) name = Utf8ToCp936(name);
+        line = token.Line;
+        name = ReadUnitName(*frames.back());
     } else {
         name = fs::path(m_paths[file]).stem().string();
-        frame = Load(file, 1, file);  // from its first token again
-        if (!frame) return true;
+        frames.clear();
+        frames.push_back(Load(file, 1, file));  // from its first token again
+        if (!frames.back()) return true;
     }
-    const int unit = UnitNamed(name, file, line);
+    const int unit = UnitNamed(name, frames.back()->File, line);
+    for (const auto& frame : frames) FirstReading(unit, frame->File);
     // An include file left over from a unit of its name (the variant of
     // another platform) sees what that unit uses.
     const int usesList = static_cast<int>(m_usesLists.size());
     m_usesLists.push_back(m_units[unit].UsesList < 0 ? std::vector<std::string>()
                                                      : m_usesLists[m_units[unit].UsesList]);
     if (m_units[unit].UsesList < 0) m_units[unit].UsesList = usesList;
-    UnitReader(*this, unit, usesList).Read(std::move(frame));
+    UnitReader(*this, unit, usesList).Read(std::move(frames));
     return true;
+}
+
+// The file an include at the start of a unit's file names, when it starts
+// with the unit's clause; read past the clause's keyword, which is `clause`.
+std::unique_ptr<Frame> Scanner::LoadClauseInclude(int includer, const PascalToken& include,
+                                                  PascalToken& clause) {
+    const std::optional<int> file = FindInclude(includer, include.Text);
+    if (!file || *file == includer) return nullptr;
+    std::unique_ptr<Frame> frame = Load(*file, include.Line, includer);
+    if (!frame || !frame->Lexer.Next(clause) || !IsUnitClause(clause)) return nullptr;
+    return frame;
+}
+
+// "unit System.Classes platform;": the dotted name after the clause's keyword.
+std::string Scanner::ReadUnitName(Frame& frame) {
+    std::string name;
+    PascalToken token;
+    bool more;
+    while ((more = frame.Lexer.Next(token)) && (name.empty() || token.IsSymbol('.'))) {
+        name += token.Text;
+        if (token.IsSymbol('.') && frame.Lexer.Next(token)) name += token.Text;
+    }
+    if (more) frame.Ahead.push_back(token);
+    return frame.Utf8 ? Utf8ToCp936(name) : name;
 }
 
 int Scanner::UnitNamed(const std::string& name, int file, int line) {
     auto [entry, fresh] =
         m_unitOfName.try_emplace(FoldCase(name), static_cast<int>(m_units.size()));
     if (fresh) {
-        m_units.push_back({name, {}, -1});
-        m_unitNameLengths.insert(name.size());
+        m_units.push_back({name, {}, {}, -1, {}});
         if (name.size() > kUnitCapacity)
             Warn(
                 file, line,
@@ -717,46 +845,63 @@ void Scanner::Declare(Declaration declaration) {
     m_declarations.push_back(std::move(declaration));
 }
 
-std::optional<int> Scanner::FindInUnit(int unit, const std::string& key, int except) const {
+void Scanner::DeclareAlias(Declaration alias) {
+    const auto [entry, fresh] =
+        m_units[alias.Unit].Aliases.try_emplace(alias.Key, static_cast<int>(m_aliases.size()));
+    if (fresh) m_aliases.push_back(std::move(alias));
+}
+
+std::optional<int> Scanner::FindInUnit(int unit, const std::string& key, int except, int depth) {
     const auto& classes = m_units[unit].Classes;
-    const auto found = classes.find(key);
-    if (found == classes.end() || found->second == except) return std::nullopt;
-    return found->second;
+    if (const auto found = classes.find(key); found != classes.end() && found->second != except)
+        return found->second;
+    // "TWinControlActionLink = TControlActionLink;" gives a class another name.
+    const auto& aliases = m_units[unit].Aliases;
+    if (const auto alias = aliases.find(key); alias != aliases.end() && depth < kMaxAliasDepth)
+        return Resolve(m_aliases[alias->second], -1, depth + 1);
+    return std::nullopt;
+}
+
+// The names of the units a declaration sees, in the order the compiler looks:
+// its own, those of its uses clauses from the last-listed, then System.
+std::vector<std::string> Scanner::UnitsInScope(const Declaration& declaration) const {
+    std::vector<std::string> units = {FoldCase(m_units[declaration.Unit].Name)};
+    const std::vector<std::string>& uses = m_usesLists[declaration.UsesList];
+    units.insert(units.end(), uses.rend() - declaration.UsesCount, uses.rend());
+    units.push_back("SYSTEM");
+    return units;
 }
 
 // The parent's declaration as the compiler would find it: in the class's
 // own unit (nested classes of its enclosing classes first), then in the units
 // it uses, the last-listed first, then anywhere when only one unit has it.
-// Nothing for a parent the sources do not declare.
-std::optional<int> Scanner::Resolve(int index) {
-    const Declaration& declaration = m_declarations[index];
+// Nothing for a parent the sources do not declare. `self` is the index of the
+// declaration, which is never its own parent.
+std::optional<int> Scanner::Resolve(const Declaration& declaration, int self, int depth) {
     const ParentName& parent = declaration.Parent;
     const std::string dotted = parent.Dotted();
     const std::string key = LookupKey(dotted, parent.Arity);
     for (std::string scope = declaration.Scope; !scope.empty();
          scope.resize(scope.find('.') == std::string::npos ? 0 : scope.rfind('.')))
-        if (auto found =
-                FindInUnit(declaration.Unit, LookupKey(scope + "." + dotted, parent.Arity), index))
+        if (auto found = FindInUnit(declaration.Unit, LookupKey(scope + "." + dotted, parent.Arity),
+                                    self, depth))
             return found;
-    if (auto found = FindInUnit(declaration.Unit, key, index)) return found;
-    if (auto found = FindInUsedUnits(index, key)) return found;
-    // "Classes.TComponent": the unit named before the class. Only lengths
-    // that unit names have are looked up, so that a long dotted name costs
-    // no more than its length.
-    const std::string folded = FoldCase(dotted);
-    std::size_t length = dotted.size();
+    for (const std::string& name : UnitsInScope(declaration)) {
+        const auto unit = m_unitOfName.find(name);
+        if (unit == m_unitOfName.end()) continue;
+        if (auto found = FindInUnit(unit->second, key, self, depth)) return found;
+    }
+    // "Classes.TComponent": the unit named before the class.
     for (std::size_t split = parent.Parts.size() - 1; split > 0; --split) {
-        length -= parent.Parts[split].size() + 1;
-        if (!m_unitNameLengths.contains(length)) continue;
-        const auto unit = m_unitOfName.find(folded.substr(0, length));
+        const auto unit = m_unitOfName.find(FoldCase(Qualifier(parent, split)));
         if (unit == m_unitOfName.end()) continue;
         ParentName className{{parent.Parts.begin() + split, parent.Parts.end()}, parent.Arity};
-        return FindInUnit(unit->second, LookupKey(className.Dotted(), parent.Arity), index);
+        return FindInUnit(unit->second, LookupKey(className.Dotted(), parent.Arity), self, depth);
     }
     std::vector<int> candidates;
     if (const auto all = m_declarationsOfKey.find(key); all != m_declarationsOfKey.end())
         std::copy_if(all->second.begin(), all->second.end(), std::back_inserter(candidates),
-                     [&](int candidate) { return candidate != index; });
+                     [&](int candidate) { return candidate != self; });
     if (candidates.size() > 1) {
         std::string units;
         for (const int candidate : candidates)
@@ -770,53 +915,19 @@ std::optional<int> Scanner::Resolve(int index) {
     return candidates[0];
 }
 
-// Of the units that declare the key, the one the declaration's uses list
-// names last; every unit uses System before the units it names. Found from
-// the declaring units rather than by walking the list, which may be long.
-std::optional<int> Scanner::FindInUsedUnits(int index, const std::string& key) {
-    const auto declared = m_declarationsOfKey.find(key);
-    if (declared == m_declarationsOfKey.end()) return std::nullopt;
-    const Declaration& declaration = m_declarations[index];
-    const auto& positions = UnitPositions(declaration.UsesList);
-    const auto system = m_unitOfName.find("SYSTEM");
-    // A unit ranks 1 more than its last place in the list before the
-    // declaration, System 0 when not listed, a unit not used -1.
-    std::optional<int> found;
-    int foundRank = -1;
-    for (const int candidate : declared->second) {
-        const int unit = m_declarations[candidate].Unit;
-        int rank = system != m_unitOfName.end() && system->second == unit ? 0 : -1;
-        if (const auto listed = positions.find(unit); listed != positions.end()) {
-            const auto after = std::lower_bound(listed->second.begin(), listed->second.end(),
-                                                declaration.UsesCount);
-            if (after != listed->second.begin()) rank = *std::prev(after) + 1;
-        }
-        if (candidate != index && rank > foundRank) {
-            found = candidate;
-            foundRank = rank;
-        }
-    }
-    return found;
-}
-
-const std::unordered_map<int, std::vector<int>>& Scanner::UnitPositions(int usesList) {
-    const auto [entry, fresh] = m_unitPositions.try_emplace(usesList);
-    if (fresh) {
-        const std::vector<std::string>& uses = m_usesLists[usesList];
-        for (int i = 0; i < static_cast<int>(uses.size()); ++i)
-            if (const auto unit = m_unitOfName.find(uses[i]); unit != m_unitOfName.end())
-                entry->second[unit->second].push_back(i);
-    }
-    return entry->second;
-}
-
 // Parents the sources name but do not declare become roots, one per name.
 int Scanner::UndeclaredParent(int index) {
     const Declaration& declaration = m_declarations[index];
     const ParentName& parent = declaration.Parent;
     const auto [entry, fresh] = m_undeclaredOfKey.try_emplace(
         LookupKey(parent.Parts.back(), parent.Arity), static_cast<int>(m_undeclared.size()));
-    if (fresh) m_undeclared.push_back({parent.Caption(), false});
+    if (fresh) {
+        // Where the compiler would look for it, for a merge to find its node.
+        std::vector<std::string> units = UnitsInScope(declaration);
+        for (std::size_t split = parent.Parts.size() - 1; split > 0; --split)
+            units.insert(units.begin(), FoldCase(Qualifier(parent, split)));
+        m_undeclared.push_back({parent.Caption(), std::move(units), false});
+    }
     Undeclared& undeclared = m_undeclared[entry->second];
     if (!parent.Implicit && !undeclared.Reported) {
         undeclared.Reported = true;
@@ -834,7 +945,7 @@ std::vector<int> Scanner::ResolveParents() {
     std::vector<int> parents(count, -1);
     for (int i = 0; i < count; ++i) {
         if (m_declarations[i].Parent.Parts.empty()) continue;
-        if (auto found = Resolve(i))
+        if (auto found = Resolve(m_declarations[i], i, 0))
             parents[i] = *found;
         else
             parents[i] = count + UndeclaredParent(i);
@@ -878,12 +989,23 @@ void Scanner::Publish(const std::vector<int>& parents) {
                  "class name " + declaration.Name + " is cut to " + std::string(name));
         m_scan.Classes.push_back(
             {std::string(name),
-             std::string(CutToBytes(m_units[declaration.Unit].Name, kUnitCapacity)), parents[i],
-             m_paths[declaration.File], declaration.Line});
+             std::string(CutToBytes(m_units[declaration.Unit].Name, kUnitCapacity)),
+             parents[i],
+             m_paths[declaration.File],
+             declaration.Line,
+             {}});
     }
-    for (const Undeclared& undeclared : m_undeclared)
-        m_scan.Classes.push_back(
-            {std::string(CutToBytes(undeclared.Caption, kNameCapacity)), {}, -1, {}, 0});
+    for (const Undeclared& undeclared : m_undeclared) {
+        std::vector<std::string> units;
+        for (const std::string& unit : undeclared.UnitsInScope)
+            units.emplace_back(CutToBytes(unit, kUnitCapacity));
+        m_scan.Classes.push_back({std::string(CutToBytes(undeclared.Caption, kNameCapacity)),
+                                  {},
+                                  -1,
+                                  {},
+                                  0,
+                                  std::move(units)});
+    }
 }
 
 }  // namespace

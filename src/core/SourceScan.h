@@ -26,6 +26,9 @@ struct SourceClass {
     // Where it is declared; empty for a parent the sources do not declare.
     std::string File;
     int Line = 0;
+    // For a parent the sources do not declare: the names of the units where
+    // the classes naming it would look for it, the first first, case folded.
+    std::vector<std::string> UnitsInScope;
 };
 
 struct SourceScan {

@@ -187,6 +187,7 @@ template <typename Edit>
 void UndoHistory::Perform(std::string label, Edit edit) {
     RowPath selectedBefore = PathOf(m_tree.Selected());
     std::unique_ptr<UndoStep> step = edit();
+    if (!step) return;  // the edit changed nothing
     m_undone.clear();
     m_done.push_back(
         {std::move(step), std::move(label), std::move(selectedBefore), PathOf(m_tree.Selected())});
@@ -242,6 +243,8 @@ void UndoHistory::SetRecord(TreeNode* node, const NodeRecord& record, std::strin
 void UndoHistory::Grow(std::string label, const std::function<TreeGrowth(ClassTree&)>& grow) {
     Perform(std::move(label), [&] {
         TreeGrowth growth = grow(m_tree);
+        if (growth.AppendedBranches.empty() && growth.ReplacedRecords.empty())
+            return std::unique_ptr<StepGroup>();
         auto group = std::make_unique<StepGroup>();
         // Appending never changes the places of the nodes that were there, so
         // every step can be made now, from the tree as the edit left it.

@@ -50,7 +50,8 @@ class UndoHistory {
     // A record equal to the node's own, byte for byte, is no edit.
     void SetRecord(TreeNode* node, const NodeRecord& record, std::string label);
 
-    // Runs `grow`, an edit that only grows the tree, as one edit.
+    // Runs `grow`, an edit that only grows the tree, as one edit; one that
+    // changes nothing is no edit.
     void Grow(std::string label, const std::function<TreeGrowth(ClassTree&)>& grow);
 
     bool CanUndo() const { return !m_done.empty(); }
@@ -72,7 +73,8 @@ class UndoHistory {
         RowPath SelectedAfter;
     };
 
-    // Runs `edit`, which changes the tree and returns the step that undoes it.
+    // Runs `edit`, which changes the tree and returns the step that undoes it,
+    // or none when it changed nothing.
     template <typename Edit>
     void Perform(std::string label, Edit edit);
 

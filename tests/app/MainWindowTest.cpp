@@ -136,6 +136,8 @@ TEST_F(MainWindowTest, MenuTable) {
         {"N31", "全部收容", none, "N11"},
         {"N32", "", none, "N11"},
         {"N33", "统计个数", none, "N11"},
+        {"importSourcesSeparator", "", none, "N11"},
+        {"importSources", "从源码导入…", none, "N11"},
         {"N8", "局部导出", none, "MainMenu1"},
         {"N9", "导出成文本", none, "N8"},
         {"N16", "形式1", none, "N9"},

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QTextEdit>
 #include <memory>
 
 #include "MessageBoxes.h"
@@ -46,7 +47,7 @@ TEST(MessageBoxTest, KindsChooseButtonsIconAndDefault) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         std::unique_ptr<QMessageBox> box(
-            createMessageBox(nullptr, "text", "caption", styleOf(c.kind)));
+            createMessageBox(nullptr, "text", "caption", styleOf(c.kind), {}));
         std::vector<Button> shown;
         for (QAbstractButton* b : box->buttons()) shown.push_back(box->standardButton(b));
         std::sort(shown.begin(), shown.end());
@@ -58,6 +59,17 @@ TEST(MessageBoxTest, KindsChooseButtonsIconAndDefault) {
         EXPECT_EQ("caption", box->windowTitle());
         EXPECT_EQ("text", box->text());
     }
+}
+
+TEST(MessageBoxTest, DetailsAreReadOnlyTextBehindTheirOwnButton) {
+    std::unique_ptr<QMessageBox> box(createMessageBox(nullptr, "text", "caption",
+                                                      styleOf(MessageKind::Information),
+                                                      "a.pas:1: one\nb.pas:2: two"));
+    EXPECT_EQ("a.pas:1: one\nb.pas:2: two", box->detailedText());
+    auto* details = box->findChild<QTextEdit*>();
+    ASSERT_NE(nullptr, details);
+    EXPECT_TRUE(details->isReadOnly());
+    EXPECT_EQ(2, box->buttons().size()) << "OK and Show Details...";
 }
 
 TEST(MessageBoxTest, AnswersWithThePressedButton) {

@@ -20,6 +20,7 @@ struct AskedMessage {
     QString Text;
     QString Caption;
     MessageBoxStyle Style;
+    QString Details;
 };
 
 struct AskedInput {
@@ -38,8 +39,9 @@ struct AskedFile {
 class ScriptedDialogs : public Dialogs {
   public:
     QMessageBox::StandardButton message(const QString& text, const QString& caption,
-                                        const MessageBoxStyle& style) override {
-        Messages.push_back({text, caption, style});
+                                        const MessageBoxStyle& style,
+                                        const QString& details) override {
+        Messages.push_back({text, caption, style, details});
         if (ButtonAnswers.empty()) return style.buttons.at(style.defaultButton);
         const auto answer = ButtonAnswers.front();
         ButtonAnswers.pop_front();
@@ -53,6 +55,10 @@ class ScriptedDialogs : public Dialogs {
     std::optional<QString> openFileName(const QString& filter) override {
         Files.push_back({false, filter, {}});
         return Next(FileAnswers);
+    }
+    std::optional<QString> folderName(const QString& caption) override {
+        FolderCaptions.push_back(caption);
+        return Next(FolderAnswers);
     }
     std::optional<QString> inputText(const QString& caption, const QString& prompt,
                                      const QString& value, int maxLength) override {
@@ -73,6 +79,9 @@ class ScriptedDialogs : public Dialogs {
     std::deque<QMessageBox::StandardButton> ButtonAnswers;
     std::vector<AskedMessage> Messages;
     std::vector<AskedFile> Files;
+    // Answers for the folder dialog in turn; nothing stands for Cancel.
+    std::deque<std::optional<QString>> FolderAnswers;
+    std::vector<QString> FolderCaptions;
     // Answers for the input box in turn; nothing stands for Cancel.
     std::deque<std::optional<QString>> InputAnswers;
     std::vector<AskedInput> Inputs;

@@ -63,15 +63,6 @@ std::string SavedBytes(MainWindow& window) {
     return core::EncodeTreeFile(window.tree(), progress);
 }
 
-// The undo and redo commands as the menu shows them once opened.
-std::string UndoItems(MainWindow& window) {
-    OpenMenusTo(window.command("N36"));
-    auto item = [](QAction* action) {
-        return action->text().toStdString() + (action->isEnabled() ? "" : " (disabled)");
-    };
-    return item(window.command("N36")) + " / " + item(window.command("N37"));
-}
-
 class UndoTest : public WindowTest {
   protected:
     // The window as started with kRecords in the last file; in-place editing

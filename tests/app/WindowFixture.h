@@ -96,6 +96,15 @@ inline std::string ViewExpanded(MainWindow& window) {
     return names;
 }
 
+// The undo and redo commands as the menu shows them once opened.
+inline std::string UndoItems(MainWindow& window) {
+    OpenMenusTo(window.command("N36"));
+    auto item = [](QAction* action) {
+        return action->text().toStdString() + (action->isEnabled() ? "" : " (disabled)");
+    };
+    return item(window.command("N36")) + " / " + item(window.command("N37"));
+}
+
 // The in-place editor open on the current node, if any.
 inline QLineEdit* Editor(MainWindow& window) {
     return qobject_cast<QLineEdit*>(

@@ -360,13 +360,12 @@ TEST_F(DvclTest, ScanIntoMergesWithTheTreeAndLeavesItAsItWas) {
               "  TBase = class end;\nimplementation\nend.\n");
     const Result r = Dvcl({"scan", "--into", tree, dir / "out.dvcl", dir / "a.pas"});
     EXPECT_EQ(r.out, "2 classes in 1 files: 1 added, 1 kept, 2 conflicts, 0 warnings\n");
-    EXPECT_EQ(r.err,
-              dir / "a.pas" +
-                  ":4: TChild: the tree gives unit UTChild, the sources A; the tree's is "
-                  "kept\n" +
-                  dir / "a.pas" +
-                  ":4: TChild is under TOther in the tree and under TBase in the sources; it "
-                  "is left where it is\n");
+    EXPECT_EQ(r.err, dir / "a.pas" +
+                         ":4: TChild: the tree gives unit UTChild, the sources A; the tree's is "
+                         "kept\n" +
+                         dir / "a.pas" +
+                         ":4: TChild is under TOther (UTOther) in the tree and under TBase (A) in "
+                         "the sources; it is left where it is\n");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(Dvcl({"show", dir / "out.dvcl"}).out,
               "TObject\tUTObject\n"

@@ -9,14 +9,15 @@ using namespace testing_support;
 namespace {
 
 // Classes as a scan finds them: {name, unit, parent's name or ""}; a class
-// with an empty unit stands for a parent the sources do not declare.
+// with an empty unit stands for a parent the sources do not declare, and
+// comes after the declared ones.
 core::SourceScan Scanned(const std::vector<std::array<std::string, 3>>& classes) {
     core::SourceScan scan;
     for (const auto& [name, unit, parent] : classes) {
         int parentIndex = -1;
         for (std::size_t i = 0; i < classes.size(); ++i)
             if (!parent.empty() && classes[i][0] == parent) parentIndex = static_cast<int>(i);
-        scan.Classes.push_back({name, unit, parentIndex, unit.empty() ? "" : name + ".pas", 7});
+        scan.Classes.push_back({name, unit, parentIndex, unit.empty() ? "" : name + ".pas", 7, {}});
         if (!unit.empty()) ++scan.DeclaredCount;
     }
     scan.FileCount = scan.DeclaredCount;
@@ -96,10 +97,10 @@ TEST(MergeSourceClasses, KeepsWhatTheUserMadeAndAddsWhatIsMissing) {
     EXPECT_EQ((std::vector<std::string>{
                   "TControl.pas:7: TControl: the tree gives unit WrongUnit, the sources Controls; "
                   "the tree's is kept",
-                  "TControl.pas:7: TControl is under TObject in the tree and under TPersistent in "
-                  "the sources; it is left where it is",
-                  "TWinControl.pas:7: TWinControl is under TObject in the tree and under "
-                  "TControl in the sources; it is left where it is"}),
+                  "TControl.pas:7: TControl is under TObject (System) in the tree and under "
+                  "TPersistent (classes) in the sources; it is left where it is",
+                  "TWinControl.pas:7: TWinControl is under TObject (System) in the tree and under "
+                  "TControl (WrongUnit) in the sources; it is left where it is"}),
               Messages(merge.Conflicts));
 }
 
@@ -166,6 +167,31 @@ TEST(MergeSourceClasses, RepeatedCaptionsGoByUnit) {
     EXPECT_TRUE(merge.Conflicts.empty());
 }
 
+TEST(MergeSourceClasses, AnUndeclaredParentIsTheNodeInAUnitItsChildrenUse) {
+    core::ClassTree tree = BuildTree(
+        "TObject\tsysos2\n"
+        "TObject\tSystem\n"
+        "TComponent\tMyLib\n"
+        "TComponent\tClasses\n");
+    core::SourceScan scan = Scanned({
+        {"TLabel", "StdCtrls", "TComponent"},
+        {"TOwn", "StdCtrls", "TObject"},
+        {"TComponent", "", ""},
+        {"TObject", "", ""},
+    });
+    scan.Classes[2].UnitsInScope = {"STDCTRLS", "CLASSES", "SYSUTILS", "SYSTEM"};
+    scan.Classes[3].UnitsInScope = {"STDCTRLS", "SYSTEM"};
+    core::MergeSourceClasses(tree, scan);
+    EXPECT_EQ(
+        "TObject\tsysos2\n"
+        "TObject\tSystem\n"
+        "   TOwn\tStdCtrls\n"
+        "TComponent\tMyLib\n"
+        "TComponent\tClasses\n"
+        "   TLabel\tStdCtrls\n",
+        TreeOutline(tree));
+}
+
 TEST(MergeSourceClasses, IsOneEditThatUndoTakesBackWhole) {
     core::ClassTree tree = BuildTree(kHandEdited);
     const std::string before = TreeOutline(tree);
@@ -181,6 +207,12 @@ TEST(MergeSourceClasses, IsOneEditThatUndoTakesBackWhole) {
     EXPECT_EQ(after, TreeOutline(tree));
     history.Undo();
     EXPECT_EQ(before, TreeOutline(tree));
+
+    // Merging what is there already changes nothing, and is no edit.
+    history.Redo();
+    history.Grow("again",
+                 [](core::ClassTree& t) { return core::MergeSourceClasses(t, kControls).Growth; });
+    EXPECT_EQ("import", history.UndoLabel());
 }
 
 }  // namespace

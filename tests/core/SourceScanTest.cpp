@@ -197,15 +197,16 @@ const ScanCase kConditionalsAndRepeats[] = {
 INSTANTIATE_TEST_SUITE_P(Conditionals, ScanTable, testing::ValuesIn(kConditionalsAndRepeats),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// a.pas includes 0.inc twice, each of those the next twice, and the last
-// declares TDeep: read every time, the files would be read 2^depth times.
-Files IncludedTwiceEach(int depth) {
-    Files files = {{"a.pas", Unit("A", "type\n{$I 0.inc}\n{$I 0.inc}")}};
-    for (int i = 0; i < depth; ++i) {
-        const std::string next = "{$I " + std::to_string(i + 1) + ".inc}\n";
-        files.push_back({std::to_string(i) + ".inc", next + next});
+// A unit including l0.inc, each lN.inc including the next `width` times, the
+// last declaring TLeaf: read naively, width^steps files.
+Files IncludeLadder(int steps, int width) {
+    Files files = {{"a.pas", "unit A;\ninterface\ntype\n{$I l0.inc}\nend.\n"}};
+    for (int step = 0; step < steps; ++step) {
+        std::string text;
+        for (int i = 0; i < width; ++i) text += "{$I l" + std::to_string(step + 1) + ".inc}\n";
+        files.push_back({"l" + std::to_string(step) + ".inc", text});
     }
-    files.push_back({std::to_string(depth) + ".inc", "TDeep = class end;\n"});
+    files.push_back({"l" + std::to_string(steps) + ".inc", "TLeaf = class end;\n"});
     return files;
 }
 
@@ -231,6 +232,15 @@ const ScanCase kUnits[] = {
       {"rtl/inc/objpash.inc", "TObject = class end;\n"},
       {"other/far/away/objpash.inc", "TWrong = class end;\n"}},
      {"TObject System", "TWrong(TObject) objpash"}},
+    {"IncludeWithFoldersFindsACopyInThoseFolders",
+     {{"src/base/x.pas", Unit("X", "type\n{$i dbase/defs.inc}")},
+      {"src/base/defs.inc", "TWrong = class end;\n"},
+      {"src/dbase/defs.inc", "TRight = class end;\n"}},
+     {"TObject -", "TRight(TObject) X", "TWrong(TObject) defs"}},
+    {"UnitClauseInTheFirstInclude",
+     {{"emx/sysemx.pas", "{$i system.pas}\n"},
+      {"inc/system.pas", Unit("System", "type TObject = class end;")}},
+     {"TObject System"}},
     {"FileWithoutClauseNorIncluder",
      {{"loose.inc", "type TLoose = class end;\n"}},
      {"TLoose(TObject) loose", "TObject -"}},
@@ -241,13 +251,18 @@ const ScanCase kUnits[] = {
      {"TObject -", "TSelf(TObject) A"},
      {"a.pas:4: include file missing.inc not found",
       "self.inc:2: include file self.inc includes itself"}},
+    {"EachIncludeReadOncePerUnit", IncludeLadder(24, 2), {"TLeaf(TObject) A", "TObject -"}},
+    {"DeepIncludeChainIsCut",
+     IncludeLadder(40, 1),
+     // The rest of the chain is read as a unit of its own.
+     {"TLeaf(TObject) l31", "TObject -"},
+     {"l30.inc:1: include file l31.inc is nested too deeply"}},
     {"IncludeInAParentListLeavesTheClassInItsFile",
      // The include is UTF-8, the unit code page 936: the name keeps its bytes.
      {{"a.pas", Unit("A", "type T\xC0\xE0 = class(\n{$I parent.inc} end;")},
       {"parent.inc", "TBase)"}},
      {"TBase -", "T\xC0\xE0(TBase) A"},
      {"a.pas:3: parent TBase of T\xC0\xE0 is not declared"}},
-    {"AnIncludeIsReadOncePerUnit", IncludedTwiceEach(30), {"TDeep(TObject) A", "TObject -"}},
     {"IncludeNameWithANulNamesNoFile",
      // The system would read the name only up to the NUL.
      {{"a.pas", Unit("A", std::string("type\n{$I real.inc") + '\0' + "x}")},
@@ -269,6 +284,10 @@ const ScanCase kText[] = {
      // 0xB0 0x7D is one character whose second byte is "}": the comment goes on.
      {{"a.pas", Unit("A", "type { \xB0\x7D TFake = class end; } T\xC0\xE0 = class end;")}},
      {"TObject -", "T\xC0\xE0(TObject) A"}},
+    {"CodePage936NamesApartByATrailByteLetter",
+     // 0xB0 0x41 and 0xB0 0x61 are two characters, not one in two cases.
+     {{"a.pas", Unit("A", "type T\xB0\x41 = class end; T\xB0\x61 = class(T\xB0\x41) end;")}},
+     {"TObject -", "T\xB0\x41(TObject) A", "T\xB0\x61(T\xB0\x41) A"}},
     {"LongNamesAreCutAndReported",
      {{"a.pas", "unit System.Generics.Collections;\ninterface\ntype " + kLongName +
                     " = class end;\nend.\n"}},
@@ -309,6 +328,25 @@ const ScanCase kParents[] = {
        Unit("A", "type TOne = class(TComponent) end; TTwo = class(Classes.TComponent) end;")}},
      {"TComponent -", "TOne(TComponent) A", "TTwo(TComponent) A"},
      {"a.pas:3: parent TComponent of TOne is not declared in the scanned sources"}},
+    {"AliasesLeadToTheirClass",
+     {{"controls.pas", Unit("Controls",
+                            "type\n"
+                            "  TControlActionLink = class end;\n"
+                            "  TWinControlActionLink = TControlActionLink;\n"
+                            "  TList<T> = class end;\n"
+                            "  TIntegers = specialize TList<Integer>;\n"
+                            "  TAgain = type Controls.TWinControlActionLink;")},
+      {"stdctrls.pas", Unit("StdCtrls",
+                            "uses Controls;\ntype\n"
+                            "  TButtonActionLink = class(TWinControlActionLink) end;\n"
+                            "  TNumbers = class(TIntegers) end;\n"
+                            "  TOnceMore = class(TAgain) end;\n"
+                            "  TNotAClass = class(TCount) end;\n"
+                            "const TCount = 3;")}},
+     {"TButtonActionLink(TControlActionLink) StdCtrls", "TControlActionLink(TObject) Controls",
+      "TCount -", "TList<T>(TObject) Controls", "TNotAClass(TCount) StdCtrls",
+      "TNumbers(TList<T>) StdCtrls", "TObject -", "TOnceMore(TControlActionLink) StdCtrls"},
+     {"stdctrls.pas:8: parent TCount of TNotAClass is not declared"}},
     {"LoopsAreBroken",
      {{"a.pas", Unit("A", "type TA = class(B.TB) end;")},
       {"b.pas", Unit("B", "type TB = class(A.TA) end;")}},
