@@ -225,6 +225,10 @@ class UnitReader {
     void Push(Block block);
     const Block* InnermostClass() const;
     void OpenInclude(const PascalToken& token);
+    void ChangeFile() {
+        m_recent.clear();
+        ++m_fileChanges;
+    }
 
     Scanner& m_scanner;
     int m_unit;
@@ -235,6 +239,7 @@ class UnitReader {
     // The tokens read last, for the name before "= class"; cleared when the
     // file changes, whose text they point into.
     std::vector<PascalToken> m_recent;
+    int m_fileChanges = 0;
 };
 
 class Scanner {
@@ -310,8 +315,10 @@ void UnitReader::Read(std::vector<std::unique_ptr<Frame>> files) {
     m_frames = std::move(files);
     while (const PascalToken* token = Next()) {
         const PascalToken current = *token;
+        const int fileChanges = m_fileChanges;
         Handle(current);
-        m_recent.push_back(current);
+        // Reading on may have left the token's file and freed its text.
+        if (m_fileChanges == fileChanges) m_recent.push_back(current);
         if (m_recent.size() > 256) m_recent.erase(m_recent.begin(), m_recent.begin() + 128);
     }
 }
@@ -320,7 +327,7 @@ const PascalToken* UnitReader::Next() {
     while (!m_frames.empty()) {
         if (!m_frames.back()->Next(m_current)) {
             m_frames.pop_back();
-            m_recent.clear();
+            ChangeFile();
             continue;
         }
         if (m_current.Type != PascalToken::Kind::Include) return &m_current;
@@ -366,7 +373,7 @@ void UnitReader::OpenInclude(const PascalToken& token) {
     if (!m_scanner.FirstReading(m_unit, *file)) return;
     if (auto frame = m_scanner.Load(*file, token.Line, includer)) {
         m_frames.push_back(std::move(frame));
-        m_recent.clear();
+        ChangeFile();
     }
 }
 
