@@ -79,3 +79,21 @@ TEST(Cp936Test, CharactersWithoutACodeBecomeQuestionMarks) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.out, Utf8ToCp936(c.in)) << c.in;
 }
+
+TEST(IsValidUtf8, TellsUtf8FromOtherBytes) {
+    const struct {
+        std::string bytes;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {"plain ASCII text, longer than eight bytes", true},
+        {"12345678\xE7\xB1\xBB", true},  // a character after eight ASCII bytes
+        {"1234567\xE7\xB1\xBB", true},   // one across the eight-byte boundary
+        {"12345678\xC0\xE0", false},     // code page 936 after eight ASCII bytes
+        {"\xE7\xB1", false},             // cut short
+        {"\xC0\x80", false},             // overlong
+        {"\xED\xA0\x80", false},         // a surrogate
+        {"\xF4\x90\x80\x80", false},     // above U+10FFFF
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.valid, core::IsValidUtf8(c.bytes)) << c.bytes;
+}
