@@ -85,6 +85,8 @@ std::string LookupKey(std::string_view dottedName, int arity) {
     return FoldCase(dottedName) + '/' + std::to_string(arity);
 }
 
+// Used units a parent the sources do not declare remembers for the merge.
+constexpr int kMaxUsedUnitsInScope = 64;
 // Nested aliases deeper than this are taken for aliases of each other.
 constexpr int kMaxAliasDepth = 8;
 
@@ -288,6 +290,9 @@ class Scanner {
     std::optional<int> Resolve(const Declaration& declaration, int self, int depth);
     std::optional<int> FindInUnit(int unit, const std::string& key, int except, int depth);
     std::vector<std::string> UnitsInScope(const Declaration& declaration) const;
+    std::optional<int> FindInUsedUnits(const Declaration& declaration, const std::string& key,
+                                       int self, int depth);
+    const std::unordered_map<int, std::vector<int>>& UsedUnitPositions(int usesList);
     int UndeclaredParent(int index);
     void BreakLoops(std::vector<int>& parents);
     void Publish(const std::vector<int>& parents);
@@ -301,6 +306,9 @@ class Scanner {
     std::unordered_map<std::string, int> m_unitOfName;
     std::vector<Declaration> m_declarations;
     std::vector<Declaration> m_aliases;  // each Parent the name it stands for
+    // Lookup key → units that declare a class or an alias of it.
+    std::unordered_map<std::string, std::vector<int>> m_unitsDeclaring;
+    std::unordered_map<int, std::unordered_map<int, std::vector<int>>> m_usedUnitPositions;
     std::vector<std::vector<std::string>> m_usesLists;
     std::unordered_map<std::string, std::vector<int>> m_declarationsOfKey;
     std::vector<Undeclared> m_undeclared;
@@ -849,13 +857,16 @@ void Scanner::Declare(Declaration declaration) {
         return;
     }
     m_declarationsOfKey[declaration.Key].push_back(entry->second);
+    m_unitsDeclaring[declaration.Key].push_back(declaration.Unit);
     m_declarations.push_back(std::move(declaration));
 }
 
 void Scanner::DeclareAlias(Declaration alias) {
     const auto [entry, fresh] =
         m_units[alias.Unit].Aliases.try_emplace(alias.Key, static_cast<int>(m_aliases.size()));
-    if (fresh) m_aliases.push_back(std::move(alias));
+    if (!fresh) return;
+    m_unitsDeclaring[alias.Key].push_back(alias.Unit);
+    m_aliases.push_back(std::move(alias));
 }
 
 std::optional<int> Scanner::FindInUnit(int unit, const std::string& key, int except, int depth) {
@@ -870,13 +881,50 @@ std::optional<int> Scanner::FindInUnit(int unit, const std::string& key, int exc
 }
 
 // The names of the units a declaration sees, in the order the compiler looks:
-// its own, those of its uses clauses from the last-listed, then System.
+// its own, those of its uses clauses from the last-listed, then System. Only
+// the last-listed used units count: real uses clauses are shorter, and each
+// parent the sources do not declare keeps such a list.
 std::vector<std::string> Scanner::UnitsInScope(const Declaration& declaration) const {
     std::vector<std::string> units = {FoldCase(m_units[declaration.Unit].Name)};
     const std::vector<std::string>& uses = m_usesLists[declaration.UsesList];
-    units.insert(units.end(), uses.rend() - declaration.UsesCount, uses.rend());
+    const int first = std::max(0, declaration.UsesCount - kMaxUsedUnitsInScope);
+    units.insert(units.end(), uses.rend() - declaration.UsesCount, uses.rend() - first);
     units.push_back("SYSTEM");
     return units;
+}
+
+// The key's declaration in the unit listed last before the declaration in
+// its uses clauses: found from the few units that declare the key, so that a
+// long uses clause costs nothing per class.
+std::optional<int> Scanner::FindInUsedUnits(const Declaration& declaration, const std::string& key,
+                                            int self, int depth) {
+    const auto declaring = m_unitsDeclaring.find(key);
+    if (declaring == m_unitsDeclaring.end()) return std::nullopt;
+    const auto& positions = UsedUnitPositions(declaration.UsesList);
+    std::vector<std::pair<int, int>> listed;  // {last place in the list, unit}
+    for (const int unit : declaring->second) {
+        const auto places = positions.find(unit);
+        if (places == positions.end()) continue;
+        const auto after =
+            std::lower_bound(places->second.begin(), places->second.end(), declaration.UsesCount);
+        if (after != places->second.begin()) listed.push_back({*(after - 1), unit});
+    }
+    std::sort(listed.rbegin(), listed.rend());
+    for (const auto& [place, unit] : listed)
+        if (auto found = FindInUnit(unit, key, self, depth)) return found;
+    return std::nullopt;
+}
+
+// Where each scanned unit stands in a uses list, counted once per list.
+const std::unordered_map<int, std::vector<int>>& Scanner::UsedUnitPositions(int usesList) {
+    const auto [entry, fresh] = m_usedUnitPositions.try_emplace(usesList);
+    if (fresh) {
+        const std::vector<std::string>& uses = m_usesLists[usesList];
+        for (int place = 0; place < static_cast<int>(uses.size()); ++place)
+            if (const auto unit = m_unitOfName.find(uses[place]); unit != m_unitOfName.end())
+                entry->second[unit->second].push_back(place);
+    }
+    return entry->second;
 }
 
 // The parent's declaration as the compiler would find it: in the class's
@@ -893,11 +941,11 @@ std::optional<int> Scanner::Resolve(const Declaration& declaration, int self, in
         if (auto found = FindInUnit(declaration.Unit, LookupKey(scope + "." + dotted, parent.Arity),
                                     self, depth))
             return found;
-    for (const std::string& name : UnitsInScope(declaration)) {
-        const auto unit = m_unitOfName.find(name);
-        if (unit == m_unitOfName.end()) continue;
-        if (auto found = FindInUnit(unit->second, key, self, depth)) return found;
-    }
+    if (auto found = FindInUnit(declaration.Unit, key, self, depth)) return found;
+    if (auto found = FindInUsedUnits(declaration, key, self, depth)) return found;
+    // Every unit uses System before the units it names.
+    if (const auto system = m_unitOfName.find("SYSTEM"); system != m_unitOfName.end())
+        if (auto found = FindInUnit(system->second, key, self, depth)) return found;
     // "Classes.TComponent": the unit named before the class.
     for (std::size_t split = parent.Parts.size() - 1; split > 0; --split) {
         const auto unit = m_unitOfName.find(FoldCase(Qualifier(parent, split)));
