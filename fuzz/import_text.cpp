@@ -21,22 +21,6 @@ int NonBlankLines(std::string_view text) {
     return lines;
 }
 
-bool IsUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char b = static_cast<unsigned char>(s[i]);
-        std::size_t length = b < 0x80                 ? 1
-                             : b >= 0xC2 && b <= 0xDF ? 2
-                             : b >= 0xE0 && b <= 0xEF ? 3
-                             : b >= 0xF0 && b <= 0xF4 ? 4
-                                                      : 0;
-        if (length == 0 || i + length > s.size()) return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += length;
-    }
-    return true;
-}
-
 void CheckImport(std::string_view text) {
     const core::ClassTree tree = core::ImportTreeText(text);
     FUZZ_CHECK(tree.NodeCount() == NonBlankLines(text));
@@ -47,7 +31,7 @@ void CheckImport(std::string_view text) {
     fuzz::CheckSameTree(tree, reloaded);
     // What the window and dvcl show of each caption.
     for (const core::TreeNode* n = tree.FirstNode(); n; n = n->Next())
-        FUZZ_CHECK(IsUtf8(core::Cp936ToUtf8(n->Caption())));
+        FUZZ_CHECK(core::IsValidUtf8(core::Cp936ToUtf8(n->Caption())));
 }
 
 }  // namespace
@@ -58,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     const std::string converted = core::Utf8ToCp936(text);
-    FUZZ_CHECK(IsUtf8(core::Cp936ToUtf8(converted)));
+    FUZZ_CHECK(core::IsValidUtf8(core::Cp936ToUtf8(converted)));
     CheckImport(converted);
     return 0;
 }

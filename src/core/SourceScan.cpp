@@ -880,8 +880,9 @@ std::optional<int> Scanner::FindInUnit(int unit, const std::string& key, int exc
     return std::nullopt;
 }
 
-// The names of the units a declaration sees, in the order the compiler looks:
-// its own, those of its uses clauses from the last-listed, then System. Only
+// The names of the units a declaration sees, in the order the compiler looks
+// and Resolve follows: its own, those of its uses clauses from the
+// last-listed, then System. Only
 // the last-listed used units count: real uses clauses are shorter, and each
 // parent the sources do not declare keeps such a list.
 std::vector<std::string> Scanner::UnitsInScope(const Declaration& declaration) const {
