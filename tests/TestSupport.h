@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "ClassTree.h"
@@ -173,13 +175,36 @@ class RecordingProgress : public core::ProgressSink {
     void Start(int maximum) override {
         ++Starts;
         Maximum = maximum;
+        Calls += 'S';
     }
     void Advance(int step, std::string_view itemText) override {
         Steps.push_back(step);
         Texts.emplace_back(itemText);
+        Calls += 'a';
     }
-    void Finish() override { ++Finishes; }
+    void Finish() override {
+        ++Finishes;
+        Calls += 'F';
+    }
+    // On a thread of its own when BusyOnThread is set, as the window runs it.
+    void RunBusy(const std::function<void()>& work) override {
+        Calls += 'B';
+        if (!BusyOnThread) return work();
+        std::exception_ptr failure;
+        std::thread worker([&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        worker.join();
+        if (failure) std::rethrow_exception(failure);
+    }
 
+    bool BusyOnThread = false;
+    // One letter a call: S Start, a Advance, B RunBusy, F Finish.
+    std::string Calls;
     int Starts = 0;
     int Finishes = 0;
     int Maximum = -1;

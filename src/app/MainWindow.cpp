@@ -53,6 +53,17 @@ constexpr std::array<Menu, 5> kMenus = {{
     {"N17", nullptr, "关于"},
 }};
 
+// The busy cursor, for as long as work that may take seconds at a million
+// nodes runs. It goes around the work only, never over a dialog that waits
+// for the user.
+class BusyCursor {
+  public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 bool fileExists(const std::string& name) {
     return !name.empty() && QFileInfo::exists(QString::fromStdString(name));
 }
@@ -304,11 +315,13 @@ QString MainWindow::withDefaultExtension(const QString& fileName, const QString&
 }
 
 void MainWindow::loadTreeFile(const std::string& fileName) {
+    const BusyCursor busy;
     core::LoadTreeFile(m_tree, m_fileState, fileName, *m_progressWindow);
     m_history.Clear();
 }
 
 void MainWindow::saveTreeFile(const std::string& fileName) {
+    const BusyCursor busy;
     core::SaveTreeFile(m_tree, m_fileState, fileName, *m_progressWindow);
 }
 
@@ -461,12 +474,14 @@ void MainWindow::exitProgram() {
 }
 
 void MainWindow::undo() {
+    const BusyCursor busy;
     m_history.Undo();
     // The selected node's unit name may have changed back.
     showUnitName(m_tree.Selected());
 }
 
 void MainWindow::redo() {
+    const BusyCursor busy;
     m_history.Redo();
     showUnitName(m_tree.Selected());
 }
@@ -499,8 +514,10 @@ void MainWindow::deleteNode() {
     core::TreeNode* selected = m_tree.Selected();
     if (!selected) return;
     if (showMessage(*m_dialogs, QString::fromUtf8("确实要删除吗？"), "^^",
-                    MessageKind::ConfirmDefaultNo) == Answer::Yes)
+                    MessageKind::ConfirmDefaultNo) == Answer::Yes) {
+        const BusyCursor busy;
         m_history.Delete(selected, "删除");
+    }
 }
 
 void MainWindow::renameNode() {
@@ -510,11 +527,22 @@ void MainWindow::renameNode() {
 void MainWindow::find() {
     const std::optional<QString> answer =
         m_dialogs->inputText(QString::fromUtf8("输入数据"), QString(), QString(), 255);
-    if (answer) showSearchOutcome(m_search.Find(m_tree, toCp936(*answer)));
+    if (!answer) return;
+    core::CaptionSearch::Outcome outcome;
+    {
+        const BusyCursor busy;
+        outcome = m_search.Find(m_tree, toCp936(*answer));
+    }
+    showSearchOutcome(outcome);
 }
 
 void MainWindow::findNext() {
-    showSearchOutcome(m_search.FindNext(m_tree));
+    core::CaptionSearch::Outcome outcome;
+    {
+        const BusyCursor busy;
+        outcome = m_search.FindNext(m_tree);
+    }
+    showSearchOutcome(outcome);
 }
 
 void MainWindow::showSearchOutcome(core::CaptionSearch::Outcome outcome) {
@@ -522,9 +550,12 @@ void MainWindow::showSearchOutcome(core::CaptionSearch::Outcome outcome) {
     switch (outcome) {
         case Outcome::Nothing:
             return;
-        case Outcome::Found:
+        case Outcome::Found: {
+            // Showing a node deep in a big tree lays out the branches above it.
+            const BusyCursor busy;
             m_tree.Select(m_tree.NodeAt(m_search.LastHit()));
             break;
+        }
         case Outcome::NotFound:
             say("没找到!", "提示");
             break;
@@ -538,6 +569,7 @@ void MainWindow::showSearchOutcome(core::CaptionSearch::Outcome outcome) {
 }
 
 void MainWindow::expandCurrent() {
+    const BusyCursor busy;
     if (core::TreeNode* selected = m_tree.Selected()) m_tree.Expand(selected, true);
 }
 
@@ -546,10 +578,12 @@ void MainWindow::collapseCurrent() {
 }
 
 void MainWindow::expandAll() {
+    const BusyCursor busy;
     m_tree.FullExpand();
 }
 
 void MainWindow::collapseAll() {
+    const BusyCursor busy;
     m_tree.FullCollapse();
 }
 
@@ -565,15 +599,18 @@ void MainWindow::importSources() {
     const char* label = "从源码导入";
     const std::optional<QString> folder = m_dialogs->folderName(QString::fromUtf8(label));
     if (!folder || folder->isEmpty()) return;
-    const core::SourceScan scan =
-        core::ScanSources({QFile::encodeName(*folder).toStdString()}, *m_progressWindow);
+    core::SourceScan scan;
     core::MergeResult merge;
-    m_history.Grow(label, [&](core::ClassTree& tree) {
-        merge = core::MergeSourceClasses(tree, scan);
-        return merge.Growth;
-    });
-    // The selected node's unit name may have been filled in.
-    showUnitName(m_tree.Selected());
+    {
+        const BusyCursor busy;
+        scan = core::ScanSources({QFile::encodeName(*folder).toStdString()}, *m_progressWindow);
+        m_history.Grow(label, [&](core::ClassTree& tree) {
+            merge = core::MergeSourceClasses(tree, scan);
+            return merge.Growth;
+        });
+        // The selected node's unit name may have been filled in.
+        showUnitName(m_tree.Selected());
+    }
     showMessage(*m_dialogs, QString::fromStdString(core::MergeSummary(scan, merge)),
                 QString::fromUtf8("提示"), MessageKind::Information,
                 sourceReportLines(scan, merge));
@@ -591,6 +628,7 @@ void MainWindow::moveNodeTo(const QPoint& point) {
     // Dropping on its own parent (or a root on empty space) changes nothing;
     // the tree itself refuses to move a node into its own branch.
     if (target == selected->Parent()) return;
+    const BusyCursor busy;
     m_history.MoveTo(selected, target, "移动");
 }
 
@@ -607,8 +645,12 @@ void MainWindow::exportBranch(const ExportFormat& format) {
     const std::optional<QString> name =
         m_dialogs->saveFileName(QString::fromUtf8(format.filter), extension);
     if (!name || name->isEmpty() || !m_tree.Selected()) return;
-    core::ExportBranch(format.branchFormat, withDefaultExtension(*name, extension).toStdString(),
-                       *m_tree.Selected(), *m_progressWindow);
+    {
+        const BusyCursor busy;
+        core::ExportBranch(format.branchFormat,
+                           withDefaultExtension(*name, extension).toStdString(), *m_tree.Selected(),
+                           *m_progressWindow);
+    }
     say("保存成功！");
 }
 

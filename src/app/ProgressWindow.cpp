@@ -1,9 +1,13 @@
 #include "ProgressWindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
 #include <QFrame>
 #include <QLineEdit>
 #include <QScreen>
+#include <exception>
+#include <thread>
 
 #include "DisplayText.h"
 #include "PercentBar.h"
@@ -21,6 +25,7 @@ ProgressWindow::ProgressWindow()
     setWindowTitle(QString::fromUtf8("请等待处理，可能会慢一些，对不起！"));
     setFixedSize(332, 55);
     setFont(songFont(QString::fromUtf8("新宋体"), 12));
+    setWindowModality(Qt::ApplicationModal);
 
     auto* panel = new QFrame(this);
     panel->setObjectName("Panel1");
@@ -31,6 +36,7 @@ ProgressWindow::ProgressWindow()
     m_itemLine->setObjectName("Edit1");
     m_itemLine->setReadOnly(true);
     m_itemLine->setFrame(false);
+    m_itemLine->setFocusPolicy(Qt::NoFocus);
     m_itemLine->setGeometry(4, 3, 297, 20);
     QFont itemFont = songFont(QString::fromUtf8("宋体"), 15);
     itemFont.setBold(true);
@@ -74,6 +80,34 @@ void ProgressWindow::showItem() {
     m_itemLine->setText(fromCp936(m_itemText));
     m_itemLine->repaint();
     m_sincePaint.restart();
+}
+
+void ProgressWindow::RunBusy(const std::function<void()>& work) {
+    std::exception_ptr failure;
+    QEventLoop loop;
+    // The one place where work leaves the main thread, against the rule that
+    // everything runs on it: compressing a big tree takes seconds, and a
+    // window that stops painting that long looks hung. The work touches nothing
+    // this thread uses meanwhile, and this window being modal, no command
+    // starts while the loop runs.
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    m_percentBar->setBusy(true);
+    loop.exec();
+    worker.join();
+    m_percentBar->setBusy(false);
+    if (failure) std::rethrow_exception(failure);
+}
+
+void ProgressWindow::closeEvent(QCloseEvent* event) {
+    // Closing it would not stop the work, only hide that it goes on.
+    event->ignore();
 }
 
 void ProgressWindow::Finish() {

@@ -10,7 +10,9 @@ class QLineEdit;
 class PercentBar;
 
 // The small always-on-top window that long operations show while they walk
-// the tree: the name of the current item and a percentage bar.
+// the tree: the name of the current item and a percentage bar. It is
+// application-modal: the other windows go on painting but take no input
+// until the operation ends, and it cannot be closed meanwhile.
 class ProgressWindow : public QWidget, public core::ProgressSink {
   public:
     ProgressWindow();
@@ -18,12 +20,16 @@ class ProgressWindow : public QWidget, public core::ProgressSink {
     void Start(int maximum) override;
     void Advance(int step, std::string_view itemText) override;
     void Finish() override;
+    // Runs the work on a thread of its own while the event loop keeps every
+    // window painting and the bar shows it is busy; rethrows what the work threw.
+    void RunBusy(const std::function<void()>& work) override;
 
     QLineEdit* itemLine() const { return m_itemLine; }
     PercentBar* percentBar() const { return m_percentBar; }
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void showItem();

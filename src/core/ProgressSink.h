@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 namespace core {
@@ -12,6 +13,11 @@ class ProgressSink {
     virtual void Start(int maximum) = 0;
     virtual void Advance(int step, std::string_view itemText) = 0;
     virtual void Finish() = 0;
+    // Work with no per-item progress (compressing, writing), between Start
+    // and Finish; its exceptions reach the caller. The work must touch nothing
+    // the caller's thread uses meanwhile: a window runs it on a thread of its
+    // own so that it keeps painting. Here it simply runs.
+    virtual void RunBusy(const std::function<void()>& work) { work(); }
 };
 
 class NoProgress : public ProgressSink {
@@ -31,6 +37,7 @@ class ProgressScope {
     ProgressScope& operator=(const ProgressScope&) = delete;
 
     void Advance(int step, std::string_view itemText) { m_sink.Advance(step, itemText); }
+    void RunBusy(const std::function<void()>& work) { m_sink.RunBusy(work); }
 
   private:
     ProgressSink& m_sink;

@@ -90,6 +90,29 @@ std::string DeflatePayload(std::string_view payload) {
     return compressed;
 }
 
+// The records of every node in pre-order, each step reported.
+std::string TreePayload(const ClassTree& tree, ProgressScope& scope) {
+    std::string payload;
+    payload.reserve(static_cast<std::size_t>(tree.NodeCount()) * kNodeRecordSize);
+    std::int32_t position = 0;
+    for (const TreeNode* node = tree.FirstNode(); node; node = node->Next()) {
+        const NodeRecord rec = MakeNodeRecord(node->Caption(), node->Record().UnitName.Text(),
+                                              node->Level(), position++);
+        payload.append(reinterpret_cast<const char*>(&rec), kNodeRecordSize);
+        scope.Advance(1, rec.Name.Text());
+    }
+    return payload;
+}
+
+// The file's bytes: the payload's size, then the payload compressed.
+std::string TreeFileOfPayload(std::string_view payload) {
+    const std::int32_t size = static_cast<std::int32_t>(payload.size());
+    std::string file(kSizeBytes, '\0');
+    std::memcpy(file.data(), &size, kSizeBytes);
+    file += DeflatePayload(payload);
+    return file;
+}
+
 }  // namespace
 
 TreeNode* TreeBuilder::Append(const NodeRecord& rec) {
@@ -117,8 +140,10 @@ ClassTree DecodeTreeFile(std::string_view bytes, ProgressSink& progress) {
     const int records = size / static_cast<int>(kNodeRecordSize);
     ProgressScope scope(progress, records);
     if (size == 0) return tree;
-    const std::string payload =
-        InflatePayload(bytes.substr(kSizeBytes), static_cast<std::size_t>(size));
+    std::string payload;
+    scope.RunBusy([&] {
+        payload = InflatePayload(bytes.substr(kSizeBytes), static_cast<std::size_t>(size));
+    });
 
     TreeBuilder builder(tree);
     for (int i = 0; i < records; ++i) {
@@ -132,22 +157,10 @@ ClassTree DecodeTreeFile(std::string_view bytes, ProgressSink& progress) {
 }
 
 std::string EncodeTreeFile(const ClassTree& tree, ProgressSink& progress) {
-    std::string payload;
-    {
-        ProgressScope scope(progress, tree.NodeCount());
-        payload.reserve(static_cast<std::size_t>(tree.NodeCount()) * kNodeRecordSize);
-        std::int32_t position = 0;
-        for (const TreeNode* node = tree.FirstNode(); node; node = node->Next()) {
-            const NodeRecord rec = MakeNodeRecord(node->Caption(), node->Record().UnitName.Text(),
-                                                  node->Level(), position++);
-            payload.append(reinterpret_cast<const char*>(&rec), kNodeRecordSize);
-            scope.Advance(1, rec.Name.Text());
-        }
-    }
-    const std::int32_t size = static_cast<std::int32_t>(payload.size());
-    std::string file(kSizeBytes, '\0');
-    std::memcpy(file.data(), &size, kSizeBytes);
-    file += DeflatePayload(payload);
+    ProgressScope scope(progress, tree.NodeCount());
+    const std::string payload = TreePayload(tree, scope);
+    std::string file;
+    scope.RunBusy([&] { file = TreeFileOfPayload(payload); });
     return file;
 }
 
@@ -174,8 +187,16 @@ void SaveTreeFile(const ClassTree& tree, FileState& state, const std::string& fi
                   ProgressSink& progress) {
     const std::string name(Trim(fileName));
     AtomicFile file(name);
-    file.Write(EncodeTreeFile(tree, progress));
-    file.Commit();
+    {
+        // One scope for the whole save: the window stays up until the file is on disk.
+        ProgressScope scope(progress, tree.NodeCount());
+        const std::string payload = TreePayload(tree, scope);
+        // Syncing the file to disk may take as long as compressing it.
+        scope.RunBusy([&] {
+            file.Write(TreeFileOfPayload(payload));
+            file.Commit();
+        });
+    }
     state.CurrentFile = name;
 }
 

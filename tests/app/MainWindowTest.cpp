@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -7,18 +10,24 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ClassTreeModel.h"
 #include "IniFile.h"
 #include "MainWindow.h"
+#include "PercentBar.h"
+#include "ProgressWindow.h"
 #include "ScriptedDialogs.h"
 #include "TestSupport.h"
 #include "TreeFile.h"
@@ -514,6 +523,9 @@ TEST_F(MainWindowTest, FailingSaveShowsOnlyTheErrorAndTouchesNothing) {
     const std::string unreachable = dir / "no-such-folder/x.dvcl";
     const std::string folder = dir / "folder.dvcl";
     std::filesystem::create_directory(folder);
+    // Writes to the device fail for want of space, in the compressing thread.
+    const std::string full = dir / "full.dvcl";
+    std::filesystem::create_symlink("/dev/full", full);
     struct Case {
         const char* label;
         std::string currentFile;
@@ -524,6 +536,7 @@ TEST_F(MainWindowTest, FailingSaveShowsOnlyTheErrorAndTouchesNothing) {
         {"save, folder gone", unreachable, std::nullopt, "Cannot create file " + unreachable + "."},
         {"save as, folder gone", current, unreachable, "Cannot create file " + unreachable + "."},
         {"save as, a folder", current, folder, "Cannot create file " + folder + "."},
+        {"save as, the disk full", current, full, "Stream write error."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -541,11 +554,102 @@ TEST_F(MainWindowTest, FailingSaveShowsOnlyTheErrorAndTouchesNothing) {
         EXPECT_EQ(c.currentFile, CurrentFile());
         EXPECT_EQ(tree, TreeOutline(window.tree()));
         EXPECT_EQ(kRecordsOutline, OutlineOfTreeFile(ReadFile(current)));
+        EXPECT_FALSE(window.progressWindow().isVisible());
+        EXPECT_EQ(nullptr, QApplication::activeModalWidget());
         EXPECT_FALSE(std::filesystem::exists(unreachable));
-        // Nothing is left behind: the tree file, the folder and the settings.
-        EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(dir.Path()), {}));
+        // Nothing is left behind: the tree file, the folder, the link and the settings.
+        EXPECT_EQ(4, std::distance(std::filesystem::directory_iterator(dir.Path()), {}));
         window.close();
     }
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int Paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++Paints;
+        return false;
+    }
+};
+
+// The save goes to a pipe that only a timer on the window's thread drains, and
+// the compressed tree is more than a pipe holds: the save can end only if the
+// window's event loop runs while the tree is compressed and written.
+TEST_F(MainWindowTest, WhileSaveCompressesTheWindowPaintsButTakesNoInput) {
+    std::vector<std::pair<int, std::string>> records;
+    for (unsigned i = 0; i < 30000; ++i)
+        records.push_back({static_cast<int>(i % 4), "T" + std::to_string(i * 2654435761u)});
+    WriteSettings(WriteTree("big.dvcl", records), 0);
+    const std::string pipe = dir / "pipe.dvcl";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    MainWindow& window = StartActive();
+    ProgressWindow& progress = window.progressWindow();
+    PaintCounter treePaints(window.treeView()->viewport());
+    QSignalSpy saves(window.command("N4"), &QAction::triggered);
+
+    std::string written;
+    auto drain = [&] {
+        char buffer[1 << 16];
+        for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;)
+            written.append(buffer, static_cast<std::size_t>(got));
+    };
+    enum { BeforeCompressing, AwaitingPaint, Draining } phase = BeforeCompressing;
+    int paintsBefore = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (phase == BeforeCompressing && progress.percentBar()->busy()) {
+            EXPECT_TRUE(progress.isVisible());
+            EXPECT_EQ(&progress, QApplication::activeModalWidget());
+            const QCursor* cursor = QApplication::overrideCursor();
+            EXPECT_TRUE(cursor && cursor->shape() == Qt::WaitCursor);
+            // Keys the user presses do not reach the window under it.
+            QTest::keyClick(window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+            paintsBefore = treePaints.Paints;
+            window.treeView()->viewport()->update();
+            phase = AwaitingPaint;
+        } else if (phase == AwaitingPaint && treePaints.Paints > paintsBefore) {
+            phase = Draining;
+        }
+        if (phase != AwaitingPaint) drain();
+    });
+    watcher.start(1);
+    // Should the window's loop stand still, this drains the pipe instead, so
+    // that the test fails rather than hangs.
+    std::atomic<bool> saved{false};
+    std::atomic<bool> rescued{false};
+    std::thread rescuer([&] {
+        for (int i = 0; i < 600 && !saved; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (saved) return;
+        rescued = true;
+        char buffer[1 << 16];
+        while (read(reader, buffer, sizeof buffer) != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+
+    dialogs->FileAnswers = {Q(pipe)};
+    Pick(window, "N5");
+    saved = true;
+    rescuer.join();
+    watcher.stop();
+    drain();
+    close(reader);
+
+    ASSERT_FALSE(rescued) << "the window's event loop stood still during the save";
+    EXPECT_EQ(Draining, phase) << "the tree view was not repainted during the save";
+    EXPECT_EQ(0, saves.count()) << "Ctrl+S reached the window during the save";
+    ExpectOnlyNotice("保存成功！");
+    EXPECT_GT(written.size(), 1u << 16) << "the compressed tree must be more than a pipe holds";
+    core::NoProgress direct;
+    EXPECT_EQ(core::EncodeTreeFile(window.tree(), direct), written) << "the bytes of a save inline";
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_EQ(nullptr, QApplication::activeModalWidget());
 }
 
 TEST_F(MainWindowTest, SaveAsCompletesTheNameAndMakesItCurrent) {
@@ -601,6 +705,43 @@ TEST_F(MainWindowTest, RefreshReloadsTheCurrentFile) {
     ExpectOnlyException(Q("Cannot open file " + current + "."));
     EXPECT_EQ(before, TreeOutline(window.tree()));
     EXPECT_EQ(current, CurrentFile());
+}
+
+// --- Feedback -----------------------------------------------------------------
+
+// Each of these can take seconds at a million nodes: the busy cursor is up
+// whenever the tree or its view changes under them (the fixture checks that
+// no dialog is asked under it).
+TEST_F(MainWindowTest, LongCommandsShowTheBusyCursorWhileTheyWork) {
+    WriteSettings(WriteTree("t.dvcl"), 0);
+    MainWindow& window = Start();
+    int changes = 0;
+    int busyChanges = 0;
+    auto probe = [&] {
+        ++changes;
+        const QCursor* cursor = QApplication::overrideCursor();
+        if (cursor && cursor->shape() == Qt::WaitCursor) ++busyChanges;
+    };
+    ClassTreeModel& model = window.model();
+    QObject::connect(&model, &ClassTreeModel::expandedStatesChanged, probe);
+    QObject::connect(&model, &ClassTreeModel::selectedNodeChanged, probe);
+    QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, probe);
+    QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeInserted, probe);
+
+    const char* commands[][2] = {
+        {"expand all", "N30"}, {"collapse all", "N31"}, {"expand current", "N28"}, {"find", "N20"},
+        {"find next", "N22"},  {"delete", "N14"},       {"undo", "N36"},           {"redo", "N37"},
+    };
+    dialogs->InputAnswers = {Q("n")};  // TPersistent, then TComponent
+    dialogs->ButtonAnswers = {QMessageBox::Yes};
+    for (const auto& [label, id] : commands) {
+        changes = busyChanges = 0;
+        Pick(window, id);
+        EXPECT_GT(changes, 0) << label;
+        EXPECT_EQ(changes, busyChanges) << label;
+    }
+    EXPECT_EQ(std::vector<QString>{Q("确实要删除吗？")}, dialogs->MessageTexts());
+    EXPECT_EQ(std::string::npos, TreeOutline(window.tree()).find("TComponent")) << "deleted again";
 }
 
 }  // namespace

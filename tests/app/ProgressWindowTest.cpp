@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFrame>
 #include <QLineEdit>
 #include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
 
+#include "Error.h"
 #include "PercentBar.h"
 #include "ProgressWindow.h"
 
@@ -65,4 +72,59 @@ TEST(ProgressWindowTest, FollowsTheProtocolAndStartsFromZeroEachTime) {
     sink.Start(4);
     EXPECT_EQ(0, progressWindow.percentBar()->progress()) << "showing again starts the bar from 0";
     sink.Finish();
+}
+
+// The busy work waits until a timer on this thread has seen the window as the
+// user does and the bar's block move, which cannot happen unless this thread
+// goes on running its event loop meanwhile.
+TEST(ProgressWindowTest, BusyWorkRunsOffThisThreadWhileTheWindowStaysUpModalAndMoving) {
+    ProgressWindow progressWindow;
+    PercentBar* bar = progressWindow.percentBar();
+    std::atomic<bool> moved{false};
+    std::optional<QRect> firstBlock;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (!bar->busy()) return;
+        if (!firstBlock) {
+            firstBlock = bar->busyBlock();
+            EXPECT_TRUE(progressWindow.isVisible());
+            EXPECT_EQ(&progressWindow, QApplication::activeModalWidget());
+            EXPECT_FALSE(progressWindow.close()) << "closing it would not stop the work";
+            EXPECT_TRUE(progressWindow.isVisible());
+        } else if (bar->busyBlock() != *firstBlock) {
+            moved = true;
+        }
+    });
+    watcher.start(5);
+
+    std::thread::id workThread;
+    {
+        core::ProgressScope scope(progressWindow, 1);
+        scope.RunBusy([&] {
+            workThread = std::this_thread::get_id();
+            // Bounded, so that a loop that stood still fails rather than hangs.
+            for (int i = 0; i < 30000 && !moved; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        EXPECT_TRUE(moved) << "the event loop did not run during the busy work";
+        EXPECT_FALSE(bar->busy());
+        EXPECT_TRUE(progressWindow.isVisible()) << "up until the operation ends";
+    }
+    EXPECT_NE(std::this_thread::get_id(), workThread);
+    EXPECT_FALSE(progressWindow.isVisible());
+    EXPECT_EQ(nullptr, QApplication::activeModalWidget());
+}
+
+TEST(ProgressWindowTest, AFailureOfTheBusyWorkReachesTheCallerAndLeavesNothingUp) {
+    ProgressWindow progressWindow;
+    try {
+        core::ProgressScope scope(progressWindow, 1);
+        scope.RunBusy([] { throw core::StreamWriteError(); });
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const core::Error& e) {
+        EXPECT_STREQ("Stream write error", e.what());
+    }
+    EXPECT_FALSE(progressWindow.isVisible());
+    EXPECT_EQ(nullptr, QApplication::activeModalWidget());
+    EXPECT_FALSE(progressWindow.percentBar()->busy());
 }

@@ -2,6 +2,7 @@
 
 // Answers the window's dialogs from a script and records what was asked.
 
+#include <QApplication>
 #include <QString>
 #include <deque>
 #include <optional>
@@ -41,6 +42,7 @@ class ScriptedDialogs : public Dialogs {
     QMessageBox::StandardButton message(const QString& text, const QString& caption,
                                         const MessageBoxStyle& style,
                                         const QString& details) override {
+        NoteBusyCursor();
         Messages.push_back({text, caption, style, details});
         if (ButtonAnswers.empty()) return style.buttons.at(style.defaultButton);
         const auto answer = ButtonAnswers.front();
@@ -49,19 +51,23 @@ class ScriptedDialogs : public Dialogs {
     }
     std::optional<QString> saveFileName(const QString& filter,
                                         const QString& defaultSuffix) override {
+        NoteBusyCursor();
         Files.push_back({true, filter, defaultSuffix});
         return Next(FileAnswers);
     }
     std::optional<QString> openFileName(const QString& filter) override {
+        NoteBusyCursor();
         Files.push_back({false, filter, {}});
         return Next(FileAnswers);
     }
     std::optional<QString> folderName(const QString& caption) override {
+        NoteBusyCursor();
         FolderCaptions.push_back(caption);
         return Next(FolderAnswers);
     }
     std::optional<QString> inputText(const QString& caption, const QString& prompt,
                                      const QString& value, int maxLength) override {
+        NoteBusyCursor();
         Inputs.push_back({caption, prompt, value, maxLength});
         return Next(InputAnswers);
     }
@@ -85,8 +91,14 @@ class ScriptedDialogs : public Dialogs {
     // Answers for the input box in turn; nothing stands for Cancel.
     std::deque<std::optional<QString>> InputAnswers;
     std::vector<AskedInput> Inputs;
+    // Dialogs asked while the busy cursor was up: a user waited on by a dialog
+    // must not be told to wait.
+    int AskedUnderBusyCursor = 0;
 
   private:
+    void NoteBusyCursor() {
+        if (QApplication::overrideCursor()) ++AskedUnderBusyCursor;
+    }
     static std::optional<QString> Next(std::deque<std::optional<QString>>& answers) {
         std::optional<QString> answer;
         if (answers.empty()) return answer;

@@ -176,6 +176,13 @@ inline QPoint EmptySpace(MainWindow& window) {
 
 class WindowTest : public ::testing::Test {
   protected:
+    // Whatever a test did, no dialog waited under the busy cursor and none is left up.
+    void TearDown() override {
+        if (dialogs) {
+            EXPECT_EQ(0, dialogs->AskedUnderBusyCursor);
+        }
+        EXPECT_EQ(nullptr, QApplication::overrideCursor());
+    }
     MainWindow& Create() {
         auto scripted = std::make_unique<ScriptedDialogs>();
         dialogs = scripted.get();

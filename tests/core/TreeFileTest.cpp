@@ -3,7 +3,9 @@
 
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BranchExport.h"
@@ -334,6 +336,44 @@ TEST_F(TreeFileTest, FailedSaveKeepsTheOldFileAndCurrentFile) {
     }
     EXPECT_EQ("old bytes", ReadFile(dir / "previous.dvcl"));
     EXPECT_EQ(0, progress.Starts) << "a name that cannot be created fails before any work";
+}
+
+TEST(ProgressSinkTest, BusyWorkRunsInlineUnlessTheSinkSaysOtherwise) {
+    core::NoProgress progress;
+    std::thread::id ranOn;
+    progress.RunBusy([&] { ranOn = std::this_thread::get_id(); });
+    EXPECT_EQ(std::this_thread::get_id(), ranOn);
+}
+
+// The progress window stays up from the first record to the end, and the
+// compression (with the write, for a save) runs as busy work: here on a thread
+// of its own, as the window runs it.
+TEST_F(TreeFileTest, ProgressCoversTheWholeSaveOrLoadWithTheCompressionAsBusyWork) {
+    const std::string name = dir / "tree.dvcl";
+    std::string encoded;
+    ClassTree loaded;
+    struct Case {
+        const char* label;
+        std::function<void(RecordingProgress&)> run;
+        const char* calls;  // S Start, a Advance, B busy work, F Finish
+    } cases[] = {
+        {"save", [&](RecordingProgress& p) { core::SaveTreeFile(tree, state, name, p); },
+         "SaaaaaBF"},
+        {"encode", [&](RecordingProgress& p) { encoded = core::EncodeTreeFile(tree, p); },
+         "SaaaaaBF"},
+        {"load", [&](RecordingProgress& p) { core::LoadTreeFile(loaded, state, name, p); },
+         "SBaaaaaF"},
+    };
+    for (const Case& c : cases) {
+        RecordingProgress threaded;
+        threaded.BusyOnThread = true;
+        c.run(threaded);
+        EXPECT_EQ(c.calls, threaded.Calls) << c.label;
+    }
+    core::NoProgress direct;
+    EXPECT_EQ(core::EncodeTreeFile(tree, direct), ReadFile(name)) << "the bytes saved inline";
+    EXPECT_EQ(ReadFile(name), encoded);
+    EXPECT_EQ(TreeOutline(tree), TreeOutline(loaded));
 }
 
 // Load, save, walks, exports, move and delete on a chain 100,000 deep, on a

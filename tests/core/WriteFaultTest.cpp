@@ -99,6 +99,7 @@ const Writer kWriters[] = {
      [](const core::ClassTree& tree, const std::string& file) {
          core::FileState state{"/previous.dvcl", 4};
          RecordingProgress progress;
+         progress.BusyOnThread = true;  // the write fails where the window has it done
          try {
              core::SaveTreeFile(tree, state, file, progress);
          } catch (...) {
