@@ -42,9 +42,11 @@ void PercentBar::setBusy(bool busy) {
 
 QRect PercentBar::busyBlock() const {
     if (!m_busy) return {};
-    // A quarter of the bar enters at the left, leaves at the right, and comes round again.
+    // A quarter of the bar runs from end to end and back, never out of sight.
     const int blockWidth = std::max(1, width() / 4);
-    const int left = m_busyTicks * kBusyStepPixels % (width() + blockWidth) - blockWidth;
+    const int travel = std::max(1, width() - blockWidth);
+    const int phase = m_busyTicks * kBusyStepPixels % (2 * travel);
+    const int left = phase <= travel ? phase : 2 * travel - phase;
     return QRect(left, 0, blockWidth, height()).intersected(rect());
 }
 

@@ -63,6 +63,9 @@ void ProgressWindow::showEvent(QShowEvent* event) {
 }
 
 void ProgressWindow::Start(int maximum) {
+    // No item of the last operation stays in sight.
+    m_itemText.clear();
+    m_itemLine->clear();
     show();
     m_percentBar->setMaximum(maximum);
     m_sincePaint.start();
@@ -98,6 +101,7 @@ void ProgressWindow::RunBusy(const std::function<void()>& work) {
         }
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
+    showItem();  // the last item walked, which the frame limit may have held back
     m_percentBar->setBusy(true);
     loop.exec();
     worker.join();

@@ -71,6 +71,7 @@ TEST(ProgressWindowTest, FollowsTheProtocolAndStartsFromZeroEachTime) {
 
     sink.Start(4);
     EXPECT_EQ(0, progressWindow.percentBar()->progress()) << "showing again starts the bar from 0";
+    EXPECT_EQ("", progressWindow.itemLine()->text()) << "nothing of the last operation stays";
     sink.Finish();
 }
 
@@ -88,6 +89,7 @@ TEST(ProgressWindowTest, BusyWorkRunsOffThisThreadWhileTheWindowStaysUpModalAndM
         if (!firstBlock) {
             firstBlock = bar->busyBlock();
             EXPECT_TRUE(progressWindow.isVisible());
+            EXPECT_EQ("TLast", progressWindow.itemLine()->text()) << "the last item walked";
             EXPECT_EQ(&progressWindow, QApplication::activeModalWidget());
             EXPECT_FALSE(progressWindow.close()) << "closing it would not stop the work";
             EXPECT_TRUE(progressWindow.isVisible());
@@ -100,6 +102,7 @@ TEST(ProgressWindowTest, BusyWorkRunsOffThisThreadWhileTheWindowStaysUpModalAndM
     std::thread::id workThread;
     {
         core::ProgressScope scope(progressWindow, 1);
+        scope.Advance(1, "TLast");  // within a frame of the start: maybe not shown yet
         scope.RunBusy([&] {
             workThread = std::this_thread::get_id();
             // Bounded, so that a loop that stood still fails rather than hangs.
