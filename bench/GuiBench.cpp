@@ -1,6 +1,7 @@
 // The window's side at 1,000 to 1,000,000 nodes, offscreen: opening a file
-// until the tree is shown (beside the core load alone), expanding everything,
-// scrolling to the last node, and the memory the view adds.
+// until the tree is shown (beside the core load alone), expanding everything
+// (all at once, and as the root's whole branch), scrolling to the last node,
+// and the memory the view adds.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -71,6 +72,23 @@ void BM_FullExpand(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Expanding the current node's whole branch, here the one root's: the tree.
+void BM_ExpandCurrentBranch(benchmark::State& state) {
+    const std::string name = TreeFileOnDisk(state.range(0));
+    auto window = ShownWindow();
+    window->loadTreeFile(name);
+    core::ClassTree& tree = window->tree();
+    for (auto _ : state) {
+        tree.Expand(tree.FirstNode(), true);
+        ShowNow(*window);
+        state.PauseTiming();
+        tree.FullCollapse();
+        ShowNow(*window);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_ScrollToLastNode(benchmark::State& state) {
     const std::string name = TreeFileOnDisk(state.range(0));
     auto window = ShownWindow();
@@ -120,6 +138,7 @@ void BM_ViewMemoryPerNode(benchmark::State& state) {
 BENCHMARK(BM_CoreLoadFromDisk)->SIZES;
 BENCHMARK(BM_WindowOpenUntilShown)->SIZES;
 BENCHMARK(BM_FullExpand)->SIZES;
+BENCHMARK(BM_ExpandCurrentBranch)->SIZES;
 BENCHMARK(BM_ScrollToLastNode)->SIZES;
 BENCHMARK(BM_ViewMemoryPerNode)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

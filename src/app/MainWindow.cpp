@@ -293,6 +293,18 @@ void MainWindow::followExpansion(core::TreeNode* node, bool wholeBranch) {
             m_treeView->collapseAll();
         return;
     }
+    // The view lays itself out again for each node expanded on its own, a
+    // minute for a branch of a million nodes; a whole branch expanded at once
+    // takes one layout.
+    bool wholeBranchExpanded = true;
+    core::ForEachInBranch(node, [&](core::TreeNode* n) {
+        if (n->HasChildren() && !n->Expanded()) wholeBranchExpanded = false;
+    });
+    if (wholeBranchExpanded) {
+        m_treeView->expandRecursively(m_model->indexOf(node));
+        m_treeView->doItemsLayout();  // now, while the command shows it is busy
+        return;
+    }
     core::ForEachInBranch(node, [this](core::TreeNode* n) {
         if (n->HasChildren()) m_treeView->setExpanded(m_model->indexOf(n), n->Expanded());
     });

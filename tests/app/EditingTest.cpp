@@ -578,18 +578,23 @@ TEST_F(EditingTest, CollapsedNodeShowsItsBranchAsItWasWhenExpandedAgain) {
     EXPECT_FALSE(window.treeView()->visualRect(IndexOf(window, "TControl")).isEmpty());
 }
 
-TEST_F(EditingTest, ALeafThatGainsAChildAfterExpandAllCollapsesAgain) {
-    MainWindow& window = StartWith(kTree);
-    Pick(window, "N30");
-    Click(window, "TControl");
-    Pick(window, "N13");
-    Press(Editor(window), Qt::Key_Escape);
-    EXPECT_EQ(Expanded(window), ViewExpanded(window));
+// The view marks the leaves of a branch it expands whole as expanded too.
+TEST_F(EditingTest, ALeafThatGainsAChildAfterExpandingEverythingCollapsesAgain) {
+    for (const char* command : {"N30", "N28"}) {  // expand all, expand current
+        SCOPED_TRACE(command);
+        MainWindow& window = StartWith(kTree);
+        window.tree().Select(Node(window, "TObject"));
+        Pick(window, command);
+        Click(window, "TControl");
+        Pick(window, "N13");
+        Press(Editor(window), Qt::Key_Escape);
+        EXPECT_EQ(Expanded(window), ViewExpanded(window));
 
-    Click(window, "TControl");
-    Pick(window, "N29");
-    EXPECT_FALSE(window.treeView()->isExpanded(IndexOf(window, "TControl")));
-    EXPECT_TRUE(window.treeView()->visualRect(IndexOf(window, "newnode7")).isEmpty());
+        Click(window, "TControl");
+        Pick(window, "N29");
+        EXPECT_FALSE(window.treeView()->isExpanded(IndexOf(window, "TControl")));
+        EXPECT_TRUE(window.treeView()->visualRect(IndexOf(window, "newnode7")).isEmpty());
+    }
 }
 
 // --- Nothing selected ---------------------------------------------------------
