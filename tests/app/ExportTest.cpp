@@ -116,7 +116,9 @@ class ExportTest : public WindowTest {
     }
     core::TreeNode* Selected() { return Find(window->tree(), kSelected); }
     void Run(const Export& e, std::optional<QString> answer) {
-        dialogs->FileAnswers = {std::move(answer)};
+        // Not `= {std::move(answer)}`: GCC 12 under the sanitizers takes the moved empty answer
+        // for uninitialized.
+        dialogs->FileAnswers.assign(1, answer);
         Pick(*window, e.command);
     }
     void ExpectOnlyMessage(const QString& text, const QString& caption) {
