@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStringList>
 #include <QToolButton>
@@ -28,6 +30,7 @@
 #include "FileBytes.h"
 #include "MessageBoxes.h"
 #include "NodeImages.h"
+#include "ProgramIcon.h"
 #include "ProgressWindow.h"
 #include "Settings.h"
 #include "SongFont.h"
@@ -128,6 +131,7 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, QString settingsFile)
                                             : settingsFile) {
     setObjectName("frmmain");
     setWindowTitle("Orvessa");
+    setWindowIcon(programIcon());
     move(296, 111);
     resize(267, 375);
     setMinimumSize(259, 375);
@@ -174,6 +178,16 @@ void MainWindow::createWidgets() {
     m_treeView = new QTreeView(treePanel);
     m_treeView->setObjectName("tv1");
     m_treeView->setHeaderHidden(true);
+    // A long caption shows whole, the view scrolling sideways, rather than cut short by "…".
+    // The column fits the rows in view, measured again as the view scrolls: measuring a million
+    // rows would stall every change.
+    m_treeView->setTextElideMode(Qt::ElideNone);
+    QHeaderView* header = m_treeView->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setResizeContentsPrecision(0);
+    connect(m_treeView->verticalScrollBar(), &QScrollBar::valueChanged, header,
+            [header] { header->resizeSections(QHeaderView::ResizeToContents); });
     m_treeView->setUniformRowHeights(true);
     m_treeView->setIndentation(19);
     m_treeView->setIconSize(QSize(16, 16));
@@ -599,6 +613,8 @@ void MainWindow::showSearchOutcome(core::CaptionSearch::Outcome outcome) {
             return;
         case Outcome::Found:
             m_tree.Select(m_tree.NodeAt(m_search.LastHit()));
+            // In the middle of the view, where the eye finds it, with the nodes around it.
+            m_treeView->scrollTo(m_treeView->currentIndex(), QAbstractItemView::PositionAtCenter);
             break;
         case Outcome::NotFound:
             say("没找到!", "提示");

@@ -315,6 +315,7 @@ TEST_F(MainWindowTest, StartUp) {
         EXPECT_TRUE(dialogs->Messages.empty());
         QCoreApplication::processEvents();
         EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(window.windowIcon().isNull());
         EXPECT_EQ(c.outline, TreeOutline(window.tree()));
         EXPECT_EQ(c.settings ? treePath : "", CurrentFile());
         EXPECT_EQ(c.messages, dialogs->MessageTexts());
