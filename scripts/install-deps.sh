@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14
   xvfb xauth xdotool imagemagick x11-utils python3 python3-xlib
-  fonts-arphic-uming
+  fonts-arphic-uming qt6-translations-l10n
 )
 
 missing=()

@@ -1,11 +1,27 @@
 #include "AboutDialog.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPalette>
+#include <algorithm>
 
 #include "DesktopLinks.h"
 #include "SongFont.h"
+
+namespace {
+
+// Through the palette: a style sheet's colour would also reset the font, and the links would
+// lose their underline. On the dialog's button-coloured background a label's text takes the
+// button text role.
+void setTextColor(QLabel* label, const QColor& color) {
+    QPalette palette = label->palette();
+    palette.setColor(label->foregroundRole(), color);
+    label->setPalette(palette);
+}
+
+}  // namespace
 
 AboutDialog::AboutDialog(Dialogs& dialogs, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_dialogs(dialogs) {
@@ -23,7 +39,9 @@ AboutDialog::AboutDialog(Dialogs& dialogs, QWidget* parent)
         {QString::fromUtf8("楷体_GB2312"), "KaiTi", "AR PL UKai CN", "AR PL UMing CN"});
     headingFont.setBold(true);
     heading->setFont(headingFont);
-    heading->setStyleSheet("color: red");
+    // Sized again for its own, larger face: measured in the dialog's font it loses its end.
+    heading->adjustSize();
+    setTextColor(heading, Qt::red);
 
     m_homePageLink = addLink("Label1", "Morvane工作室", QPoint(105, 67));
     m_secondSiteLink = addLink("Label3", "Quorrelt", QPoint(105, 91));
@@ -51,7 +69,14 @@ QLabel* AboutDialog::addLink(const char* id, const char* text, const QPoint& pos
     QFont font = label->font();
     font.setUnderline(true);
     label->setFont(font);
-    label->setStyleSheet("color: blue");
+    // A CJK face's descent can be shorter than the underline lies below the baseline, and a
+    // label only as tall as the text would cut the underline off; 2 pixels for its rounding.
+    const QFontMetrics metrics(font);
+    const int underlineBottom = metrics.ascent() + metrics.underlinePos() + metrics.lineWidth() + 2;
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->adjustSize();
+    label->resize(label->width(), std::max(label->height(), underlineBottom));
+    setTextColor(label, Qt::blue);
     label->setCursor(Qt::PointingHandCursor);
     label->installEventFilter(this);
     return label;

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QStringList>
 
+#include "DisplayText.h"
+
 QMessageBox* createMessageBox(QWidget* parent, const QString& text, const QString& caption,
                               const MessageBoxStyle& style, const QString& details) {
     auto* box = new QMessageBox(style.icon, caption, text, QMessageBox::NoButton, parent);
@@ -38,23 +40,54 @@ QString qtNameFilter(const QString& filter) {
     return filters.join(";;");
 }
 
-std::optional<QString> QtDialogs::saveFileName(const QString& filter,
-                                               const QString& defaultSuffix) {
-    QFileDialog dialog(m_parent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(qtNameFilter(filter));
-    dialog.setDefaultSuffix(defaultSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().first();
+QString fileDialogFilter(const QString& filter) {
+    return qtNameFilter(filter) + ";;" + QString::fromUtf8("所有文件 (*)");
 }
 
-std::optional<QString> QtDialogs::openFileName(const QString& filter) {
-    QFileDialog dialog(m_parent);
+namespace {
+
+// Qt's own file dialog, whose texts follow the program's translations and
+// whose name field can be read before the dialog acts on it.
+class FileDialog : public QFileDialog {
+  public:
+    FileDialog(QWidget* parent, const QString& filter, const QString& folder)
+        : QFileDialog(parent) {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setNameFilter(fileDialogFilter(filter));
+        if (!folder.isEmpty()) setDirectory(folder);
+    }
+
+    std::optional<QString> run() {
+        if (exec() != QDialog::Accepted || selectedFiles().isEmpty()) return std::nullopt;
+        return selectedFiles().first();
+    }
+
+    // The dialog completes the name with its suffix and checks for a file to
+    // replace as it accepts; blanks typed around the name must be gone by then.
+    void accept() override {
+        if (auto* name = findChild<QLineEdit*>("fileNameEdit")) {
+            const QString trimmed = trimBlanks(name->text());
+            if (trimmed != name->text()) name->setText(trimmed);
+        }
+        QFileDialog::accept();
+    }
+};
+
+}  // namespace
+
+std::optional<QString> QtDialogs::saveFileName(const QString& filter, const QString& defaultSuffix,
+                                               const QString& folder) {
+    FileDialog dialog(m_parent, filter, folder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
+    return dialog.run();
+}
+
+std::optional<QString> QtDialogs::openFileName(const QString& filter, const QString& folder) {
+    FileDialog dialog(m_parent, filter, folder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(qtNameFilter(filter));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().first();
+    return dialog.run();
 }
 
 std::optional<QString> QtDialogs::folderName(const QString& caption) {

@@ -25,12 +25,13 @@ class Dialogs {
     virtual QMessageBox::StandardButton message(const QString& text, const QString& caption,
                                                 const MessageBoxStyle& style,
                                                 const QString& details) = 0;
-    // The file name the user picked, or nothing when cancelled. The save
-    // dialog completes a name without extension with defaultSuffix and asks
-    // before replacing the file so named.
-    virtual std::optional<QString> saveFileName(const QString& filter,
-                                                const QString& defaultSuffix) = 0;
-    virtual std::optional<QString> openFileName(const QString& filter) = 0;
+    // The file name the user picked, or nothing when cancelled; the dialog
+    // opens in `folder` (its own choice when empty). The save dialog drops
+    // blanks around the typed name, completes a name without extension with
+    // defaultSuffix and asks before replacing the file so named.
+    virtual std::optional<QString> saveFileName(const QString& filter, const QString& defaultSuffix,
+                                                const QString& folder) = 0;
+    virtual std::optional<QString> openFileName(const QString& filter, const QString& folder) = 0;
     // An existing folder, or nothing when cancelled.
     virtual std::optional<QString> folderName(const QString& caption) = 0;
     // A line of text of at most maxLength characters, or nothing when cancelled.
@@ -45,9 +46,9 @@ class QtDialogs : public Dialogs {
     QMessageBox::StandardButton message(const QString& text, const QString& caption,
                                         const MessageBoxStyle& style,
                                         const QString& details) override;
-    std::optional<QString> saveFileName(const QString& filter,
-                                        const QString& defaultSuffix) override;
-    std::optional<QString> openFileName(const QString& filter) override;
+    std::optional<QString> saveFileName(const QString& filter, const QString& defaultSuffix,
+                                        const QString& folder) override;
+    std::optional<QString> openFileName(const QString& filter, const QString& folder) override;
     std::optional<QString> folderName(const QString& caption) override;
     std::optional<QString> inputText(const QString& caption, const QString& prompt,
                                      const QString& value, int maxLength) override;
@@ -62,3 +63,5 @@ QMessageBox* createMessageBox(QWidget* parent, const QString& text, const QStrin
 
 // "Text(*.txt)|*.txt" pairs of description and pattern as a Qt name filter.
 QString qtNameFilter(const QString& filter);
+// What a file dialog offers: the command's own filter, then all files.
+QString fileDialogFilter(const QString& filter);

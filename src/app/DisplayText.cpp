@@ -9,3 +9,11 @@ QString fromCp936(std::string_view bytes) {
 std::string toCp936(const QString& text) {
     return core::Utf8ToCp936(text.toStdString());
 }
+
+QString trimBlanks(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 32) ++begin;
+    while (end > begin && text[end - 1].unicode() <= 32) --end;
+    return text.mid(begin, end - begin);
+}

@@ -9,3 +9,6 @@
 QString fromCp936(std::string_view bytes);
 // Characters that code page 936 lacks become "?".
 std::string toCp936(const QString& text);
+// Without the characters of code 32 or less at either end, the blanks and
+// line breaks a file name or unit name typed by hand may carry.
+QString trimBlanks(const QString& text);

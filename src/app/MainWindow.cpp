@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStringList>
 #include <QToolButton>
@@ -28,6 +30,7 @@
 #include "FileBytes.h"
 #include "MessageBoxes.h"
 #include "NodeImages.h"
+#include "ProgramIcon.h"
 #include "ProgressWindow.h"
 #include "Settings.h"
 #include "SongFont.h"
@@ -129,12 +132,17 @@ std::span<const MainWindow::Command> MainWindow::commandTable() {
 }
 
 MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, QString settingsFile)
-    : m_history(m_tree, [this] { refreshUndoCommands(); }),
+    : m_history(m_tree,
+                [this] {
+                    refreshUndoCommands();
+                    refreshWindowTitle();
+                }),
       m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>(this)),
       m_settingsFile(settingsFile.isEmpty() ? QString::fromStdString(core::SettingsFilePath())
                                             : settingsFile) {
     setObjectName("frmmain");
     setWindowTitle("Orvessa");
+    setWindowIcon(programIcon());
     move(296, 111);
     resize(267, 375);
     setMinimumSize(259, 375);
@@ -147,6 +155,7 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, QString settingsFile)
     connectTreeView();
     refreshCommands();
     refreshUndoCommands();
+    refreshWindowTitle();
 }
 
 MainWindow::~MainWindow() {
@@ -180,6 +189,16 @@ void MainWindow::createWidgets() {
     m_treeView = new QTreeView(treePanel);
     m_treeView->setObjectName("tv1");
     m_treeView->setHeaderHidden(true);
+    // A long caption shows whole, the view scrolling sideways, rather than cut short by "…".
+    // The column fits the rows in view, measured again as the view scrolls: measuring a million
+    // rows would stall every change.
+    m_treeView->setTextElideMode(Qt::ElideNone);
+    QHeaderView* header = m_treeView->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setResizeContentsPrecision(0);
+    connect(m_treeView->verticalScrollBar(), &QScrollBar::valueChanged, header,
+            [header] { header->resizeSections(QHeaderView::ResizeToContents); });
     m_treeView->setUniformRowHeights(true);
     m_treeView->setIndentation(19);
     m_treeView->setIconSize(QSize(16, 16));
@@ -318,9 +337,7 @@ void MainWindow::followSelection(core::TreeNode* node) {
 }
 
 QString MainWindow::withDefaultExtension(const QString& fileName, const QString& extension) {
-    const std::string utf8 = fileName.toStdString();
-    // Blanks and control characters are single bytes in UTF-8 too.
-    const QString name = QString::fromStdString(std::string(core::Trim(utf8)));
+    const QString name = trimBlanks(fileName);
     if (name.isEmpty()) return name;
     const QString baseName = name.mid(name.lastIndexOf('/') + 1);
     return baseName.contains('.') ? name : name + "." + extension;
@@ -335,6 +352,68 @@ void MainWindow::loadTreeFile(const std::string& fileName) {
 void MainWindow::saveTreeFile(const std::string& fileName) {
     const BusyCursor busy;
     core::SaveTreeFile(m_tree, m_fileState, fileName, *m_progressWindow);
+    m_history.MarkUnmodified();
+}
+
+bool MainWindow::mayReplaceTree() {
+    if (!m_history.Modified()) return true;
+    switch (showMessage(*m_dialogs, QString::fromUtf8("树已修改，是否保存？"), "Orvessa",
+                        MessageKind::YesNoCancelDefaultYes)) {
+        case Answer::Yes:
+            return saveBeforeLeaving();
+        case Answer::No:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool MainWindow::saveBeforeLeaving() {
+    std::string fileName = m_fileState.CurrentFile;
+    if (fileName.empty()) {
+        const std::optional<QString> name = askSaveFileName(kTreeFileFilter, kTreeFileExtension);
+        if (!name || name->isEmpty()) return false;
+        fileName = withDefaultExtension(*name, kTreeFileExtension).toStdString();
+    }
+    try {
+        saveTreeFile(fileName);
+        return true;
+    } catch (const std::exception& e) {
+        showException(e);
+        return false;
+    }
+}
+
+QString MainWindow::fileDialogFolder() const {
+    if (m_fileState.CurrentFile.empty()) return m_lastFileFolder;
+    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(m_fileState.CurrentFile)))
+        .absolutePath();
+}
+
+std::optional<QString> MainWindow::rememberFolder(std::optional<QString> name) {
+    if (name && !name->isEmpty()) m_lastFileFolder = QFileInfo(*name).absolutePath();
+    return name;
+}
+
+std::optional<QString> MainWindow::askSaveFileName(const QString& filter,
+                                                   const QString& extension) {
+    return rememberFolder(m_dialogs->saveFileName(filter, extension, fileDialogFolder()));
+}
+
+std::optional<QString> MainWindow::askOpenFileName(const QString& filter) {
+    return rememberFolder(m_dialogs->openFileName(filter, fileDialogFolder()));
+}
+
+void MainWindow::refreshWindowTitle() {
+    const std::string& file = m_fileState.CurrentFile;
+    if (file.empty()) {
+        setWindowTitle("Orvessa");
+        return;
+    }
+    // Qt shows "*" in place of "[*]" while the window is modified.
+    const QString name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(file))).fileName();
+    setWindowTitle(name + "[*] - Orvessa");
+    setWindowModified(m_history.Modified());
 }
 
 void MainWindow::refreshCommands() {
@@ -412,10 +491,16 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (m_shown) return;
     m_shown = true;
-    restoreSession();
+    // Once the window is on screen, so that the user sees it behind the
+    // progress of a long load or the error of a failed one.
+    QMetaObject::invokeMethod(this, &MainWindow::restoreSession, Qt::QueuedConnection);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!mayReplaceTree()) {
+        event->ignore();
+        return;
+    }
     saveSession();
     QMainWindow::closeEvent(event);
 }
@@ -429,6 +514,7 @@ void MainWindow::restoreSession() {
     runCommand([this] {
         m_settings = std::make_unique<core::IniFile>(m_settingsFile.toStdString());
         core::ReadSettings(*m_settings, m_fileState);
+        refreshWindowTitle();
         if (fileExists(m_fileState.CurrentFile)) loadTreeFile(m_fileState.CurrentFile);
     });
 }
@@ -441,21 +527,24 @@ void MainWindow::saveSession() {
 }
 
 void MainWindow::newFile() {
-    const std::optional<QString> name =
-        m_dialogs->saveFileName(kTreeFileFilter, kTreeFileExtension);
+    const std::optional<QString> name = askSaveFileName(kTreeFileFilter, kTreeFileExtension);
     if (!name || name->isEmpty()) return;
     const std::string fileName = withDefaultExtension(*name, kTreeFileExtension).toStdString();
     core::WriteFileBytes(fileName, "");
     m_fileState.CurrentFile = fileName;
-    m_history.Clear();
+    // The tree stays on screen, and the new file does not hold it yet.
+    if (m_tree.NodeCount() > 0)
+        m_history.MarkModified();
+    else
+        m_history.MarkUnmodified();
     say("新建完毕！");
 }
 
 void MainWindow::openFile() {
-    const std::optional<QString> name = m_dialogs->openFileName(kTreeFileFilter);
+    const std::optional<QString> name = askOpenFileName(kTreeFileFilter);
     if (!name || name->isEmpty()) return;
     const std::string fileName(core::Trim(name->toStdString()));
-    if (fileExists(fileName)) loadTreeFile(fileName);
+    if (fileExists(fileName) && mayReplaceTree()) loadTreeFile(fileName);
 }
 
 void MainWindow::saveFile() {
@@ -464,14 +553,14 @@ void MainWindow::saveFile() {
 }
 
 void MainWindow::saveFileAs() {
-    const std::optional<QString> name =
-        m_dialogs->saveFileName(kTreeFileFilter, kTreeFileExtension);
+    const std::optional<QString> name = askSaveFileName(kTreeFileFilter, kTreeFileExtension);
     if (!name || name->isEmpty()) return;
     saveTreeFile(withDefaultExtension(*name, kTreeFileExtension).toStdString());
     say("保存成功！");
 }
 
 void MainWindow::reloadFile() {
+    if (!mayReplaceTree()) return;
     loadTreeFile(m_fileState.CurrentFile);
     say("刷新成功！");
 }
@@ -566,6 +655,8 @@ void MainWindow::showSearchOutcome(core::CaptionSearch::Outcome outcome) {
             // Showing a node deep in a big tree lays out the branches above it.
             const BusyCursor busy;
             m_tree.Select(m_tree.NodeAt(m_search.LastHit()));
+            // In the middle of the view, where the eye finds it, with the nodes around it.
+            m_treeView->scrollTo(m_treeView->currentIndex(), QAbstractItemView::PositionAtCenter);
             break;
         }
         case Outcome::NotFound:
@@ -655,7 +746,7 @@ void MainWindow::storeUnitName() {
 void MainWindow::exportBranch(const ExportFormat& format) {
     const QString extension = QString::fromLatin1(format.extension);
     const std::optional<QString> name =
-        m_dialogs->saveFileName(QString::fromUtf8(format.filter), extension);
+        askSaveFileName(QString::fromUtf8(format.filter), extension);
     if (!name || name->isEmpty() || !m_tree.Selected()) return;
     {
         const BusyCursor busy;

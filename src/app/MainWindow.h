@@ -4,6 +4,7 @@
 #include <QString>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -95,6 +96,19 @@ class MainWindow : public QMainWindow {
     // Enables the commands that need nodes exactly when the tree has some.
     void refreshCommands();
     void saveTreeFile(const std::string& fileName);
+    // Whether the tree on screen may be replaced or closed: a modified tree
+    // is saved first when the user says so; false when the user cancels or
+    // the save fails.
+    bool mayReplaceTree();
+    bool saveBeforeLeaving();
+    // "vcl.dvcl[*] - Orvessa" with the modified marker, or the program's name
+    // alone while no file is current.
+    void refreshWindowTitle();
+    // File dialogs open in the current file's folder, else the last one used.
+    QString fileDialogFolder() const;
+    std::optional<QString> rememberFolder(std::optional<QString> name);
+    std::optional<QString> askSaveFileName(const QString& filter, const QString& extension);
+    std::optional<QString> askOpenFileName(const QString& filter);
 
     void createWidgets();
     void createMenus();
@@ -154,6 +168,7 @@ class MainWindow : public QMainWindow {
     core::CaptionSearch m_search;
     std::unique_ptr<Dialogs> m_dialogs;
     QString m_settingsFile;
+    QString m_lastFileFolder;
     std::unique_ptr<core::IniFile> m_settings;
     ProgressWindow* m_progressWindow;
     ClassTreeModel* m_model;

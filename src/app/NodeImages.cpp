@@ -10,27 +10,26 @@ const QColor kFolderEdge(150, 110, 0);
 const QColor kFolderFront(255, 214, 72);
 const QColor kFolderBack(232, 180, 40);
 
+// Every drawing below is in the image's 16 x 16 logical pixels, antialiased. A 1-pixel line
+// lies on a half-pixel coordinate, so that it covers whole pixels at 1x and at 2x alike.
+
 // A closed folder filling the upper part of the image.
 void drawFolder(QPainter& p) {
-    p.setPen(kFolderEdge);
+    p.setPen(QPen(kFolderEdge, 1));
     p.setBrush(kFolderBack);
-    p.drawRect(1, 2, 6, 3);  // tab
+    p.drawRect(QRectF(1.5, 2.5, 6, 3));  // tab
     p.setBrush(kFolderFront);
-    p.drawRect(1, 4, 13, 8);
-    p.setPen(QColor(255, 240, 170));
-    p.drawLine(2, 5, 13, 5);  // light along the top edge
+    p.drawRect(QRectF(1.5, 4.5, 13, 8));
+    p.setPen(QPen(QColor(255, 240, 170), 1, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QLineF(2, 5.5, 14, 5.5));  // light along the top edge
 }
 
-QPixmap editableNodeImage() {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+void drawEditableNode(QPainter& p) {
     drawFolder(p);
     // Dashed line along the bottom, drawn by the pencil.
-    p.setPen(QPen(Qt::black, 1, Qt::DashLine));
-    p.drawLine(0, 14, 9, 14);
+    p.setPen(QPen(Qt::black, 1, Qt::DashLine, Qt::FlatCap));
+    p.drawLine(QLineF(0, 14.5, 10, 14.5));
     // Pencil, lying from its tip at the line's end up to the right.
-    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(90, 60, 20), 1));
     p.setBrush(QColor(255, 150, 40));
     QPainterPath body;
@@ -42,15 +41,10 @@ QPixmap editableNodeImage() {
     p.drawPath(body);
     p.setBrush(Qt::black);
     p.drawPolygon(QPolygonF({QPointF(10.0, 14.5), QPointF(11.5, 12.0), QPointF(12.5, 13.5)}));
-    return pixmap;
 }
 
-QPixmap loadedNodeImage() {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+void drawLoadedNode(QPainter& p) {
     drawFolder(p);
-    p.setRenderHint(QPainter::Antialiasing);
     // Round badge: a grey ring around an orange centre.
     p.setPen(QPen(QColor(90, 90, 90), 1));
     p.setBrush(QColor(170, 170, 170));
@@ -58,11 +52,26 @@ QPixmap loadedNodeImage() {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 130, 0));
     p.drawEllipse(QRectF(10.5, 10.5, 3, 3));
-    return pixmap;
+}
+
+// The image drawn once per scale, so that a 2x screen shows it drawn finely, not enlarged.
+QIcon drawnAtEachScale(void (*draw)(QPainter&)) {
+    QIcon icon;
+    for (int scale : {1, 2}) {
+        QPixmap pixmap(16 * scale, 16 * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        draw(p);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 }  // namespace
 
 QList<QIcon> nodeImages() {
-    return {QIcon(editableNodeImage()), QIcon(loadedNodeImage())};
+    return {drawnAtEachScale(drawEditableNode), drawnAtEachScale(drawLoadedNode)};
 }

@@ -3,7 +3,7 @@
 #include <QIcon>
 #include <QList>
 
-// The two 16 x 16 node images, drawn here rather than shipped, in the order
+// The two 16 x 16 node images, drawn here rather than shipped (at 1x and 2x), in the order
 // nodes refer to them. Image 0, a node's own, is a closed yellow folder with a pencil drawing a
 // dashed line along its bottom; image 1, shown while a loaded node is selected, a closed yellow
 // folder with a round grey and orange badge.

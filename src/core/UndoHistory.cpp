@@ -188,6 +188,8 @@ void UndoHistory::Perform(std::string label, Edit edit) {
     RowPath selectedBefore = PathOf(m_tree.Selected());
     std::unique_ptr<UndoStep> step = edit();
     if (!step) return;  // the edit changed nothing
+    // The state the file holds is among the undone edits being dropped.
+    if (m_unmodifiedAt > m_done.size()) m_unmodifiedAt = kNever;
     m_undone.clear();
     m_done.push_back(
         {std::move(step), std::move(label), std::move(selectedBefore), PathOf(m_tree.Selected())});
@@ -277,6 +279,17 @@ void UndoHistory::Redo() {
 void UndoHistory::Clear() {
     m_done.clear();
     m_undone.clear();
+    m_unmodifiedAt = 0;
+    m_changed();
+}
+
+void UndoHistory::MarkUnmodified() {
+    m_unmodifiedAt = m_done.size();
+    m_changed();
+}
+
+void UndoHistory::MarkModified() {
+    m_unmodifiedAt = kNever;
     m_changed();
 }
 

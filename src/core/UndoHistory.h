@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,8 +63,17 @@ class UndoHistory {
     std::string RedoLabel() const { return CanRedo() ? m_undone.back().Label : std::string(); }
     void Undo();
     void Redo();
-    // Forgets every edit, for a tree that was replaced or made anew.
+    // Forgets every edit, for a tree that was just loaded: it is unmodified.
     void Clear();
+
+    // Whether the tree differs from the file it was last saved to or loaded
+    // from. Undoing back to that state makes it unmodified again.
+    bool Modified() const { return m_unmodifiedAt != m_done.size(); }
+    // The tree as it is now is what the file holds.
+    void MarkUnmodified();
+    // The file no longer holds the tree as any undo or redo makes it, until
+    // the next MarkUnmodified.
+    void MarkModified();
 
   private:
     struct Entry {
@@ -82,6 +92,10 @@ class UndoHistory {
     std::function<void()> m_changed;
     std::vector<Entry> m_done;
     std::vector<Entry> m_undone;
+    // How many edits were done when the tree matched its file; kNever once
+    // that state can no longer be reached.
+    static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
+    std::size_t m_unmodifiedAt = 0;
 };
 
 }  // namespace core

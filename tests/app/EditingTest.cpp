@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -514,6 +515,69 @@ TEST_F(EditingTest, FindNextGoesOnToTheLastHitAndStops) {
     EXPECT_TRUE(window.command("N22")->isEnabled());
     Pick(window, "N22");
     EXPECT_EQ("TControl", SelectedCaption(window));
+}
+
+TEST_F(EditingTest, FindAndFindNextBringTheHitToTheMiddleOfTheView) {
+    // Far more nodes than the view shows, the hits far from either end.
+    std::string outline;
+    for (int i = 0; i < 120; ++i)
+        outline += (i == 50 || i == 80 ? "Hit" : "Node") + std::to_string(i) + "\tU\n";
+    MainWindow& window = StartWith(outline);
+    QTreeView* view = window.treeView();
+    auto expectInTheMiddle = [&](const char* caption) {
+        EXPECT_EQ(caption, SelectedCaption(window));
+        const QRect rect = view->visualRect(IndexOf(window, caption));
+        EXPECT_NEAR(view->viewport()->height() / 2, rect.center().y(), rect.height()) << caption;
+    };
+    Find(Q("hit"));
+    expectInTheMiddle("Hit50");
+    Pick(window, "N22");
+    expectInTheMiddle("Hit80");
+}
+
+// --- The view ---------------------------------------------------------------
+
+TEST_F(EditingTest, LongCaptionsScrollSidewaysUncut) {
+    const std::string longest(50, 'W');  // the longest caption a record holds
+    // Short captions fill the first screen; the long one, deeper, is further down.
+    std::string outline;
+    for (int i = 0; i < 100; ++i) outline += "Node" + std::to_string(i) + "\tU\n";
+    outline += "TObject\tSystem\n   TPersistent\tClasses\n      " + longest + "\tU\n";
+    MainWindow& window = StartWith(outline);
+    window.tree().FullExpand();
+    QTreeView* view = window.treeView();
+    QScrollBar* sideways = view->horizontalScrollBar();
+    QScrollBar* downwards = view->verticalScrollBar();
+    const int textWidth = view->fontMetrics().horizontalAdvance(Q(longest));
+    ASSERT_GT(textWidth, view->viewport()->width())
+        << "the test needs a caption wider than the view";
+    auto scrollDown = [&](int value) {
+        downwards->setValue(value);
+        QApplication::processEvents();
+    };
+
+    scrollDown(0);
+    EXPECT_EQ(0, sideways->maximum()) << "only short captions in view";
+
+    // In view, the item holds its image and the whole text, and the view scrolls to its end.
+    scrollDown(downwards->maximum());
+    const QModelIndex index = IndexOf(window, longest);
+    EXPECT_GE(view->visualRect(index).width(), view->iconSize().width() + textWidth);
+    EXPECT_GT(sideways->maximum(), 0);
+    sideways->setValue(sideways->maximum());
+    EXPECT_LE(view->visualRect(index).right(), view->viewport()->width());
+
+    scrollDown(0);
+    EXPECT_EQ(0, sideways->maximum()) << "back among short captions";
+
+    // Once no caption is too long, there is nothing to scroll.
+    scrollDown(downwards->maximum());
+    Click(window, longest);
+    dialogs->ButtonAnswers = {QMessageBox::Yes};
+    Pick(window, "N14");
+    ASSERT_EQ(std::string::npos, TreeOutline(window.tree()).find(longest)) << "deleted";
+    QApplication::processEvents();
+    EXPECT_EQ(0, sideways->maximum());
 }
 
 // --- Count, expand and collapse ---------------------------------------------

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -114,7 +116,9 @@ class ExportTest : public WindowTest {
     }
     core::TreeNode* Selected() { return Find(window->tree(), kSelected); }
     void Run(const Export& e, std::optional<QString> answer) {
-        dialogs->FileAnswers = {std::move(answer)};
+        // Not `= {std::move(answer)}`: GCC 12 under the sanitizers takes the moved empty answer
+        // for uninitialized.
+        dialogs->FileAnswers.assign(1, answer);
         Pick(*window, e.command);
     }
     void ExpectOnlyMessage(const QString& text, const QString& caption) {
@@ -312,6 +316,49 @@ TEST_F(AboutBoxTest, ShowsItsTextsInPlaceWithTheirLook) {
             EXPECT_EQ(12, link->font().pixelSize()) << name;
             EXPECT_EQ(QColor(Qt::blue), link->palette().color(link->foregroundRole())) << name;
             EXPECT_EQ(Qt::PointingHandCursor, link->cursor().shape()) << name;
+        }
+    });
+}
+
+// The longest run of pixels of the wanted colour along one row.
+int LongestRun(const QImage& image, bool (*wanted)(QRgb)) {
+    int longest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0, run = 0; x < image.width(); ++x) {
+            run = wanted(image.pixel(x, y)) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    return longest;
+}
+
+bool IsBlue(QRgb c) {
+    return qBlue(c) > 180 && qRed(c) < 80 && qGreen(c) < 80;
+}
+bool IsRed(QRgb c) {
+    return qRed(c) > 180 && qGreen(c) < 80 && qBlue(c) < 80;
+}
+
+// What is painted, not what the labels say of themselves: the heading was once measured in the
+// dialog's smaller font and cut, and the links' underline was in their font but not painted.
+TEST_F(AboutBoxTest, HeadingIsPaintedWholeAndLinksUnderlinedInBlue) {
+    Start();
+    OpenAbout([](QWidget& form) {
+        if (QLabel* heading = LabelOf(form, "Label2")) {
+            const int advance = heading->fontMetrics().horizontalAdvance(heading->text());
+            EXPECT_GE(heading->width(), advance);
+            EXPECT_TRUE(form.rect().contains(heading->geometry()));
+            const QImage image = heading->grab().toImage();
+            EXPECT_GE(LongestRun(image, IsRed), 3) << "the heading is red";
+            EXPECT_EQ(0, LongestRun(image, IsBlue));
+        }
+        for (const char* name : {"Label1", "Label3", "Label4"}) {
+            QLabel* link = LabelOf(form, name);
+            if (!link) continue;
+            const QImage image = link->grab().toImage();
+            const int advance = link->fontMetrics().horizontalAdvance(link->text());
+            // Glyphs give short runs; only an underline runs under the whole text.
+            EXPECT_GE(LongestRun(image, IsBlue), advance * image.devicePixelRatio() * 0.9) << name;
+            EXPECT_GE(link->width(), advance) << name;
         }
     });
 }

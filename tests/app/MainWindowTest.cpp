@@ -317,8 +317,14 @@ TEST_F(MainWindowTest, StartUp) {
         if (c.settings) WriteSettings(treePath, 0);
         if (c.treeBytes) WriteFile(treePath, *c.treeBytes);
 
-        MainWindow& window = Start();
+        MainWindow& window = Create();
+        // An error comes over the window, which is on screen by then.
+        dialogs->OnMessage = [&] { EXPECT_TRUE(window.windowHandle()->isVisible()); };
+        window.show();
+        EXPECT_TRUE(dialogs->Messages.empty());
+        QCoreApplication::processEvents();
         EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(window.windowIcon().isNull());
         EXPECT_EQ(c.outline, TreeOutline(window.tree()));
         EXPECT_EQ(c.settings ? treePath : "", CurrentFile());
         EXPECT_EQ(c.messages, dialogs->MessageTexts());
@@ -482,6 +488,24 @@ TEST_F(MainWindowTest, NewCancelledOrFailingChangesNothing) {
     ExpectOnlyException(Q("Cannot create file " + unreachable + ".dvcl."));
     EXPECT_EQ(current, CurrentFile());
     EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(dir.Path()), {}));
+}
+
+TEST_F(MainWindowTest, FileDialogsOpenInTheCurrentFilesFolderElseTheLastOneUsed) {
+    std::filesystem::create_directory(dir / "picked");
+    MainWindow& window = Start();
+    dialogs->FileAnswers = {Q(dir / "picked/missing.dvcl"), std::nullopt};
+    Pick(window, "N3");
+    Pick(window, "N3");
+    ASSERT_EQ(2u, dialogs->Files.size());
+    EXPECT_EQ("", dialogs->Files[0].Folder);  // the dialog's own choice
+    EXPECT_EQ(Q(dir / "picked"), dialogs->Files[1].Folder);
+
+    const std::string current = WriteTree("current.dvcl");
+    dialogs->FileAnswers = {Q(current), std::nullopt};
+    Pick(window, "N3");
+    Pick(window, "N16");
+    ASSERT_EQ(4u, dialogs->Files.size());
+    EXPECT_EQ(Q(dir.Path().string()), dialogs->Files[3].Folder);
 }
 
 TEST_F(MainWindowTest, OpenLoadsAnExistingFileSilently) {

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <memory>
+#include <optional>
 
 #include "MessageBoxes.h"
 #include "ScriptedDialogs.h"
+#include "TestSupport.h"
 
 using Button = QMessageBox::StandardButton;
 
@@ -131,4 +138,43 @@ TEST(DialogsTest, FiltersBecomeQtNameFilters) {
     EXPECT_EQ(QString::fromUtf8("DELPHI的VCL树文件(*.dvcl)"),
               qtNameFilter(QString::fromUtf8("DELPHI的VCL树文件(*.dvcl)|*.dvcl")));
     EXPECT_EQ("Text (*.txt);;All(*)", qtNameFilter("Text|*.txt|All(*)|*"));
+    EXPECT_EQ(QString::fromUtf8("Text (*.txt);;所有文件 (*)"), fileDialogFilter("Text|*.txt"));
+}
+
+// The real save dialog, typed into as the user does: blanks around the name
+// go before the dialog completes it, and it opens in the folder it is given.
+TEST(DialogsTest, SaveDialogDropsBlanksAroundTheTypedName) {
+    testing_support::TempDir dir;
+    const QString folder = QString::fromStdString(dir.Path().string());
+    struct Case {
+        const char* typed;
+        const char* written;
+    } cases[] = {
+        {"  spaced  ", "spaced.dvcl"},
+        {"\tvcl.bak \n", "vcl.bak"},
+        {"plain", "plain.dvcl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QString openedIn;
+        QStringList filters;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, dialog);
+            openedIn = dialog->directory().absolutePath();
+            filters = dialog->nameFilters();
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(nullptr, name);
+            name->setText(QString::fromUtf8(c.typed));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QtDialogs dialogs(nullptr);
+        const std::optional<QString> chosen =
+            dialogs.saveFileName(QString::fromUtf8("树(*.dvcl)|*.dvcl"), "dvcl", folder);
+        ASSERT_TRUE(chosen.has_value());
+        EXPECT_EQ(folder + "/" + c.written, *chosen);
+        EXPECT_EQ(folder, openedIn);
+        EXPECT_EQ((QStringList{QString::fromUtf8("树(*.dvcl)"), QString::fromUtf8("所有文件 (*)")}),
+                  filters);
+    }
 }

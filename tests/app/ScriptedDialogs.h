@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -35,6 +36,7 @@ struct AskedFile {
     bool Save = false;
     QString Filter;
     QString DefaultSuffix;
+    QString Folder;
 };
 
 class ScriptedDialogs : public Dialogs {
@@ -44,20 +46,21 @@ class ScriptedDialogs : public Dialogs {
                                         const QString& details) override {
         NoteBusyCursor();
         Messages.push_back({text, caption, style, details});
+        if (OnMessage) OnMessage();
         if (ButtonAnswers.empty()) return style.buttons.at(style.defaultButton);
         const auto answer = ButtonAnswers.front();
         ButtonAnswers.pop_front();
         return answer;
     }
-    std::optional<QString> saveFileName(const QString& filter,
-                                        const QString& defaultSuffix) override {
+    std::optional<QString> saveFileName(const QString& filter, const QString& defaultSuffix,
+                                        const QString& folder) override {
         NoteBusyCursor();
-        Files.push_back({true, filter, defaultSuffix});
+        Files.push_back({true, filter, defaultSuffix, folder});
         return Next(FileAnswers);
     }
-    std::optional<QString> openFileName(const QString& filter) override {
+    std::optional<QString> openFileName(const QString& filter, const QString& folder) override {
         NoteBusyCursor();
-        Files.push_back({false, filter, {}});
+        Files.push_back({false, filter, {}, folder});
         return Next(FileAnswers);
     }
     std::optional<QString> folderName(const QString& caption) override {
@@ -84,6 +87,8 @@ class ScriptedDialogs : public Dialogs {
     // Buttons pressed in the message boxes in turn; the default button once these run out.
     std::deque<QMessageBox::StandardButton> ButtonAnswers;
     std::vector<AskedMessage> Messages;
+    // Runs as each message box is shown.
+    std::function<void()> OnMessage;
     std::vector<AskedFile> Files;
     // Answers for the folder dialog in turn; nothing stands for Cancel.
     std::deque<std::optional<QString>> FolderAnswers;

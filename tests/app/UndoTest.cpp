@@ -256,14 +256,14 @@ TEST_F(UndoTest, UndoAndRedoAreEnabledByTheHistoryNotByTheNodeCount) {
     EXPECT_EQ("撤销 改名 / 重做 (disabled)", UndoItems(window));
 }
 
-TEST_F(UndoTest, NewOpenAndRefreshForgetTheHistoryButSaveDoesNot) {
+TEST_F(UndoTest, OpenAndRefreshForgetTheHistoryButNewAndSaveDoNot) {
     struct Case {
         const char* label;
         const char* command;
         bool fileGone;
         bool forgotten;
     } cases[] = {
-        {"new", "N2", false, true},      {"open", "N3", false, true},
+        {"new", "N2", false, false},     {"open", "N3", false, true},
         {"refresh", "N26", false, true}, {"refresh of a file that is gone", "N26", true, false},
         {"save", "N4", false, false},
     };
@@ -277,6 +277,7 @@ TEST_F(UndoTest, NewOpenAndRefreshForgetTheHistoryButSaveDoesNot) {
         if (c.fileGone) std::filesystem::remove(TreePath());
         dialogs->FileAnswers = {
             Q(std::string_view(c.command) == "N2" ? dir / "new.dvcl" : TreePath())};
+        dialogs->ButtonAnswers = {QMessageBox::No};  // the edits are not saved first
         Pick(window, c.command);
 
         EXPECT_EQ(c.forgotten ? "撤销 (disabled) / 重做 (disabled)" : "撤销 删除 / 重做 删除",

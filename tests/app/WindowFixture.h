@@ -189,8 +189,10 @@ class WindowTest : public ::testing::Test {
         window = std::make_unique<MainWindow>(std::move(scripted), Q(IniPath()));
         return *window;
     }
+    // Shows the window and lets it reload the last file, which it does once on screen.
     MainWindow& Start() {
         Create().show();
+        QCoreApplication::processEvents();
         return *window;
     }
     // Shortcuts and in-place editing need the active window.

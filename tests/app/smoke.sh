@@ -41,9 +41,9 @@ printf '[lastfile]\nLastPathSave=%s\n[lastsel]\nselindex=0x3\n' "$work/vcl.dvcl"
 "$work/orvessa" >"$work/orvessa.log" 2>&1 &
 pid=$!
 
-window=$(timeout 15 xdotool search --sync --onlyvisible --name '^Orvessa$' 2>/dev/null | head -n 1) ||
-    fail "no window named Orvessa appeared"
-[ -n "$window" ] || fail "no window named Orvessa appeared"
+window=$(timeout 15 xdotool search --sync --onlyvisible --name '^vcl\.dvcl - Orvessa$' 2>/dev/null | head -n 1) ||
+    fail "no window titled 'vcl.dvcl - Orvessa' appeared"
+[ -n "$window" ] || fail "no window titled 'vcl.dvcl - Orvessa' appeared"
 
 "$python" "$here/close_window.py" "$window" || fail "could not send WM_DELETE_WINDOW"
 

@@ -1,0 +1,222 @@
+// The window never drops edits without a word: it shows when the tree differs
+// from its file, and asks before exit, open and refresh replace it.
+
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "WindowFixture.h"
+
+using namespace testing_support;
+
+namespace {
+
+const std::vector<std::pair<int, std::string>> kRecords = {
+    {0, "TObject"}, {1, "TPersistent"}, {2, "TComponent"}, {1, "Exception"}};
+const std::vector<std::pair<int, std::string>> kOtherRecords = {{0, "TOther"}};
+
+class UnsavedChangesTest : public WindowTest {
+  protected:
+    std::string TreePath() const { return dir / "vcl.dvcl"; }
+
+    // The window as started with kRecords in the last file.
+    MainWindow& StartLoaded() {
+        WriteFile(TreePath(), TreeFileBytes(Payload(kRecords)));
+        WriteFile(IniPath(), "[lastfile]\nLastPathSave=" + TreePath() + "\n");
+        return Start();
+    }
+    // Deletes a leaf as the user does, through the menu.
+    void DeleteNode(MainWindow& window, const char* caption) {
+        Click(window, caption);
+        dialogs->ButtonAnswers = {QMessageBox::Yes};
+        Pick(window, "N14");
+        dialogs->Messages.clear();
+    }
+    // The title and whether the window shows itself modified.
+    std::string Title() const {
+        return window->windowTitle().toStdString() + (window->isWindowModified() ? " (*)" : "");
+    }
+    void ExpectQuestionOnly(const std::vector<QString>& after = {}) {
+        ASSERT_FALSE(dialogs->Messages.empty()) << "nothing asked";
+        const AskedMessage& question = dialogs->Messages[0];
+        EXPECT_EQ(Q("树已修改，是否保存？"), question.Text);
+        EXPECT_EQ("Orvessa", question.Caption);
+        EXPECT_EQ((std::vector{QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}),
+                  question.Style.buttons);
+        std::vector<QString> rest = dialogs->MessageTexts();
+        rest.erase(rest.begin());
+        EXPECT_EQ(after, rest) << Shown();
+    }
+};
+
+TEST_F(UnsavedChangesTest, TitleShowsTheFileAndWhetherTheTreeDiffersFromIt) {
+    Start();
+    EXPECT_EQ("Orvessa", Title());
+    window->close();
+
+    StartLoaded();
+    EXPECT_EQ("vcl.dvcl[*] - Orvessa", Title());
+    const std::string newFile = dir / "new.dvcl";
+    struct Step {
+        const char* label;
+        std::function<void()> act;
+        const char* title;
+    } steps[] = {
+        {"delete", [&] { DeleteNode(*window, "TComponent"); }, "vcl.dvcl[*] - Orvessa (*)"},
+        {"undo", [&] { Pick(*window, "N36"); }, "vcl.dvcl[*] - Orvessa"},
+        {"redo", [&] { Pick(*window, "N37"); }, "vcl.dvcl[*] - Orvessa (*)"},
+        {"save", [&] { Pick(*window, "N4"); }, "vcl.dvcl[*] - Orvessa"},
+        {"undo past the save", [&] { Pick(*window, "N36"); }, "vcl.dvcl[*] - Orvessa (*)"},
+        {"redo to the save", [&] { Pick(*window, "N37"); }, "vcl.dvcl[*] - Orvessa"},
+        // New leaves the tree on screen and its new file empty, and keeps the history.
+        {"new",
+         [&] {
+             dialogs->FileAnswers = {Q(newFile)};
+             Pick(*window, "N2");
+         },
+         "new.dvcl[*] - Orvessa (*)"},
+        {"undo after new", [&] { Pick(*window, "N36"); }, "new.dvcl[*] - Orvessa (*)"},
+        {"save as",
+         [&] {
+             dialogs->FileAnswers = {Q(dir / "other")};
+             Pick(*window, "N5");
+         },
+         "other.dvcl[*] - Orvessa"},
+        {"refresh", [&] { Pick(*window, "N26"); }, "other.dvcl[*] - Orvessa"},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(step.title, Title()) << step.label;
+    }
+    // None of these asked whether to save.
+    for (const QString& text : dialogs->MessageTexts()) EXPECT_NE(Q("树已修改，是否保存？"), text);
+}
+
+TEST_F(UnsavedChangesTest, NewOnAnEmptyTreeLeavesItUnmodified) {
+    MainWindow& window = Start();
+    dialogs->FileAnswers = {Q(dir / "new.dvcl")};
+    Pick(window, "N2");
+    EXPECT_EQ("new.dvcl[*] - Orvessa", Title());
+}
+
+// Exit, open and refresh ask about a modified tree; Yes saves first and goes
+// on only once saved, No goes on, Cancel stops.
+TEST_F(UnsavedChangesTest, ExitOpenAndRefreshAskBeforeDroppingEdits) {
+    const std::string other = dir / "other.dvcl";
+    WriteFile(other, TreeFileBytes(Payload(kOtherRecords)));
+    const std::string original = OutlineOfTreeFile(TreeFileBytes(Payload(kRecords)));
+    const std::string edited = OutlineOfTreeFile(
+        TreeFileBytes(Payload({{0, "TObject"}, {1, "TPersistent"}, {1, "Exception"}})));
+    const std::string unreachable = dir / "gone/vcl.dvcl";
+    struct Command {
+        const char* id;  // "exit" for closing the window
+        std::function<bool(MainWindow&)> wentOn;
+    };
+    const Command exit{"exit", [](MainWindow& w) { return !w.isVisible(); }};
+    auto has = [](MainWindow& w, std::string_view caption) {
+        for (const core::TreeNode* n = w.tree().FirstNode(); n; n = n->Next())
+            if (n->Caption() == caption) return true;
+        return false;
+    };
+    const Command open{"N3", [&](MainWindow& w) { return has(w, "TOther"); }};
+    const Command refresh{"N26", [&](MainWindow& w) { return has(w, "TComponent"); }};
+    struct Case {
+        const char* label;
+        Command command;
+        QMessageBox::StandardButton answer;
+        bool saveFails;
+        bool wentOn;
+        bool saved;
+    } cases[] = {
+        {"exit, yes", exit, QMessageBox::Yes, false, true, true},
+        {"exit, no", exit, QMessageBox::No, false, true, false},
+        {"exit, cancel", exit, QMessageBox::Cancel, false, false, false},
+        {"exit, yes, save fails", exit, QMessageBox::Yes, true, false, false},
+        {"open, yes", open, QMessageBox::Yes, false, true, true},
+        {"open, no", open, QMessageBox::No, false, true, false},
+        {"open, cancel", open, QMessageBox::Cancel, false, false, false},
+        {"open, yes, save fails", open, QMessageBox::Yes, true, false, false},
+        // Refresh after a save brings back the saved edit, so went on is told
+        // by the reloaded node that the edit had deleted.
+        {"refresh, no", refresh, QMessageBox::No, false, true, false},
+        {"refresh, cancel", refresh, QMessageBox::Cancel, false, false, false},
+        {"refresh, yes, save fails", refresh, QMessageBox::Yes, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MainWindow& window = StartLoaded();
+        DeleteNode(window, "TComponent");
+        if (c.saveFails) window.fileState().CurrentFile = unreachable;
+        dialogs->ButtonAnswers = {c.answer};
+        dialogs->FileAnswers = {Q(other)};
+        if (std::string_view(c.command.id) == "exit")
+            window.close();
+        else
+            Pick(window, c.command.id);
+
+        if (c.saveFails)
+            ExpectQuestionOnly({Q("Cannot create file " + unreachable + ".")});
+        else if (std::string_view(c.command.id) == "N26" && c.wentOn)
+            ExpectQuestionOnly({Q("刷新成功！")});
+        else
+            ExpectQuestionOnly();
+        EXPECT_EQ(c.wentOn, c.command.wentOn(window));
+        EXPECT_EQ(c.saved ? edited : original, OutlineOfTreeFile(ReadFile(TreePath())))
+            << "the tree file";
+        dialogs->ButtonAnswers = {QMessageBox::No};
+        window.close();
+    }
+}
+
+TEST_F(UnsavedChangesTest, RefreshAfterSavingShowsTheSavedTreeUnmodified) {
+    MainWindow& window = StartLoaded();
+    DeleteNode(window, "TComponent");
+    const std::string edited = TreeOutline(window.tree());
+    dialogs->ButtonAnswers = {QMessageBox::Yes};
+    Pick(window, "N26");
+    ExpectQuestionOnly({Q("刷新成功！")});
+    EXPECT_EQ(edited, OutlineOfTreeFile(ReadFile(TreePath())));
+    EXPECT_EQ(edited, TreeOutline(window.tree()));
+    EXPECT_FALSE(window.isWindowModified());
+}
+
+TEST_F(UnsavedChangesTest, YesWithoutACurrentFileSavesAsANewFile) {
+    for (bool named : {true, false}) {
+        SCOPED_TRACE(named ? "named" : "save as cancelled");
+        MainWindow& window = Start();
+        Pick(window, "N12");  // a tree built from scratch, never saved
+        dialogs->ButtonAnswers = {QMessageBox::Yes};
+        dialogs->FileAnswers = {named ? std::optional(Q(dir / "fresh")) : std::nullopt};
+        window.close();
+        ExpectQuestionOnly();
+        ASSERT_EQ(1u, dialogs->Files.size());
+        EXPECT_TRUE(dialogs->Files[0].Save);
+        EXPECT_EQ(named, !window.isVisible());
+        EXPECT_EQ(named, std::filesystem::exists(dir / "fresh.dvcl"));
+        if (named) {
+            EXPECT_EQ("newnode0\t\n", OutlineOfTreeFile(ReadFile(dir / "fresh.dvcl")));
+        }
+        dialogs->ButtonAnswers = {QMessageBox::No};
+        window.close();
+        std::filesystem::remove(dir / "fresh.dvcl");
+        std::filesystem::remove(IniPath());
+    }
+}
+
+TEST_F(UnsavedChangesTest, AnUnmodifiedTreeIsNeverAskedAbout) {
+    MainWindow& window = StartLoaded();
+    DeleteNode(window, "TComponent");
+    Pick(window, "N36");  // undone: the tree is as its file holds it again
+    dialogs->FileAnswers = {Q(dir / "vcl.dvcl")};
+    Pick(window, "N3");
+    Pick(window, "N26");
+    window.close();
+    EXPECT_EQ(std::vector<QString>{Q("刷新成功！")}, dialogs->MessageTexts());
+    EXPECT_FALSE(window.isVisible());
+}
+
+}  // namespace
