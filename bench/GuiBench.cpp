@@ -1,13 +1,19 @@
 // The window's side at 1,000 to 1,000,000 nodes, offscreen: opening a file
 // until the tree is shown (beside the core load alone), expanding everything
 // (all at once, and as the root's whole branch), scrolling to the last node,
-// and the memory the view adds.
+// saving through the menu with the longest stretch the window stops
+// answering, and the memory the view adds.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <fstream>
 
 #include "BenchTree.h"
@@ -106,6 +112,34 @@ void BM_ScrollToLastNode(benchmark::State& state) {
     }
 }
 
+// Save from the menu, as the user does: the whole save, and the longest gap
+// between two runs of a 5 ms timer on the window's thread, the time the
+// window could neither paint nor answer.
+void BM_WindowSave(benchmark::State& state) {
+    const std::string name = TreeFileOnDisk(state.range(0));
+    auto window = ShownWindow();
+    window->loadTreeFile(name);
+    emit window->findChild<QMenu*>("N1")->aboutToShow();  // enables Save by the tree
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 longestPause = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestPause = std::max(longestPause, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+    });
+    tick.start();
+    for (auto _ : state) {
+        clock.start();
+        lastTick = 0;
+        window->command("N4")->trigger();
+        longestPause = std::max(longestPause, clock.elapsed() - lastTick);
+    }
+    state.counters["longest_pause_ms"] = static_cast<double>(longestPause);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 std::size_t HeapBytesInUse() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
@@ -140,6 +174,7 @@ BENCHMARK(BM_WindowOpenUntilShown)->SIZES;
 BENCHMARK(BM_FullExpand)->SIZES;
 BENCHMARK(BM_ExpandCurrentBranch)->SIZES;
 BENCHMARK(BM_ScrollToLastNode)->SIZES;
+BENCHMARK(BM_WindowSave)->SIZES;
 BENCHMARK(BM_ViewMemoryPerNode)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
