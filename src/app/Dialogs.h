@@ -26,9 +26,9 @@ class Dialogs {
                                                 const MessageBoxStyle& style,
                                                 const QString& details) = 0;
     // The file name the user picked, or nothing when cancelled; the dialog
-    // opens in `folder` (its own choice when empty). The save dialog drops
-    // blanks around the typed name, completes a name without extension with
-    // defaultSuffix and asks before replacing the file so named.
+    // opens in `folder` (its own choice when empty) and drops blanks typed
+    // around the name. The save dialog then completes a name without
+    // extension with defaultSuffix and asks before replacing the file so named.
     virtual std::optional<QString> saveFileName(const QString& filter, const QString& defaultSuffix,
                                                 const QString& folder) = 0;
     virtual std::optional<QString> openFileName(const QString& filter, const QString& folder) = 0;

@@ -1,8 +1,10 @@
 #include "MainWindow.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -349,13 +351,24 @@ void MainWindow::loadTreeFile(const std::string& fileName) {
     m_history.Clear();
 }
 
+void MainWindow::commitCaptionEdit() {
+    const QModelIndex index = m_treeView->currentIndex();
+    QWidget* editor = m_treeView->indexWidget(index);
+    if (!editor) return;
+    QAbstractItemDelegate* delegate = m_treeView->itemDelegateForIndex(index);
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor);
+}
+
 void MainWindow::saveTreeFile(const std::string& fileName) {
+    commitCaptionEdit();
     const BusyCursor busy;
     core::SaveTreeFile(m_tree, m_fileState, fileName, *m_progressWindow);
     m_history.MarkUnmodified();
 }
 
 bool MainWindow::mayReplaceTree() {
+    commitCaptionEdit();
     if (!m_history.Modified()) return true;
     switch (showMessage(*m_dialogs, QString::fromUtf8("树已修改，是否保存？"), "Orvessa",
                         MessageKind::YesNoCancelDefaultYes)) {
@@ -371,9 +384,9 @@ bool MainWindow::mayReplaceTree() {
 bool MainWindow::saveBeforeLeaving() {
     std::string fileName = m_fileState.CurrentFile;
     if (fileName.empty()) {
-        const std::optional<QString> name = askSaveFileName(kTreeFileFilter, kTreeFileExtension);
-        if (!name || name->isEmpty()) return false;
-        fileName = withDefaultExtension(*name, kTreeFileExtension).toStdString();
+        const std::optional<std::string> name = askTreeFileName();
+        if (!name) return false;
+        fileName = *name;
     }
     try {
         saveTreeFile(fileName);
@@ -385,9 +398,10 @@ bool MainWindow::saveBeforeLeaving() {
 }
 
 QString MainWindow::fileDialogFolder() const {
-    if (m_fileState.CurrentFile.empty()) return m_lastFileFolder;
-    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(m_fileState.CurrentFile)))
-        .absolutePath();
+    const QFileInfo current(QFile::decodeName(QByteArray::fromStdString(m_fileState.CurrentFile)));
+    // The last file named in the settings may be in a folder that is gone.
+    if (m_fileState.CurrentFile.empty() || !current.absoluteDir().exists()) return m_lastFileFolder;
+    return current.absolutePath();
 }
 
 std::optional<QString> MainWindow::rememberFolder(std::optional<QString> name) {
@@ -398,6 +412,12 @@ std::optional<QString> MainWindow::rememberFolder(std::optional<QString> name) {
 std::optional<QString> MainWindow::askSaveFileName(const QString& filter,
                                                    const QString& extension) {
     return rememberFolder(m_dialogs->saveFileName(filter, extension, fileDialogFolder()));
+}
+
+std::optional<std::string> MainWindow::askTreeFileName() {
+    const std::optional<QString> name = askSaveFileName(kTreeFileFilter, kTreeFileExtension);
+    if (!name || name->isEmpty()) return std::nullopt;
+    return withDefaultExtension(*name, kTreeFileExtension).toStdString();
 }
 
 std::optional<QString> MainWindow::askOpenFileName(const QString& filter) {
@@ -527,11 +547,10 @@ void MainWindow::saveSession() {
 }
 
 void MainWindow::newFile() {
-    const std::optional<QString> name = askSaveFileName(kTreeFileFilter, kTreeFileExtension);
-    if (!name || name->isEmpty()) return;
-    const std::string fileName = withDefaultExtension(*name, kTreeFileExtension).toStdString();
-    core::WriteFileBytes(fileName, "");
-    m_fileState.CurrentFile = fileName;
+    const std::optional<std::string> fileName = askTreeFileName();
+    if (!fileName) return;
+    core::WriteFileBytes(*fileName, "");
+    m_fileState.CurrentFile = *fileName;
     // The tree stays on screen, and the new file does not hold it yet.
     if (m_tree.NodeCount() > 0)
         m_history.MarkModified();
@@ -553,9 +572,9 @@ void MainWindow::saveFile() {
 }
 
 void MainWindow::saveFileAs() {
-    const std::optional<QString> name = askSaveFileName(kTreeFileFilter, kTreeFileExtension);
-    if (!name || name->isEmpty()) return;
-    saveTreeFile(withDefaultExtension(*name, kTreeFileExtension).toStdString());
+    const std::optional<std::string> fileName = askTreeFileName();
+    if (!fileName) return;
+    saveTreeFile(*fileName);
     say("保存成功！");
 }
 

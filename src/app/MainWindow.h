@@ -96,6 +96,9 @@ class MainWindow : public QMainWindow {
     // Enables the commands that need nodes exactly when the tree has some.
     void refreshCommands();
     void saveTreeFile(const std::string& fileName);
+    // A caption being typed in place is part of the tree the user sees: it
+    // goes in before the tree is saved or may be dropped.
+    void commitCaptionEdit();
     // Whether the tree on screen may be replaced or closed: a modified tree
     // is saved first when the user says so; false when the user cancels or
     // the save fails.
@@ -109,6 +112,9 @@ class MainWindow : public QMainWindow {
     std::optional<QString> rememberFolder(std::optional<QString> name);
     std::optional<QString> askSaveFileName(const QString& filter, const QString& extension);
     std::optional<QString> askOpenFileName(const QString& filter);
+    // A tree file's name from the save dialog, completed with the extension;
+    // nothing when cancelled.
+    std::optional<std::string> askTreeFileName();
 
     void createWidgets();
     void createMenus();

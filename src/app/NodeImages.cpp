@@ -4,24 +4,24 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-namespace {
+void drawFolder(QPainter& p, const QRectF& front, qreal tabWidth) {
+    p.setPen(QPen(QColor(150, 110, 0), 1));
+    p.setBrush(QColor(232, 180, 40));
+    p.drawRect(QRectF(front.left(), front.top() - 2, tabWidth, 3));
+    p.setBrush(QColor(255, 214, 72));
+    p.drawRect(front);
+    p.setPen(QPen(QColor(255, 240, 170), 1, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QLineF(front.left() + 0.5, front.top() + 1, front.right() - 0.5, front.top() + 1));
+}
 
-const QColor kFolderEdge(150, 110, 0);
-const QColor kFolderFront(255, 214, 72);
-const QColor kFolderBack(232, 180, 40);
+namespace {
 
 // Every drawing below is in the image's 16 x 16 logical pixels, antialiased. A 1-pixel line
 // lies on a half-pixel coordinate, so that it covers whole pixels at 1x and at 2x alike.
 
 // A closed folder filling the upper part of the image.
 void drawFolder(QPainter& p) {
-    p.setPen(QPen(kFolderEdge, 1));
-    p.setBrush(kFolderBack);
-    p.drawRect(QRectF(1.5, 2.5, 6, 3));  // tab
-    p.setBrush(kFolderFront);
-    p.drawRect(QRectF(1.5, 4.5, 13, 8));
-    p.setPen(QPen(QColor(255, 240, 170), 1, Qt::SolidLine, Qt::FlatCap));
-    p.drawLine(QLineF(2, 5.5, 14, 5.5));  // light along the top edge
+    drawFolder(p, QRectF(1.5, 4.5, 13, 8), 6);
 }
 
 void drawEditableNode(QPainter& p) {

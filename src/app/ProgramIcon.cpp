@@ -3,21 +3,11 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "NodeImages.h"
+
 namespace {
 
-const QColor kEdge(150, 110, 0);
-const QColor kFront(255, 214, 72);
-const QColor kBack(232, 180, 40);
 const QColor kBranch(90, 90, 90);
-
-// A folder whose front fills `body`, its tab standing on the front's top left.
-void drawFolder(QPainter& p, const QRectF& body) {
-    p.setPen(QPen(kEdge, 1));
-    p.setBrush(kBack);
-    p.drawRect(QRectF(body.left(), body.top() - 2, body.width() * 0.4, 3));
-    p.setBrush(kFront);
-    p.drawRect(body);
-}
 
 // In a 32 x 32 grid, scaled to the size asked for.
 QPixmap drawIcon(int size) {
@@ -32,9 +22,9 @@ QPixmap drawIcon(int size) {
     p.drawLine(QLineF(6.25, 17.5, 14, 17.5));
     p.drawLine(QLineF(6.25, 27.5, 14, 27.5));
 
-    drawFolder(p, QRectF(1.5, 4.5, 15, 9));
-    drawFolder(p, QRectF(14.5, 14.5, 15, 6));
-    drawFolder(p, QRectF(14.5, 24.5, 15, 6));
+    drawFolder(p, QRectF(1.5, 4.5, 15, 9), 6);
+    drawFolder(p, QRectF(14.5, 14.5, 15, 6), 6);
+    drawFolder(p, QRectF(14.5, 24.5, 15, 6), 6);
     return pixmap;
 }
 

@@ -86,10 +86,12 @@ void ProgressWindow::showItem() {
 }
 
 void ProgressWindow::RunBusy(const std::function<void()>& work) {
+    showItem();  // the last item walked, which the frame limit may have held back
+    m_percentBar->setBusy(true);
     std::exception_ptr failure;
     QEventLoop loop;
-    // The one place where work leaves the main thread, against the rule that
-    // everything runs on it: compressing a big tree takes seconds, and a
+    // The one place where work leaves the main thread; the window otherwise
+    // runs everything on it. Compressing a big tree takes seconds, and a
     // window that stops painting that long looks hung. The work touches nothing
     // this thread uses meanwhile, and this window being modal, no command
     // starts while the loop runs.
@@ -101,8 +103,6 @@ void ProgressWindow::RunBusy(const std::function<void()>& work) {
         }
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    showItem();  // the last item walked, which the frame limit may have held back
-    m_percentBar->setBusy(true);
     loop.exec();
     worker.join();
     m_percentBar->setBusy(false);

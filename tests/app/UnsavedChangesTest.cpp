@@ -27,7 +27,7 @@ class UnsavedChangesTest : public WindowTest {
     MainWindow& StartLoaded() {
         WriteFile(TreePath(), TreeFileBytes(Payload(kRecords)));
         WriteFile(IniPath(), "[lastfile]\nLastPathSave=" + TreePath() + "\n");
-        return Start();
+        return StartActive();
     }
     // Deletes a leaf as the user does, through the menu.
     void DeleteNode(MainWindow& window, const char* caption) {
@@ -204,6 +204,45 @@ TEST_F(UnsavedChangesTest, YesWithoutACurrentFileSavesAsANewFile) {
         window.close();
         std::filesystem::remove(dir / "fresh.dvcl");
         std::filesystem::remove(IniPath());
+    }
+}
+
+// A caption still being typed in place is part of the tree on screen.
+TEST_F(UnsavedChangesTest, ACaptionBeingTypedCountsAsAnEdit) {
+    const std::string original = OutlineOfTreeFile(TreeFileBytes(Payload(kRecords)));
+    struct Case {
+        const char* label;
+        const char* command;  // "exit" for closing the window
+        QMessageBox::StandardButton answer;
+        bool asked;
+        bool savedRenamed;
+        bool shownRenamed;
+    } cases[] = {
+        {"exit, cancel", "exit", QMessageBox::Cancel, true, false, true},
+        {"refresh, no", "N26", QMessageBox::No, true, false, false},
+        {"save", "N4", QMessageBox::Ok, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MainWindow& window = StartLoaded();
+        Click(window, "TPersistent");
+        Pick(window, "N15");
+        Type(Editor(window), "TRenamed");
+        dialogs->ButtonAnswers = {c.answer};
+        if (std::string_view(c.command) == "exit")
+            window.close();
+        else
+            Pick(window, c.command);
+
+        ASSERT_FALSE(dialogs->Messages.empty());
+        EXPECT_EQ(c.asked, dialogs->Messages[0].Text == Q("树已修改，是否保存？")) << Shown();
+        const std::string saved = OutlineOfTreeFile(ReadFile(TreePath()));
+        EXPECT_EQ(c.savedRenamed, saved.find("TRenamed") != std::string::npos) << saved;
+        const std::string shown = TreeOutline(window.tree());
+        EXPECT_EQ(c.shownRenamed, shown.find("TRenamed") != std::string::npos) << shown;
+        EXPECT_EQ(c.shownRenamed && !c.savedRenamed, window.isWindowModified());
+        dialogs->ButtonAnswers = {QMessageBox::No};
+        window.close();
     }
 }
 
