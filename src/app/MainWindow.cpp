@@ -23,6 +23,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <array>
+#include <filesystem>
+#include <system_error>
 
 #include "AboutDialog.h"
 #include "BranchExport.h"
@@ -69,8 +71,10 @@ class BusyCursor {
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// File names are bytes: one that is not valid UTF-8 still names its file.
 bool fileExists(const std::string& name) {
-    return !name.empty() && QFileInfo::exists(QString::fromStdString(name));
+    std::error_code error;
+    return !name.empty() && std::filesystem::exists(name, error);
 }
 
 // "FILE:LINE: message", one line a report: conflicts first, as the summary

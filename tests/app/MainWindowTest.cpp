@@ -335,6 +335,15 @@ TEST_F(MainWindowTest, StartUp) {
     }
 }
 
+TEST_F(MainWindowTest, StartUpReadsALastFileWhoseNameIsNotUtf8) {
+    const std::string treePath = WriteTree("\xb0\xa1\xff.dvcl");  // bytes of code page 936 and worse
+    WriteSettings(treePath, 0);
+    MainWindow& window = Start();
+    EXPECT_EQ(kRecordsOutline, TreeOutline(window.tree())) << Shown();
+    EXPECT_EQ(treePath, CurrentFile());
+    EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
+}
+
 TEST_F(MainWindowTest, StartUpSelectsTheStoredNode) {
     WriteSettings(WriteTree("last.dvcl"), 2);
     MainWindow& window = Start();
