@@ -68,8 +68,9 @@ bool ClassTreeModel::setData(const QModelIndex& index, const QVariant& value, in
     if (!node || role != Qt::EditRole || value.typeId() != QMetaType::QString) return false;
     // An edit that leaves the shown text as it was keeps the caption's bytes,
     // even those the display could not show exactly.
-    if (value.toString() == data(index, Qt::EditRole).toString()) return true;
-    m_history.Rename(node, toCp936(value.toString()), "改名");
+    const QString caption = firstLine(value.toString());
+    if (caption == data(index, Qt::EditRole).toString()) return true;
+    m_history.Rename(node, toCp936(caption), "改名");
     return true;
 }
 

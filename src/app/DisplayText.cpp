@@ -1,5 +1,7 @@
 #include "DisplayText.h"
 
+#include <QRegularExpression>
+
 #include "Cp936.h"
 
 QString fromCp936(std::string_view bytes) {
@@ -16,4 +18,9 @@ QString trimBlanks(const QString& text) {
     while (begin < end && text[begin].unicode() <= 32) ++begin;
     while (end > begin && text[end - 1].unicode() <= 32) --end;
     return text.mid(begin, end - begin);
+}
+
+QString firstLine(const QString& text) {
+    const qsizetype end = text.indexOf(QRegularExpression("[\\r\\n]"));
+    return end < 0 ? text : text.left(end);
 }

@@ -12,3 +12,5 @@ std::string toCp936(const QString& text);
 // Without the characters of code 32 or less at either end, the blanks and
 // line breaks a file name or unit name typed by hand may carry.
 QString trimBlanks(const QString& text);
+// The text up to its first line break: captions and unit names are one line.
+QString firstLine(const QString& text);

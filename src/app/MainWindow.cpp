@@ -229,6 +229,7 @@ void MainWindow::createWidgets() {
     m_unitNameEdit = new QPlainTextEdit(unitPanel);
     m_unitNameEdit->setObjectName("edit1");
     m_unitNameEdit->setFixedHeight(27);
+    m_unitNameEdit->installEventFilter(this);
     unitLayout->addWidget(m_unitNameEdit);
     m_storeUnitButton = new QToolButton(unitPanel);
     m_storeUnitButton->setObjectName("Button5");
@@ -499,6 +500,14 @@ bool MainWindow::redoTyping(QKeyEvent* key) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Enter in the unit name editor stores the name, as its button does.
+    if (watched == m_unitNameEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            runCommand([this] { storeUnitName(); });
+            return true;
+        }
+    }
     // Only drags of this view's own nodes are accepted; the view marks the
     // target, and the move itself happens here, before the view's own drop.
     // The type goes first: the viewport reports its end while the view is
@@ -762,7 +771,9 @@ void MainWindow::storeUnitName() {
     core::TreeNode* selected = m_tree.Selected();
     if (!selected) return;
     core::NodeRecord record = selected->Record();
-    record.UnitName.Assign(core::Trim(toCp936(m_unitNameEdit->toPlainText())));
+    // Blanks and breaks at the ends go; a break left inside ends the name,
+    // which is one line in every file and export.
+    record.UnitName.Assign(toCp936(firstLine(trimBlanks(m_unitNameEdit->toPlainText()))));
     m_history.SetRecord(selected, record, "更改单元");
 }
 

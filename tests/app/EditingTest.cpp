@@ -402,6 +402,9 @@ TEST_F(EditingTest, ChangeUnitStoresTheTrimmedFirstSixteenBytes) {
          "单元名称单元名称"},
         {"", "", ""},
         {"   ", "", ""},
+        // A break pasted inside ends the name: every file and export holds it as one line.
+        {"Sys\ntem", "Sys", "Sys"},
+        {" \r\nSys\rtem\n", "Sys", "Sys"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -420,6 +423,23 @@ TEST_F(EditingTest, ChangeUnitStoresTheTrimmedFirstSixteenBytes) {
         EXPECT_EQ(Q(c.shown), window.unitNameEdit()->toPlainText());
         EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
     }
+}
+
+TEST_F(EditingTest, EnterInTheUnitNameStoresItAsTheButtonDoes) {
+    MainWindow& window = StartWith(kTree);
+    Click(window, "TObject");
+    window.unitNameEdit()->setPlainText("");
+    QTest::keyClicks(window.unitNameEdit(), "Classes");
+    QTest::keyClick(window.unitNameEdit(), Qt::Key_Return);
+    EXPECT_EQ("Classes", Node(window, "TObject")->Record().UnitName.Text());
+    EXPECT_EQ("Classes", window.unitNameEdit()->toPlainText());
+}
+
+TEST_F(EditingTest, APastedBreakEndsACaption) {
+    MainWindow& window = StartWith(kTree);
+    EXPECT_TRUE(
+        window.model().setData(IndexOf(window, "TObject"), Q("TRoot\nTSecond"), Qt::EditRole));
+    EXPECT_EQ("TRoot", window.tree().FirstNode()->Caption());
 }
 
 // --- Find -------------------------------------------------------------------
