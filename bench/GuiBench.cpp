@@ -84,6 +84,8 @@ void BM_ExpandCurrentBranch(benchmark::State& state) {
     auto window = ShownWindow();
     window->loadTreeFile(name);
     core::ClassTree& tree = window->tree();
+    // Clicked first, as the user picks the node to expand.
+    window->treeView()->setCurrentIndex(window->model().indexOf(tree.FirstNode()));
     for (auto _ : state) {
         tree.Expand(tree.FirstNode(), true);
         ShowNow(*window);
@@ -172,7 +174,7 @@ void BM_ViewMemoryPerNode(benchmark::State& state) {
 BENCHMARK(BM_CoreLoadFromDisk)->SIZES;
 BENCHMARK(BM_WindowOpenUntilShown)->SIZES;
 BENCHMARK(BM_FullExpand)->SIZES;
-BENCHMARK(BM_ExpandCurrentBranch)->SIZES;
+BENCHMARK(BM_ExpandCurrentBranch)->SIZES->Arg(300000);
 BENCHMARK(BM_ScrollToLastNode)->SIZES;
 BENCHMARK(BM_WindowSave)->SIZES;
 BENCHMARK(BM_ViewMemoryPerNode)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
