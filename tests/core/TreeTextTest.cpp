@@ -58,6 +58,18 @@ TEST(TreeText, LineEndingsAndBlankLines) {
               "D\t\n");
 }
 
+TEST(TreeText, EveryKindOfLineEndEndsALine) {
+    const struct {
+        const char* what;
+        std::string text;
+        const char* outline;
+    } cases[] = {
+        {"CR only", "A\r   B\r      C\rD", "A\t\n   B\t\n      C\t\nD\t\n"},
+        {"all three mixed", "A\r   B\n      C\r\nD\r", "A\t\n   B\t\n      C\t\nD\t\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ImportedOutline(c.text), c.outline) << c.what;
+}
+
 TEST(TreeText, IndentationCountsThreeSpacesOrOneTabPerLevel) {
     // 4 and 5 spaces stay level 1; 6 reaches level 2; a TAB is a level;
     // 2 spaces stay level 0.
