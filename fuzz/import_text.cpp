@@ -11,14 +11,20 @@
 
 namespace {
 
+// CR LF, LF and a lone CR each end a line; a blank line between two line ends
+// changes nothing, so every CR and LF can count as one.
 int NonBlankLines(std::string_view text) {
     int lines = 0;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        if (!core::Trim(text.substr(0, end)).empty()) ++lines;
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    bool blank = true;
+    for (const char c : text) {
+        if (c == '\r' || c == '\n') {
+            lines += blank ? 0 : 1;
+            blank = true;
+        } else if (static_cast<unsigned char>(c) > 32) {
+            blank = false;
+        }
     }
-    return lines;
+    return lines + (blank ? 0 : 1);
 }
 
 void CheckImport(std::string_view text) {

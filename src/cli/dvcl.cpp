@@ -34,8 +34,16 @@ core::ClassTree Load(const std::string& fileName) {
     return tree;
 }
 
+// A full disk behind stdout fails like any other write: with the writer's
+// message, and without writing on into the void.
 void WriteOut(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+        throw core::StreamWriteError();
+}
+
+// What stdio still holds is written only now, so its failure shows only here.
+void FlushOut() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw core::StreamWriteError();
 }
 
 int Check(const std::vector<std::string>& args) {
@@ -137,7 +145,10 @@ int Run(std::vector<std::string> args) {
 int main(int argc, char** argv) {
     try {
         const int rc = Run(std::vector<std::string>(argv + 1, argv + argc));
-        if (rc >= 0) return std::fflush(stdout) == 0 ? rc : 1;
+        if (rc >= 0) {
+            FlushOut();
+            return rc;
+        }
         std::fputs(kUsage, stderr);
         return 2;
     } catch (const std::bad_alloc&) {

@@ -45,10 +45,12 @@ ClassTree ImportTreeText(std::string_view text) {
     TreeBuilder builder(tree);
     int rootIndent = -1;
     while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
+        // CR LF, LF and a lone CR (old Mac editors) each end a line.
+        const std::size_t end = text.find_first_of("\r\n");
+        const std::string_view line = text.substr(0, end);
+        std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (next < text.size() && text[end] == '\r' && text[next] == '\n') ++next;
+        text.remove_prefix(next);
         if (Trim(line).empty()) continue;
 
         const TextLine parsed = ParseLine(line);

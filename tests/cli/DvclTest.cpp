@@ -42,9 +42,10 @@ struct Result {
 };
 
 // Output goes to files rather than pipes so a large listing cannot stall the child.
-Result Dvcl(const std::vector<std::string>& args) {
+// `stdoutPath`, when given, takes standard output instead (Result::out stays empty).
+Result Dvcl(const std::vector<std::string>& args, const std::string& stdoutPath = "") {
     TempDir capture;
-    const std::string outPath = capture / "stdout";
+    const std::string outPath = stdoutPath.empty() ? capture / "stdout" : stdoutPath;
     const std::string errPath = capture / "stderr";
 
     std::vector<std::string> argv{DVCL_PATH};
@@ -70,7 +71,7 @@ Result Dvcl(const std::vector<std::string>& args) {
     int status = 0;
     waitpid(pid, &status, 0);
     result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadFile(outPath);
+    if (stdoutPath.empty()) result.out = ReadFile(outPath);
     result.err = ReadFile(errPath);
     return result;
 }
@@ -226,6 +227,30 @@ TEST_F(DvclTest, ExportFailures) {
         EXPECT_EQ(r.err, c.err) << Describe(c.args);
         EXPECT_EQ(r.code, 1) << Describe(c.args);
         EXPECT_FALSE(std::filesystem::exists(dir / "out")) << Describe(c.args);
+    }
+}
+
+// Each command that prints to stdout, with little and with much to print.
+TEST_F(DvclTest, AFullStdoutIsAWriteError) {
+    const std::string small = dir / "small.dvcl";
+    WriteFile(small, TreeFileBytes(Payload({{0, "TObject"}, {1, "TPersistent"}})));
+    // More than stdio buffers, so that show fails while it still has lines to write.
+    std::vector<std::pair<int, std::string>> many;
+    for (int i = 0; i < 5000; ++i) many.emplace_back(i == 0 ? 0 : 1, "T" + std::to_string(i));
+    const std::string big = dir / "big.dvcl";
+    WriteFile(big, TreeFileBytes(Payload(many)));
+    WriteFile(dir / "a.pas", "unit A;\ninterface\ntype TA = class end;\nimplementation\nend.\n");
+
+    const std::vector<std::vector<std::string>> cases = {
+        {"check", small},
+        {"show", small},
+        {"show", big},
+        {"scan", dir / "out.dvcl", dir / "a.pas"},
+    };
+    for (const auto& args : cases) {
+        const Result r = Dvcl(args, "/dev/full");
+        EXPECT_EQ(r.err, "dvcl: Stream write error\n") << Describe(args);
+        EXPECT_EQ(r.code, 1) << Describe(args);
     }
 }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "BranchExport.h"
 #include "TestSupport.h"
+#include "TreeFile.h"
 #include "TreeText.h"
 
 namespace {
@@ -56,6 +59,18 @@ TEST(TreeText, LineEndingsAndBlankLines) {
               "   B\t\n"
               "      C\t\n"
               "D\t\n");
+}
+
+TEST(TreeText, EveryKindOfLineEndEndsALine) {
+    const struct {
+        const char* what;
+        std::string text;
+        const char* outline;
+    } cases[] = {
+        {"CR only", "A\r   B\r      C\rD", "A\t\n   B\t\n      C\t\nD\t\n"},
+        {"all three mixed", "A\r   B\n      C\r\nD\r", "A\t\n   B\t\n      C\t\nD\t\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ImportedOutline(c.text), c.outline) << c.what;
 }
 
 TEST(TreeText, IndentationCountsThreeSpacesOrOneTabPerLevel) {
@@ -155,6 +170,73 @@ TEST(TreeText, LongNamesAreCutTo50BytesAtWholeCharacters) {
         EXPECT_EQ(ImportedOutline("A\n   " + c.name + kSep + "U\n"), "A\t\n   " + c.kept + "\tU\n")
             << c.name;
         EXPECT_EQ(ImportedOutline(c.name + "\n"), c.kept + "\t\n") << c.name;
+    }
+}
+
+// A node of a test tree: its level, class name and unit name.
+struct Rec {
+    int level;
+    std::string name;
+    std::string unit;
+};
+
+core::ClassTree TreeOf(const std::vector<Rec>& records) {
+    core::ClassTree tree;
+    core::TreeBuilder builder(tree);
+    for (const Rec& r : records) builder.Append(core::MakeNodeRecord(r.name, r.unit, r.level));
+    return tree;
+}
+
+// The tree `dvcl import` makes of the form 1 export of the whole (one-rooted) tree.
+core::ClassTree ThroughForm1(const core::ClassTree& tree) {
+    testing_support::TempDir dir;
+    core::NoProgress progress;
+    core::ExportBranch(core::BranchFormat::IndentedText, dir / "form1.txt", *tree.FirstNode(),
+                       progress);
+    return core::ImportTreeText(testing_support::ReadFile(dir / "form1.txt"));
+}
+
+TEST(TreeTextForm1, NamesWithinTheRulesComeBackByteForByte) {
+    const std::string zhong = "\xd6\xd0";
+    std::string longName(48, 'n');
+    longName += zhong;
+    const core::ClassTree tree = TreeOf({
+        {0, "TObject", "System"},
+        {1, "\xb4\xb0\xcc\xe5", "\xb4\xb0\xcc\xe5\xb5\xa5\xd4\xaa"},  // 窗体, 窗体单元
+        {2, "trailing blanks \t ", " unit blanks  "},
+        {3, "inner\tTAB", ""},
+        {4, "", "empty name"},
+        {4, "\x1f\x0b control bytes first", "\x01"},
+        {3, longName, std::string(16, 'u')},
+        {2, "label without colon \xcb\xf9\xd4\xda\xb5\xa5\xd4\xaa\xce\xc4\xbc\xfe", "U"},
+        {2, "form 2 label \xcb\xf9\xd4\xda\xb5\xa5\xd4\xaa\xce\xc4\xbc\xfe:x", "U"},
+        // Only the first separator on a line splits, so a unit name may hold one.
+        {1, "TUnitHoldsTheLabel", "x" + kSep},
+        {1, "lead byte last \xb4", "\xb4"},
+    });
+    core::NoProgress progress;
+    const core::ClassTree back = ThroughForm1(tree);
+    EXPECT_EQ(testing_support::TreeOutline(back), testing_support::TreeOutline(tree));
+    EXPECT_EQ(core::EncodeTreeFile(back, progress), core::EncodeTreeFile(tree, progress));
+}
+
+TEST(TreeTextForm1, WhatDoesNotComeBackAsItWas) {
+    const struct {
+        const char* what;
+        Rec node;  // the third node, after a root "A" and its child "B"
+        std::string outline;
+    } cases[] = {
+        {"one or two leading blanks are dropped", {1, "  X", "U"}, "   X\tU\n"},
+        {"three leading blanks are a level", {1, "   X", "U"}, "      X\tU\n"},
+        {"a leading TAB is a level", {1, "\tX", "U"}, "      X\tU\n"},
+        {"a name of blanks is a level", {1, "   ", "U"}, "      \tU\n"},
+        {"the separator in a name ends it", {1, "X" + kSep + "Y", "U"}, "   X\tY" + kSep + "\n"},
+        {"a line break in a name ends the line", {1, "X\r\nY", "U"}, "   X\t\nY\tU\n"},
+        {"a line break in a unit name ends the line", {1, "X", "U\nV"}, "   X\tU\nV\t\n"},
+    };
+    for (const auto& c : cases) {
+        const core::ClassTree back = ThroughForm1(TreeOf({{0, "A", "U"}, {1, "B", "U"}, c.node}));
+        EXPECT_EQ(testing_support::TreeOutline(back), "A\tU\n   B\tU\n" + c.outline) << c.what;
     }
 }
 
