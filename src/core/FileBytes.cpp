@@ -15,14 +15,18 @@ namespace core {
 namespace fs = std::filesystem;
 
 std::string ReadFileBytes(const std::string& fileName) {
-    const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw CannotOpenFile(fileName);
+    // Only files are read: opening a pipe that nobody writes to waits for ever,
+    // and a device may never end (/dev/zero) or act on being opened. The open
+    // does not wait either, should a pipe take the file's place after the stat.
     struct stat info;
+    if (stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        throw CannotOpenFile(fileName);
+    const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) throw CannotOpenFile(fileName);
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+              fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
     std::string bytes;
-    // Devices hold no file, and some (/dev/zero) never end: only files and pipes are read.
-    bool ok = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode) && !S_ISCHR(info.st_mode) &&
-              !S_ISBLK(info.st_mode);
-    if (ok && S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
+    if (ok) bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[1 << 16];
     while (ok) {
         ssize_t got = read(fd, buffer, sizeof buffer);
@@ -38,6 +42,18 @@ std::string ReadFileBytes(const std::string& fileName) {
     return bytes;
 }
 
+namespace {
+
+// The new file gets the owner and group of the one it replaces where this
+// process may give them (root may; others only a group they belong to).
+void KeepOwner(int fd, const struct stat& old) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+        [[maybe_unused]] const int groupOnly = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
+}
+
+}  // namespace
+
 AtomicFile::AtomicFile(std::string target) : m_name(target), m_target(std::move(target)) {
     // A device or a pipe holds no file to keep, and renaming over it would
     // replace the device node itself: the bytes go straight into it.
@@ -51,10 +67,13 @@ AtomicFile::AtomicFile(std::string target) : m_name(target), m_target(std::move(
         return;
     }
     std::error_code ec;
-    // Through a link, the file it points at is the one to replace.
-    if (fs::is_symlink(m_target, ec)) {
-        fs::path resolved = fs::weakly_canonical(m_target, ec);
-        if (!ec) m_target = resolved.string();
+    // Through a link, the file it points at is the one to replace. A link to
+    // nothing is refused: renaming over it would replace the link itself.
+    struct stat link;
+    if (lstat(m_target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        fs::path resolved = fs::canonical(m_target, ec);
+        if (ec) throw CannotCreateFile(m_name);
+        m_target = resolved.string();
     }
     fs::path path(m_target);
     if (m_target.empty() || !path.has_filename() || fs::is_directory(path, ec))
@@ -75,9 +94,13 @@ AtomicFile::AtomicFile(std::string target) : m_name(target), m_target(std::move(
     }
     if (m_fd < 0) throw CannotCreateFile(m_name);
 
-    // The new file keeps the access rights of the one it replaces.
+    // The new file keeps the owner and access rights of the one it replaces;
+    // the owner first, as changing it clears the set-user-ID bit.
     struct stat old;
-    if (stat(m_target.c_str(), &old) == 0) fchmod(m_fd, old.st_mode & 07777);
+    if (stat(m_target.c_str(), &old) == 0) {
+        KeepOwner(m_fd, old);
+        fchmod(m_fd, old.st_mode & 07777);
+    }
 }
 
 AtomicFile::~AtomicFile() {

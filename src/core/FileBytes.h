@@ -5,14 +5,16 @@
 
 namespace core {
 
-// The whole file; "Cannot open file %s" when it cannot be read or is a
-// folder or a device.
+// The whole file; "Cannot open file %s" when it cannot be read or is not a
+// regular file (a folder, a pipe or a device), without waiting on a pipe.
 std::string ReadFileBytes(const std::string& fileName);
 
 // Writes a file so that a failure never damages the file already there: the
 // bytes go to a temporary file in the target's folder, which replaces the
-// target only once complete. A device or pipe (/dev/null, /dev/stdout) is
-// written in place.
+// target only once complete, with the old file's owner and access rights
+// where the process may set them. A device or pipe (/dev/null, /dev/stdout) is
+// written in place; a symbolic link is written through, and one that points
+// at nothing is refused.
 class AtomicFile {
   public:
     // Fails with "Cannot create file %s" before anything is written.

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,12 +81,28 @@ TEST(FileBytes, UncommittedFileLeavesOldFileAndNoTemporary) {
     EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"tree.dvcl"});
 }
 
-TEST(FileBytes, ReadingMissingPathOrFolderThrows) {
+TEST(FileBytes, ReadingAnythingButAFileThrowsWithoutWaiting) {
     TempDir dir;
-    for (const std::string& name : {dir / "missing", dir.Path().string(), std::string()}) {
+    const std::string lonePipe = dir / "lone-pipe.dvcl";
+    const std::string fedPipe = dir / "fed-pipe.dvcl";
+    ASSERT_EQ(mkfifo(lonePipe.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(fedPipe.c_str(), 0600), 0);
+    // Held open for writing and never closed, so a read would wait for more.
+    const int writer = open(fedPipe.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "bytes", 5), 5);
+    fs::create_symlink("lone-pipe.dvcl", dir / "link-to-pipe.dvcl");
+
+    // A read that waits ends the test here instead of hanging it.
+    alarm(10);
+    for (const std::string& name :
+         {dir / "missing", dir.Path().string(), std::string(), lonePipe, fedPipe,
+          dir / "link-to-pipe.dvcl", std::string("/dev/zero"), std::string("/dev/null")}) {
         SCOPED_TRACE("name \"" + name + "\"");
         EXPECT_EQ(ErrorOf([&] { core::ReadFileBytes(name); }), "Cannot open file " + name);
     }
+    alarm(0);
+    close(writer);
 }
 
 }  // namespace
@@ -105,6 +122,24 @@ TEST(FileBytes, ReadOnlyTargetCannotBeReplaced) {
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadFile(path), "old");
+}
+
+// Root can give the new file any owner; others cannot give a file away.
+TEST(FileBytes, ReplacingKeepsTheOwnerAndGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make a file another user's";
+    TempDir dir;
+    const std::string path = dir / "theirs.dvcl";
+    WriteFile(path, "old");
+    ASSERT_EQ(chown(path.c_str(), 12345, 23456), 0);
+    ASSERT_EQ(chmod(path.c_str(), 02640), 0);
+
+    core::WriteFileBytes(path, "new");
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 12345u);
+    EXPECT_EQ(info.st_gid, 23456u);
+    EXPECT_EQ(info.st_mode & 07777, 02640u);
+    EXPECT_EQ(ReadFile(path), "new");
 }
 
 TEST(FileBytes, WritingThroughALinkReplacesTheFileItPointsAt) {

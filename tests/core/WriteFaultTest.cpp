@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -225,5 +226,47 @@ TEST(WriteFaultTest, DevicesAreWrittenInPlace) {
         struct stat info;
         ASSERT_EQ(0, stat("/dev/null", &info));
         EXPECT_TRUE(S_ISCHR(info.st_mode)) << writer.label;
+    }
+}
+
+// Renaming over a link that points at nothing would replace the link with a
+// file: every writer refuses it and creates nothing, whatever the chain.
+TEST(WriteFaultTest, LinksToNothingAreRefusedAndKept) {
+    const core::ClassTree tree = BuildTree(kOutline);
+    struct Links {
+        const char* label;
+        std::vector<std::pair<std::string, std::string>> links;  // name, what it points at
+    };
+    const Links cases[] = {
+        {"to a missing file", {{"target", "missing.dvcl"}}},
+        {"to a missing folder", {{"target", "gone/t.dvcl"}}},
+        {"through another link", {{"target", "second"}, {"second", "missing.dvcl"}}},
+        {"in a loop", {{"target", "second"}, {"second", "target"}}},
+    };
+    for (const Writer& writer : kWriters) {
+        for (const Links& links : cases) {
+            SCOPED_TRACE(std::string(writer.label) + ", " + links.label);
+            TempDir dir;
+            std::vector<std::string> names;
+            for (const auto& [name, pointsAt] : links.links) {
+                fs::create_symlink(pointsAt, dir / name);
+                names.push_back(name);
+            }
+            std::sort(names.begin(), names.end());
+            const std::string target = dir / "target";
+
+            std::string report;
+            try {
+                report = writer.write(tree, target);
+            } catch (const std::exception& e) {
+                report = e.what();
+            }
+            EXPECT_EQ(writer.message(target, CannotCreate(target)), report);
+            EXPECT_EQ(names, FolderNames(dir.Path()));
+            for (const auto& [name, pointsAt] : links.links) {
+                std::error_code notALink;
+                EXPECT_EQ(pointsAt, fs::read_symlink(dir / name, notALink).string()) << name;
+            }
+        }
     }
 }
