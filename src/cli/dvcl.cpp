@@ -2,6 +2,8 @@
 #include <charconv>
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <new>
 #include <string>
@@ -57,8 +59,17 @@ int Show(const std::vector<std::string>& args) {
     return 0;
 }
 
+// The text to import may come down a pipe (`dvcl import /dev/stdin OUT`):
+// the user named it, and waiting for it is what was asked.
+std::string ReadImportText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    if (!in && !in.eof()) throw core::CannotOpenFile(path);
+    return text;
+}
+
 int Import(const std::vector<std::string>& args, bool utf8) {
-    std::string text = core::ReadFileBytes(args[0]);
+    std::string text = ReadImportText(args[0]);
     if (utf8) {
         // Editors often start UTF-8 files with a byte-order mark; it is no part of a name.
         if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);

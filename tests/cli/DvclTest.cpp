@@ -2,11 +2,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -318,6 +320,19 @@ TEST_F(DvclTest, ImportUtf8DropsAByteOrderMark) {
     const std::string out = dir / "bom.dvcl";
     ASSERT_EQ(Dvcl({"import", "--utf8", text, out}).code, 0);
     EXPECT_EQ(Dvcl({"show", out}).out, "TObject\t\n   TPersistent\t\n");
+}
+
+// Text to import may come down a pipe, as from a program's output.
+TEST_F(DvclTest, ImportReadsTextFromAPipe) {
+    const std::string pipe = dir / "text.pipe";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    std::thread writer([&] { WriteFile(pipe, "A\n   B\n"); });
+    const std::string out = dir / "piped.dvcl";
+    const Result imported = Dvcl({"import", pipe, out});
+    writer.join();
+    EXPECT_EQ(imported.err, "");
+    ASSERT_EQ(imported.code, 0);
+    EXPECT_EQ(Dvcl({"show", out}).out, "A\t\n   B\t\n");
 }
 
 TEST_F(DvclTest, ImportReplacesExistingTreeFile) {
