@@ -1,7 +1,12 @@
 #include "IniFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 
 #include "Cp936.h"
@@ -38,6 +43,30 @@ bool KeyAndValue(std::string_view line, std::string_view& key, std::string_view&
     return !key.empty() && key.front() != ';';
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The whole file, or false when it cannot be read. Only a regular file is
+// read: opening a pipe would wait for a writer, and a device may never end.
+bool ReadRegularFile(const std::string& fileName, std::string& bytes) {
+    const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (ok) bytes.resize(static_cast<std::size_t>(info.st_size));
+    // The size it had when opened: a file growing meanwhile is read up to there.
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        ok = got >= 0;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    close(fd);
+    bytes.resize(ok ? done : 0);
+    return ok;
+}
+
 }  // namespace
 
 bool ParseIniInteger(std::string_view text, std::int32_t& value) {
@@ -72,22 +101,26 @@ bool ParseIniInteger(std::string_view text, std::int32_t& value) {
 
 IniFile::IniFile(std::string fileName) : m_fileName(std::move(fileName)) {
     std::string bytes;
-    try {
-        bytes = ReadFileBytes(m_fileName);
-    } catch (const Error&) {
-        // A missing or unreadable file reads as empty.
-    }
+    // A missing or unreadable file reads as empty.
+    ReadRegularFile(m_fileName, bytes);
     std::size_t start = 0;
+    if (std::string_view(bytes).starts_with(kByteOrderMark)) {
+        m_byteOrderMark = kByteOrderMark;
+        start = kByteOrderMark.size();
+    }
+    // A line ends at LF, CR LF or a lone CR.
     while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
+        std::size_t end = bytes.find_first_of("\r\n", start);
         Line line;
         if (end == std::string::npos) {
             line.Text = bytes.substr(start);
             end = bytes.size();
         } else {
-            const bool crlf = end > start && bytes[end - 1] == '\r';
-            line.Text = bytes.substr(start, end - start - (crlf ? 1 : 0));
-            line.End = crlf ? "\r\n" : "\n";
+            line.Text = bytes.substr(start, end - start);
+            const bool crlf =
+                bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+            line.End = crlf ? "\r\n" : bytes.substr(end, 1);
+            if (crlf) ++end;
             if (m_lineEnd.empty()) m_lineEnd = line.End;
         }
         m_lines.push_back(std::move(line));
@@ -171,7 +204,7 @@ void IniFile::WriteInteger(std::string_view section, std::string_view key, std::
 }
 
 void IniFile::UpdateFile() const {
-    std::string bytes;
+    std::string bytes = m_byteOrderMark;
     for (const Line& line : m_lines) bytes += line.Text + line.End;
     try {
         WriteFileBytes(m_fileName, bytes);

@@ -10,6 +10,7 @@ namespace core {
 // A private-profile (INI) file of "[section]" lines and "key=value" lines.
 // Sections and keys match without regard to case or surrounding blanks;
 // every line this class does not change is written back as it was read.
+// Lines end at LF, CR LF or a lone CR. Only a regular file is read.
 class IniFile {
   public:
     // Reads the file when it exists and can be read; otherwise starts empty.
@@ -37,11 +38,13 @@ class IniFile {
 
     struct Line {
         std::string Text;
-        std::string End;  // "\n", "\r\n", or empty for a last line without one
+        std::string End;  // "\n", "\r\n", "\r", or empty for a last line without one
     };
     void InsertLine(std::size_t at, Line line);
 
     std::string m_fileName;
+    // Skipped for reading and written back: empty, or the UTF-8 byte-order mark.
+    std::string m_byteOrderMark;
     std::vector<Line> m_lines;
     // Line break for new lines: the file's first one.
     std::string m_lineEnd;
