@@ -313,6 +313,38 @@ TEST_F(IniFileTest, WritesReachTheFileExactlyAndReadBack) {
     }
 }
 
+TEST_F(IniFileTest, LargeFileRoundTripsByteForByteAndEditsInPlace) {
+    // About 4 MB in every kind of line break, after a byte-order mark; the
+    // program's section comes last, so each lookup walks the whole file.
+    const char* const breaks[] = {"\n", "\r\n", "\r"};
+    std::string bytes = "\xEF\xBB\xBF; generated\n";
+    for (unsigned section = 0; bytes.size() < (4u << 20); ++section) {
+        const char* lineEnd = breaks[section % 3];
+        bytes += "[s" + std::to_string(section) + "]" + lineEnd;
+        for (unsigned key = 0; key < 6; ++key)
+            bytes += " k" + std::to_string(key) + " = v" + std::to_string(section) + lineEnd;
+        bytes += lineEnd;
+    }
+    const std::string tail = "[lastfile]\r\nLastPathSave=/old\r\n";
+    bytes += tail;
+    WriteFile(Path(), bytes);
+
+    IniFile ini(Path());
+    EXPECT_EQ(ini.ReadString("s1000", "k5", "-"), "v1000");
+    EXPECT_EQ(ini.ReadString("lastfile", "LastPathSave", "-"), "/old");
+    ini.UpdateFile();
+    EXPECT_TRUE(ReadFile(Path()) == bytes) << "the unchanged file is not written back as read";
+
+    ini.WriteString("lastfile", "LastPathSave", "/new/path");
+    ini.WriteString("s1", "added", "x");
+    ini.UpdateFile();
+    std::string expected =
+        bytes.substr(0, bytes.size() - tail.size()) + "[lastfile]\r\nLastPathSave=/new/path\r\n";
+    const std::string s1Last = " k5 = v1\r\n";
+    expected.insert(expected.find(s1Last) + s1Last.size(), "added=x\n");
+    EXPECT_TRUE(ReadFile(Path()) == expected) << "edits changed other lines";
+}
+
 // A pipe would block the open until a writer comes; a device may never end.
 TEST_F(IniFileTest, OnlyARegularFileIsReadAndTheRestReadsAsEmptyAtOnce) {
     const std::string pipe = dir / "pipe.ini";
