@@ -6,10 +6,14 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "BenchTree.h"
 #include "BranchExport.h"
+#include "FileBytes.h"
+#include "IniFile.h"
 #include "Search.h"
+#include "Settings.h"
 
 namespace {
 
@@ -129,6 +133,65 @@ void BM_MemoryPerNode(benchmark::State& state) {
     }
 }
 
+// A settings file of about 100 MB in short lines: many sections of a few
+// keys, the program's two at the very end, so that each lookup walks it all.
+const std::string& LargeSettingsFile() {
+    static const std::string fileName = [] {
+        const std::string name = kOutFolder + "/orvessa-bench-settings.ini";
+        std::string bytes;
+        for (unsigned section = 0; bytes.size() < (100u << 20); ++section) {
+            bytes += "[s" + std::to_string(section) + "]\n";
+            for (char key = 'a'; key < 'i'; ++key) (bytes += key) += "=1\n";
+            bytes += '\n';
+        }
+        bytes += "[lastfile]\nLastPathSave=/home/u/tree.dvcl\n[lastsel]\nselindex=12\n";
+        core::WriteFileBytes(name, bytes);
+        return name;
+    }();
+    return fileName;
+}
+
+double FileBytes(const std::string& fileName) {
+    return static_cast<double>(core::ReadFileBytes(fileName).size());
+}
+
+// What the program does at start: read the settings file and its two values;
+// the memory the open settings file holds, per byte of the file.
+void BM_SettingsStart(benchmark::State& state) {
+    const std::string& file = LargeSettingsFile();
+    const double fileBytes = FileBytes(file);
+    for (auto _ : state) {
+        const std::size_t before = HeapBytesInUse();
+        core::IniFile ini(file);
+        core::FileState fileState;
+        core::ReadSettings(ini, fileState);
+        state.counters["bytes_per_file_byte"] =
+            static_cast<double>(HeapBytesInUse() - before) / fileBytes;
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fileBytes));
+}
+
+// What it does at exit: the two values written and the whole file saved.
+void BM_SettingsExit(benchmark::State& state) {
+    const std::string& file = LargeSettingsFile();
+    const double fileBytes = FileBytes(file);
+    const std::string copy = kOutFolder + "/orvessa-bench-settings-saved.ini";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+        const std::size_t before = HeapBytesInUse();
+        core::IniFile ini(copy);
+        state.ResumeTiming();
+        ini.WriteString("lastfile", "LastPathSave", "/home/u/other tree.dvcl");
+        ini.WriteInteger("lastsel", "selindex", 1234);
+        ini.WriteString("added", "key", "value");
+        ini.UpdateFile();
+        state.counters["bytes_per_file_byte"] =
+            static_cast<double>(HeapBytesInUse() - before) / fileBytes;
+    }
+    unlink(copy.c_str());
+}
+
 // One editing command in the middle of the tree, then the next position lookups
 // the window makes (the selection's position, a node by position).
 template <typename Edit>
@@ -193,6 +256,8 @@ BENCHMARK(BM_EditRename)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditUnitName)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditMove)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditDeleteLeaf)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettingsStart)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettingsExit)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryPerNode)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -22,7 +22,8 @@ for name, b in rows.items():
     mbs = f"{b['bytes_per_second'] / 1e6:.0f}" if b.get("bytes_per_second") else ""
     skip = {"items_per_second", "bytes_per_second"}
     other = " ".join(f"{k}={b[k]:.1f}" for k in ("bytes_per_node", "core_bytes_per_node",
-                                                "view_bytes_per_node", "hits", "longest_pause_ms")
+                                                "view_bytes_per_node", "hits", "longest_pause_ms",
+                                                "bytes_per_file_byte")
                      if k in b)
     print(f"{name:40} {ms(b):10.2f} {rate:>12} {mbs:>8}  {other}")
 

@@ -90,6 +90,7 @@ def settings_file_seeds():
         "other-sections.ini": b"; comment\n[Window]\nLeft=10\n\n[lastsel]\nselindex=0\n\n[Recent]\nFile1=/a\n",
         "odd-lines.ini": b"[lastfile\nkey without equals\n=value without key\n;x=comment\n[]\n[lastfile]]\nLastPathSave=\r\r\n\rlone\rcr\n",
         "no-final-newline.ini": b"[lastsel]\nselindex=3",
+        "bom-and-cr-only.ini": b"\xef\xbb\xbf[lastfile]\rLastPathSave=/home/u/tree.dvcl\r\r[lastsel]\r\nselindex=3\n",
         "duplicates.ini": b"[lastfile]\nLastPathSave=/one\nLastPathSave=/two\n[LASTFILE]\nLastPathSave=/three\n",
         "nul-and-high-bytes.ini": b"[last\x00file]\nLast\xffPathSave=\xd6\xd0\xce\xc4\n[lastsel]\nselindex=\x001\n",
         "long-path.ini": b"[lastfile]\nLastPathSave=/" + b"p" * 3000 + b"\n",

@@ -1,7 +1,12 @@
 #include "IniFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 
 #include "Cp936.h"
@@ -38,6 +43,35 @@ bool KeyAndValue(std::string_view line, std::string_view& key, std::string_view&
     return !key.empty() && key.front() != ';';
 }
 
+constexpr std::size_t kEditRoom = 1 << 16;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The whole file, or false when it cannot be read. Only a regular file is
+// read: opening a pipe would wait for a writer, and a device may never end.
+bool ReadRegularFile(const std::string& fileName, std::string& bytes) {
+    const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (ok) {
+        // Room for the values written at exit, so that a huge file is not copied for them.
+        bytes.reserve(static_cast<std::size_t>(info.st_size) + kEditRoom);
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+    }
+    // The size it had when opened: a file growing meanwhile is read up to there.
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        ok = got >= 0;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    close(fd);
+    bytes.resize(ok ? done : 0);
+    return ok;
+}
+
 }  // namespace
 
 bool ParseIniInteger(std::string_view text, std::int32_t& value) {
@@ -71,61 +105,55 @@ bool ParseIniInteger(std::string_view text, std::int32_t& value) {
 }
 
 IniFile::IniFile(std::string fileName) : m_fileName(std::move(fileName)) {
-    std::string bytes;
-    try {
-        bytes = ReadFileBytes(m_fileName);
-    } catch (const Error&) {
-        // A missing or unreadable file reads as empty.
-    }
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        Line line;
-        if (end == std::string::npos) {
-            line.Text = bytes.substr(start);
-            end = bytes.size();
-        } else {
-            const bool crlf = end > start && bytes[end - 1] == '\r';
-            line.Text = bytes.substr(start, end - start - (crlf ? 1 : 0));
-            line.End = crlf ? "\r\n" : "\n";
-            if (m_lineEnd.empty()) m_lineEnd = line.End;
-        }
-        m_lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    if (m_lineEnd.empty()) m_lineEnd = "\n";
+    // A missing or unreadable file reads as empty.
+    ReadRegularFile(m_fileName, m_bytes);
+    if (std::string_view(m_bytes).starts_with(kByteOrderMark)) m_linesStart = kByteOrderMark.size();
+    const Line first = LineAt(m_linesStart);
+    m_lineEnd = first.TextEnd < first.Next
+                    ? m_bytes.substr(first.TextEnd, first.Next - first.TextEnd)
+                    : std::string("\n");
 }
 
-std::size_t IniFile::FindSection(std::string_view section) const {
+IniFile::Line IniFile::LineAt(std::size_t begin) const {
+    // A line ends at LF, CR LF or a lone CR.
+    const char* const data = m_bytes.data();
+    const std::size_t size = m_bytes.size();
+    std::size_t end = begin;
+    while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
+    std::size_t next = end;
+    if (next < size && data[next++] == '\r' && next < size && data[next] == '\n') ++next;
+    return {begin, end, next};
+}
+
+std::string_view IniFile::Text(const Line& line) const {
+    return std::string_view(m_bytes).substr(line.Begin, line.TextEnd - line.Begin);
+}
+
+bool IniFile::FindSection(std::string_view section, Line& header) const {
     std::string_view name;
-    for (std::size_t i = 0; i < m_lines.size(); ++i)
-        if (SectionName(m_lines[i].Text, name) && SameName(name, Trim(section))) return i;
-    return npos;
+    for (std::size_t at = m_linesStart; at < m_bytes.size(); at = header.Next) {
+        header = LineAt(at);
+        if (SectionName(Text(header), name) && SameName(name, Trim(section))) return true;
+    }
+    return false;
 }
 
-std::size_t IniFile::SectionEnd(std::size_t sectionLine) const {
-    std::string_view name;
-    std::size_t end = sectionLine + 1;
-    while (end < m_lines.size() && !SectionName(m_lines[end].Text, name)) ++end;
-    return end;
-}
-
-std::size_t IniFile::FindKey(std::size_t sectionLine, std::string_view key) const {
-    std::string_view lineKey, value;
-    const std::size_t end = SectionEnd(sectionLine);
-    for (std::size_t i = sectionLine + 1; i < end; ++i)
-        if (KeyAndValue(m_lines[i].Text, lineKey, value) && SameName(lineKey, Trim(key))) return i;
-    return npos;
+bool IniFile::FindKey(const Line& header, std::string_view key, Line& keyLine) const {
+    std::string_view name, lineKey, value;
+    for (std::size_t at = header.Next; at < m_bytes.size(); at = keyLine.Next) {
+        keyLine = LineAt(at);
+        if (SectionName(Text(keyLine), name)) break;
+        if (KeyAndValue(Text(keyLine), lineKey, value) && SameName(lineKey, Trim(key))) return true;
+    }
+    return false;
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view def) const {
-    const std::size_t sectionLine = FindSection(section);
-    if (sectionLine == npos) return std::string(def);
-    const std::size_t keyLine = FindKey(sectionLine, key);
-    if (keyLine == npos) return std::string(def);
+    Line header, keyLine;
+    if (!FindSection(section, header) || !FindKey(header, key, keyLine)) return std::string(def);
     std::string_view lineKey, value;
-    KeyAndValue(m_lines[keyLine].Text, lineKey, value);
+    KeyAndValue(Text(keyLine), lineKey, value);
     return std::string(value);
 }
 
@@ -139,31 +167,46 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     // A line break inside the value would turn the rest of it into lines of their own.
     if (value.find_first_of("\r\n") != std::string_view::npos)
         throw Error("Unable to write to " + m_fileName);
-    Line line{std::string(key) + "=" + std::string(value), m_lineEnd};
-    const std::size_t sectionLine = FindSection(section);
-    if (sectionLine == npos) {
-        if (!m_lines.empty() && !Trim(m_lines.back().Text).empty())
-            InsertLine(m_lines.size(), Line{"", m_lineEnd});
-        InsertLine(m_lines.size(), Line{"[" + std::string(section) + "]", m_lineEnd});
-        InsertLine(m_lines.size(), std::move(line));
+    std::string text(key);
+    (text += '=') += value;
+    Line header, keyLine;
+    if (!FindSection(section, header)) {
+        // The last line's text: all after the last break before the file's final one.
+        std::size_t end = m_bytes.size();
+        if (end > m_linesStart && m_bytes[end - 1] == '\n') --end;
+        if (end > m_linesStart && m_bytes[end - 1] == '\r') --end;
+        std::size_t begin = end;
+        while (begin > m_linesStart && m_bytes[begin - 1] != '\n' && m_bytes[begin - 1] != '\r')
+            --begin;
+        if (!Trim(std::string_view(m_bytes).substr(begin, end - begin)).empty()) AppendLine("");
+        AppendLine("[" + std::string(section) + "]");
+        AppendLine(text);
         return;
     }
-    const std::size_t keyLine = FindKey(sectionLine, key);
-    if (keyLine != npos) {
-        m_lines[keyLine].Text = std::move(line.Text);
+    if (FindKey(header, key, keyLine)) {
+        m_bytes.replace(keyLine.Begin, keyLine.TextEnd - keyLine.Begin, text);
         return;
     }
     // After the section's last non-blank line, so a blank line before the
     // next section stays where it was.
-    std::size_t insertAt = SectionEnd(sectionLine);
-    while (insertAt > sectionLine + 1 && Trim(m_lines[insertAt - 1].Text).empty()) --insertAt;
-    InsertLine(insertAt, std::move(line));
+    std::size_t insertAt = header.Next;
+    std::string_view name;
+    for (std::size_t at = header.Next; at < m_bytes.size(); at = keyLine.Next) {
+        keyLine = LineAt(at);
+        if (SectionName(Text(keyLine), name)) break;
+        if (!Trim(Text(keyLine)).empty()) insertAt = keyLine.Next;
+    }
+    if (insertAt == m_bytes.size())
+        AppendLine(text);
+    else
+        m_bytes.insert(insertAt, text + m_lineEnd);
 }
 
-void IniFile::InsertLine(std::size_t at, Line line) {
+void IniFile::AppendLine(std::string_view text) {
     // The line before it needs a line break of its own, even where the file had none.
-    if (at > 0 && m_lines[at - 1].End.empty()) m_lines[at - 1].End = m_lineEnd;
-    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    if (m_bytes.size() > m_linesStart && m_bytes.back() != '\n' && m_bytes.back() != '\r')
+        m_bytes += m_lineEnd;
+    (m_bytes += text) += m_lineEnd;
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
@@ -171,10 +214,8 @@ void IniFile::WriteInteger(std::string_view section, std::string_view key, std::
 }
 
 void IniFile::UpdateFile() const {
-    std::string bytes;
-    for (const Line& line : m_lines) bytes += line.Text + line.End;
     try {
-        WriteFileBytes(m_fileName, bytes);
+        WriteFileBytes(m_fileName, m_bytes);
     } catch (const Error&) {
         throw Error("Unable to write to " + m_fileName);
     }

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace core {
 
 // A private-profile (INI) file of "[section]" lines and "key=value" lines.
 // Sections and keys match without regard to case or surrounding blanks;
 // every line this class does not change is written back as it was read.
+// Lines end at LF, CR LF or a lone CR. Only a regular file is read.
 class IniFile {
   public:
     // Reads the file when it exists and can be read; otherwise starts empty.
@@ -30,19 +30,26 @@ class IniFile {
 
   private:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
-    std::size_t FindSection(std::string_view section) const;
-    // Line of the key inside the section that starts at line `sectionLine`.
-    std::size_t FindKey(std::size_t sectionLine, std::string_view key) const;
-    std::size_t SectionEnd(std::size_t sectionLine) const;
-
+    // Where a line lies in m_bytes: its text, then its line break up to Next,
+    // where the following line starts.
     struct Line {
-        std::string Text;
-        std::string End;  // "\n", "\r\n", or empty for a last line without one
+        std::size_t Begin = npos;
+        std::size_t TextEnd = npos;
+        std::size_t Next = npos;
     };
-    void InsertLine(std::size_t at, Line line);
+    Line LineAt(std::size_t begin) const;
+    std::string_view Text(const Line& line) const;
+    bool FindSection(std::string_view section, Line& header) const;
+    bool FindKey(const Line& header, std::string_view key, Line& keyLine) const;
+    // Adds a line at the end, first ending the last line where it has no break.
+    void AppendLine(std::string_view text);
 
     std::string m_fileName;
-    std::vector<Line> m_lines;
+    // The file as read, edited in place: a huge file costs about its own size,
+    // not a string per line.
+    std::string m_bytes;
+    // Where the lines start: past a UTF-8 byte-order mark, which is kept for writing.
+    std::size_t m_linesStart = 0;
     // Line break for new lines: the file's first one.
     std::string m_lineEnd;
 };

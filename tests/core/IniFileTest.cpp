@@ -1,7 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 #include <variant>
@@ -256,6 +261,38 @@ TEST_F(IniFileTest, WritesReachTheFileExactlyAndReadBack) {
                       {{{"new", "k", "v"}}, "[a]\nx=1\r\n[lastsel]\nselindex=5\n\n[new]\nk=v\n"}},
             .readBack = {{"a", "x", 1}, {"lastsel", "selindex", 5}, {"new", "k", "v"}},
         },
+        {
+            .name = "byte-order mark is skipped for reading and written back",
+            .fileBefore = "\xEF\xBB\xBF[lastfile]\nLastPathSave=/old\n",
+            .readFirst = {{"lastfile", "LastPathSave", "/old"}},
+            .steps = {{{{"lastfile", "LastPathSave", "/new"}},
+                       "\xEF\xBB\xBF[lastfile]\nLastPathSave=/new\n"}},
+            .readBack = {{"lastfile", "LastPathSave", "/new"}},
+        },
+        {
+            .name = "byte-order mark alone",
+            .fileBefore = "\xEF\xBB\xBF",
+            .readFirst = {},
+            .steps = {{{{"s", "k", "v"}}, "\xEF\xBB\xBF[s]\nk=v\n"}},
+            .readBack = {{"s", "k", "v"}},
+        },
+        {
+            .name = "CR-only file stays CR-only",
+            .fileBefore = "[a]\rx=1\r\r[lastfile]\rLastPathSave=/old\r",
+            .readFirst = {{"a", "x", 1}, {"lastfile", "LastPathSave", "/old"}},
+            .steps = {{{{"lastfile", "LastPathSave", "/new"}, {"a", "y", 2}, {"c", "w", 4}},
+                       "[a]\rx=1\ry=2\r\r[lastfile]\rLastPathSave=/new\r\r[c]\rw=4\r"}},
+            .readBack = {{"a", "x", 1}, {"a", "y", 2}, {"lastfile", "LastPathSave", "/new"}},
+        },
+        {
+            // A lone CR before LF, or CR CR LF, are each two line breaks.
+            .name = "mixed line breaks after a byte-order mark",
+            .fileBefore = "\xEF\xBB\xBF[a]\r\nx=1\r[b]\ny=2\n\rz=3\r\r\nlast=1",
+            .readFirst = {{"a", "x", 1}, {"b", "y", 2}, {"b", "z", 3}},
+            .steps = {{{{"b", "last", 5}, {"b", "new", 6}},
+                       "\xEF\xBB\xBF[a]\r\nx=1\r[b]\ny=2\n\rz=3\r\r\nlast=5\r\nnew=6\r\n"}},
+            .readBack = {{"a", "x", 1}, {"b", "z", 3}, {"b", "last", 5}, {"b", "new", 6}},
+        },
     };
     for (const RoundTripCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,6 +310,57 @@ TEST_F(IniFileTest, WritesReachTheFileExactlyAndReadBack) {
             ExpectRead(ini, lookup);
             ExpectRead(reopened, lookup);
         }
+    }
+}
+
+TEST_F(IniFileTest, LargeFileRoundTripsByteForByteAndEditsInPlace) {
+    // About 4 MB in every kind of line break, after a byte-order mark; the
+    // program's section comes last, so each lookup walks the whole file.
+    const char* const breaks[] = {"\n", "\r\n", "\r"};
+    std::string bytes = "\xEF\xBB\xBF; generated\n";
+    for (unsigned section = 0; bytes.size() < (4u << 20); ++section) {
+        const char* lineEnd = breaks[section % 3];
+        bytes += "[s" + std::to_string(section) + "]" + lineEnd;
+        for (unsigned key = 0; key < 6; ++key)
+            bytes += " k" + std::to_string(key) + " = v" + std::to_string(section) + lineEnd;
+        bytes += lineEnd;
+    }
+    const std::string tail = "[lastfile]\r\nLastPathSave=/old\r\n";
+    bytes += tail;
+    WriteFile(Path(), bytes);
+
+    IniFile ini(Path());
+    EXPECT_EQ(ini.ReadString("s1000", "k5", "-"), "v1000");
+    EXPECT_EQ(ini.ReadString("lastfile", "LastPathSave", "-"), "/old");
+    ini.UpdateFile();
+    EXPECT_TRUE(ReadFile(Path()) == bytes) << "the unchanged file is not written back as read";
+
+    ini.WriteString("lastfile", "LastPathSave", "/new/path");
+    ini.WriteString("s1", "added", "x");
+    ini.UpdateFile();
+    std::string expected =
+        bytes.substr(0, bytes.size() - tail.size()) + "[lastfile]\r\nLastPathSave=/new/path\r\n";
+    const std::string s1Last = " k5 = v1\r\n";
+    expected.insert(expected.find(s1Last) + s1Last.size(), "added=x\n");
+    EXPECT_TRUE(ReadFile(Path()) == expected) << "edits changed other lines";
+}
+
+// A pipe would block the open until a writer comes; a device may never end.
+TEST_F(IniFileTest, OnlyARegularFileIsReadAndTheRestReadsAsEmptyAtOnce) {
+    const std::string pipe = dir / "pipe.ini";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    const std::string folder = dir / "folder.ini";
+    std::filesystem::create_directory(folder);
+    for (const std::string& path : {pipe, folder, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        auto reading = std::async(
+            std::launch::async, [&path] { return IniFile(path).ReadString("s", "k", "<absent>"); });
+        if (reading.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+            // Unblocks a reader stuck in open() so that the test can end.
+            close(open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+            ADD_FAILURE() << "reading blocked";
+        }
+        EXPECT_EQ(reading.get(), "<absent>");
     }
 }
 

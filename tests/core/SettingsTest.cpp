@@ -145,6 +145,15 @@ TEST_F(SettingsTest, WrittenFileIsExactAndReadsBack) {
                          "LastPathSave=/t.dvcl\n",
             .readBack = {"/t.dvcl", 15},
         },
+        {
+            .name = "a byte-order mark and CR-only line ends are kept, each key written once",
+            .fileBefore = "\xEF\xBB\xBF[lastfile]\rLastPathSave=/old.dvcl\r[lastsel]\rselindex=2\r",
+            .outline = kOutline,
+            .selected = "TComponent",
+            .state = {"/new.dvcl", 0},
+            .fileAfter = "\xEF\xBB\xBF[lastfile]\rLastPathSave=/new.dvcl\r[lastsel]\rselindex=8\r",
+            .readBack = {"/new.dvcl", 8},
+        },
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);
