@@ -336,7 +336,8 @@ TEST_F(MainWindowTest, StartUp) {
 }
 
 TEST_F(MainWindowTest, StartUpReadsALastFileWhoseNameIsNotUtf8) {
-    const std::string treePath = WriteTree("\xb0\xa1\xff.dvcl");  // bytes of code page 936 and worse
+    const std::string treePath =
+        WriteTree("\xb0\xa1\xff.dvcl");  // bytes of code page 936 and worse
     WriteSettings(treePath, 0);
     MainWindow& window = Start();
     EXPECT_EQ(kRecordsOutline, TreeOutline(window.tree())) << Shown();
