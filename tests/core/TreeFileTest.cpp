@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <functional>
@@ -214,6 +217,72 @@ TEST(TreeFileDecodeTest, HugeClaimedSizeFailsWithoutReservingIt) {
     const std::string bytes = Int32Bytes(claimed) + Compress(Payload(kWorkedExample));
     EXPECT_EXIT(DecodeInSmallAddressSpace(bytes, "Stream read error"), ::testing::ExitedWithCode(0),
                 "");
+}
+
+// A tree file of `records` empty records, compressed as it is written: a
+// few megabytes that claim hundreds.
+std::string ZeroRecordsFile(std::int32_t records) {
+    const std::int32_t size = records * static_cast<std::int32_t>(core::kNodeRecordSize);
+    std::string file = Int32Bytes(size);
+    z_stream zs{};
+    deflateInit(&zs, 1);
+    const std::string zeros(1 << 20, '\0');
+    std::string out(1 << 20, '\0');
+    for (std::int64_t left = size; left >= 0; left -= static_cast<std::int64_t>(zeros.size())) {
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        zs.avail_in = static_cast<uInt>(std::min<std::int64_t>(left, zeros.size()));
+        const int flush = left <= static_cast<std::int64_t>(zeros.size()) ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(out.data());
+            zs.avail_out = static_cast<uInt>(out.size());
+            deflate(&zs, flush);
+            file.append(out.data(), out.size() - zs.avail_out);
+        } while (zs.avail_out == 0);
+    }
+    deflateEnd(&zs);
+    return file;
+}
+
+// Loads the file over an open tree with far less address space than its
+// claim; exits 0 when the load fails with "Out of memory" and leaves the tree
+// and the current file as they were.
+[[noreturn]] void LoadInSmallAddressSpace(const std::string& name) {
+    const rlimit limit{256u << 20, 256u << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    ClassTree tree = BuildTree("TObject\tSystem\n   TPersistent\tClasses\n");
+    const std::string before = TreeOutline(tree);
+    core::FileState state{"/old/current.dvcl", 0};
+    core::NoProgress progress;
+    std::string message = "loaded";
+    try {
+        core::LoadTreeFile(tree, state, name, progress);
+    } catch (const core::Error& e) {
+        message = e.what();
+    }
+    const bool unchanged = TreeOutline(tree) == before && state.CurrentFile == "/old/current.dvcl";
+    _exit(message == "Out of memory" && unchanged ? 0 : 1);
+}
+
+// Running out of memory while loading is a failed load like any other: the
+// open tree and the current file stay. Run in a child under a small
+// address-space limit, so that the failure comes for certain and soon.
+TEST_F(TreeFileTest, RunningOutOfMemoryLeavesTheOpenTreeAndCurrentFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit the address-space limit";
+#endif
+    const struct {
+        const char* label;
+        std::int32_t records;
+    } cases[] = {
+        {"the payload alone is more than the address space", 3600000},
+        {"the payload fits, the nodes built from it do not", 1500000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = dir / "bomb.dvcl";
+        WriteFile(name, ZeroRecordsFile(c.records));
+        EXPECT_EXIT(LoadInSmallAddressSpace(name), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST(TreeFileEncodeTest, WritesFreshRecordsOfCaptionsAndDepthsAsOneZlibStream) {
