@@ -13,11 +13,8 @@ std::string toCp936(const QString& text) {
 }
 
 QString trimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32) ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32) --end;
-    return text.mid(begin, end - begin);
+    // Blanks and control characters are single bytes in UTF-8 too.
+    return QString::fromStdString(std::string(core::Trim(text.toStdString())));
 }
 
 QString firstLine(const QString& text) {

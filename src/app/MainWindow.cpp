@@ -402,8 +402,12 @@ bool MainWindow::saveBeforeLeaving() {
     }
 }
 
+QFileInfo MainWindow::currentFileInfo() const {
+    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(m_fileState.CurrentFile)));
+}
+
 QString MainWindow::fileDialogFolder() const {
-    const QFileInfo current(QFile::decodeName(QByteArray::fromStdString(m_fileState.CurrentFile)));
+    const QFileInfo current = currentFileInfo();
     // The last file named in the settings may be in a folder that is gone.
     if (m_fileState.CurrentFile.empty() || !current.absoluteDir().exists()) return m_lastFileFolder;
     return current.absolutePath();
@@ -430,14 +434,12 @@ std::optional<QString> MainWindow::askOpenFileName(const QString& filter) {
 }
 
 void MainWindow::refreshWindowTitle() {
-    const std::string& file = m_fileState.CurrentFile;
-    if (file.empty()) {
+    if (m_fileState.CurrentFile.empty()) {
         setWindowTitle("Orvessa");
         return;
     }
     // Qt shows "*" in place of "[*]" while the window is modified.
-    const QString name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(file))).fileName();
-    setWindowTitle(name + "[*] - Orvessa");
+    setWindowTitle(currentFileInfo().fileName() + "[*] - Orvessa");
     setWindowModified(m_history.Modified());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QString>
 #include <exception>
@@ -107,6 +108,7 @@ class MainWindow : public QMainWindow {
     // "vcl.dvcl[*] - Orvessa" with the modified marker, or the program's name
     // alone while no file is current.
     void refreshWindowTitle();
+    QFileInfo currentFileInfo() const;
     // File dialogs open in the current file's folder, else the last one used.
     QString fileDialogFolder() const;
     std::optional<QString> rememberFolder(std::optional<QString> name);

@@ -14,7 +14,7 @@ namespace core {
 
 namespace fs = std::filesystem;
 
-std::string ReadFileBytes(const std::string& fileName) {
+std::string ReadFileBytes(const std::string& fileName, std::size_t spareBytes) {
     // Only files are read: opening a pipe that nobody writes to waits for ever,
     // and a device may never end (/dev/zero) or act on being opened. The open
     // does not wait either, should a pipe take the file's place after the stat.
@@ -26,7 +26,7 @@ std::string ReadFileBytes(const std::string& fileName) {
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
               fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
     std::string bytes;
-    if (ok) bytes.reserve(static_cast<std::size_t>(info.st_size));
+    if (ok) bytes.reserve(static_cast<std::size_t>(info.st_size) + spareBytes);
     char buffer[1 << 16];
     while (ok) {
         ssize_t got = read(fd, buffer, sizeof buffer);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -7,7 +8,9 @@ namespace core {
 
 // The whole file; "Cannot open file %s" when it cannot be read or is not a
 // regular file (a folder, a pipe or a device), without waiting on a pipe.
-std::string ReadFileBytes(const std::string& fileName);
+// `spareBytes` of room are reserved after the bytes, for a caller that will
+// add to them without copying a big file again.
+std::string ReadFileBytes(const std::string& fileName, std::size_t spareBytes = 0);
 
 // Writes a file so that a failure never damages the file already there: the
 // bytes go to a temporary file in the target's folder, which replaces the

@@ -1,12 +1,7 @@
 #include "IniFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 
 #include "Cp936.h"
@@ -46,32 +41,6 @@ bool KeyAndValue(std::string_view line, std::string_view& key, std::string_view&
 constexpr std::size_t kEditRoom = 1 << 16;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// The whole file, or false when it cannot be read. Only a regular file is
-// read: opening a pipe would wait for a writer, and a device may never end.
-bool ReadRegularFile(const std::string& fileName, std::string& bytes) {
-    const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info;
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (ok) {
-        // Room for the values written at exit, so that a huge file is not copied for them.
-        bytes.reserve(static_cast<std::size_t>(info.st_size) + kEditRoom);
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-    }
-    // The size it had when opened: a file growing meanwhile is read up to there.
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        ok = got >= 0;
-        if (got <= 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    close(fd);
-    bytes.resize(ok ? done : 0);
-    return ok;
-}
-
 }  // namespace
 
 bool ParseIniInteger(std::string_view text, std::int32_t& value) {
@@ -105,8 +74,12 @@ bool ParseIniInteger(std::string_view text, std::int32_t& value) {
 }
 
 IniFile::IniFile(std::string fileName) : m_fileName(std::move(fileName)) {
-    // A missing or unreadable file reads as empty.
-    ReadRegularFile(m_fileName, m_bytes);
+    try {
+        // Room for the values written at exit, so that a huge file is not copied for them.
+        m_bytes = ReadFileBytes(m_fileName, kEditRoom);
+    } catch (const Error&) {
+        // A missing or unreadable file, or one that is no regular file, reads as empty.
+    }
     if (std::string_view(m_bytes).starts_with(kByteOrderMark)) m_linesStart = kByteOrderMark.size();
     const Line first = LineAt(m_linesStart);
     m_lineEnd = first.TextEnd < first.Next
