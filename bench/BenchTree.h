@@ -57,4 +57,14 @@ inline const std::string& TreeFileOf(int nodes) {
     return it->second;
 }
 
+// A chain: every node the only child of the one above.
+inline std::string ChainFileOf(int depth) {
+    core::ClassTree tree;
+    core::TreeBuilder builder(tree);
+    for (int level = 0; level < depth; ++level)
+        builder.Append(core::MakeNodeRecord("T" + std::to_string(level), "Unit", level));
+    core::NoProgress progress;
+    return core::EncodeTreeFile(tree, progress);
+}
+
 }  // namespace bench

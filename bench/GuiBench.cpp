@@ -1,6 +1,7 @@
 // The window's side at 1,000 to 1,000,000 nodes, offscreen: opening a file
 // until the tree is shown (beside the core load alone), expanding everything
 // (all at once, and as the root's whole branch), scrolling to the last node,
+// opening a chain at its bottom,
 // saving through the menu with the longest stretch the window stops
 // answering, and the memory the view adds.
 #include <benchmark/benchmark.h>
@@ -114,6 +115,21 @@ void BM_ScrollToLastNode(benchmark::State& state) {
     }
 }
 
+// Opening a chain with its bottom node remembered, as at start-up: the view
+// reveals the node's path as deep as it shows.
+void BM_OpenChainAtItsBottom(benchmark::State& state) {
+    const int depth = static_cast<int>(state.range(0));
+    const std::string name = "/tmp/orvessa-bench-chain-" + std::to_string(depth) + ".dvcl";
+    core::WriteFileBytes(name, bench::ChainFileOf(depth));
+    auto window = ShownWindow();
+    for (auto _ : state) {
+        window->fileState().SelectedPosition = depth - 1;
+        window->loadTreeFile(name);
+        ShowNow(*window);
+    }
+    state.SetItemsProcessed(state.iterations() * depth);
+}
+
 // Save from the menu, as the user does: the whole save, and the longest gap
 // between two runs of a 5 ms timer on the window's thread, the time the
 // window could neither paint nor answer.
@@ -176,6 +192,11 @@ BENCHMARK(BM_WindowOpenUntilShown)->SIZES;
 BENCHMARK(BM_FullExpand)->SIZES;
 BENCHMARK(BM_ExpandCurrentBranch)->SIZES->Arg(300000);
 BENCHMARK(BM_ScrollToLastNode)->SIZES;
+BENCHMARK(BM_OpenChainAtItsBottom)
+    ->Arg(10000)
+    ->Arg(200000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowSave)->SIZES;
 BENCHMARK(BM_ViewMemoryPerNode)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

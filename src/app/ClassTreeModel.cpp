@@ -59,8 +59,10 @@ QVariant ClassTreeModel::data(const QModelIndex& index, int role) const {
 
 Qt::ItemFlags ClassTreeModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::ItemIsDropEnabled;  // empty space takes a new root
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
-           Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable |
+                          Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    if (nodeFromIndex(index)->Level() >= kLevelsShown - 1) flags |= Qt::ItemNeverHasChildren;
+    return flags;
 }
 
 bool ClassTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {

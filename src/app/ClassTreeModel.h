@@ -14,6 +14,13 @@ class ClassTreeModel : public QAbstractItemModel, private core::TreeObserver {
     Q_OBJECT
 
   public:
+    // Qt's view lays out an expanded path by recursion, a stack frame per
+    // level, walks up to the top for every row it lays out and draws each
+    // row's branch lines level by level: a path tens of thousands of levels
+    // deep exhausts the stack and takes minutes. Nodes this deep show no
+    // children in a view; the tree keeps them and their expanded states.
+    static constexpr int kLevelsShown = 4096;
+
     ClassTreeModel(core::UndoHistory& history, QList<QIcon> images, QObject* parent = nullptr);
     ~ClassTreeModel() override;
 

@@ -20,7 +20,6 @@
 #include <QSplitter>
 #include <QStringList>
 #include <QToolButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 #include <array>
 #include <filesystem>
@@ -192,7 +191,7 @@ void MainWindow::createWidgets() {
     treePanel->setObjectName("Panel1");
     auto* treeLayout = new QVBoxLayout(treePanel);
     treeLayout->setContentsMargins(0, 0, 0, 0);
-    m_treeView = new QTreeView(treePanel);
+    m_treeView = new ClassTreeView(treePanel);
     m_treeView->setObjectName("tv1");
     m_treeView->setHeaderHidden(true);
     // A long caption shows whole, the view scrolling sideways, rather than cut short by "…".
@@ -294,12 +293,6 @@ void MainWindow::connectTreeView() {
     });
     connect(m_treeView, &QTreeView::collapsed, this,
             [this](const QModelIndex& index) { m_tree.Collapse(m_model->nodeFromIndex(index)); });
-    // expandAll marks leaves expanded too; a node that gains a child shows the
-    // tree's state, not that stale mark.
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
-        if (parent.isValid())
-            m_treeView->setExpanded(parent, m_model->nodeFromIndex(parent)->Expanded());
-    });
     connect(m_treeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { m_tree.Select(m_model->nodeFromIndex(current)); });
 }
@@ -314,7 +307,7 @@ void MainWindow::followExpansion(core::TreeNode* node, bool wholeBranch) {
         core::TreeNode* parent = m_tree.FirstNode();
         while (parent && !parent->HasChildren()) parent = parent->Next();
         if (parent && parent->Expanded())
-            m_treeView->expandAll();
+            m_treeView->expandBranch(QModelIndex());
         else
             m_treeView->collapseAll();
         return;
@@ -327,8 +320,7 @@ void MainWindow::followExpansion(core::TreeNode* node, bool wholeBranch) {
         if (n->HasChildren() && !n->Expanded()) wholeBranchExpanded = false;
     });
     if (wholeBranchExpanded) {
-        m_treeView->expandRecursively(m_model->indexOf(node));
-        m_treeView->doItemsLayout();  // now, while the command shows it is busy
+        m_treeView->expandBranch(m_model->indexOf(node));
         return;
     }
     core::ForEachInBranch(node, [this](core::TreeNode* n) {

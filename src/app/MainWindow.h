@@ -12,6 +12,7 @@
 
 #include "BranchExport.h"
 #include "ClassTree.h"
+#include "ClassTreeView.h"
 #include "Dialogs.h"
 #include "IniFile.h"
 #include "Search.h"
@@ -24,7 +25,6 @@ class QAction;
 class QKeyEvent;
 class QPlainTextEdit;
 class QToolButton;
-class QTreeView;
 
 // The main window: the class tree, the unit name editor under it, and the
 // menu through which every command is reached.
@@ -42,7 +42,7 @@ class MainWindow : public QMainWindow {
     ClassTreeModel& model() { return *m_model; }
     core::FileState& fileState() { return m_fileState; }
     const core::CaptionSearch& search() const { return m_search; }
-    QTreeView* treeView() const { return m_treeView; }
+    ClassTreeView* treeView() const { return m_treeView; }
     QPlainTextEdit* unitNameEdit() const { return m_unitNameEdit; }
     QToolButton* storeUnitButton() const { return m_storeUnitButton; }
     ProgressWindow& progressWindow() const { return *m_progressWindow; }
@@ -181,7 +181,7 @@ class MainWindow : public QMainWindow {
     ProgressWindow* m_progressWindow;
     ClassTreeModel* m_model;
 
-    QTreeView* m_treeView;
+    ClassTreeView* m_treeView;
     QPlainTextEdit* m_unitNameEdit;
     QToolButton* m_storeUnitButton;
     // The actions of the commands that need nodes.

@@ -1,13 +1,11 @@
 #include <QApplication>
 
-#include "MainStack.h"
 #include "MainWindow.h"
 #include "ProgramIcon.h"
 #include "QtTranslations.h"
 #include "SongFont.h"
 
 int main(int argc, char** argv) {
-    reserveMainStack();
     QApplication application(argc, argv);
     // Menus and dialogs speak the same Song face as the windows.
     QApplication::setFont(songFont(QString::fromUtf8("宋体"), 12));

@@ -193,36 +193,3 @@ TEST_F(ClassTreeModelTest, ViewAndTreeAgreeOnExpansionAndSelection) {
     t.Delete(Find(t, "C"));
     EXPECT_EQ(model.indexOf(t.Selected()), window.treeView()->currentIndex());
 }
-
-// A chain 100,000 deep opened with its bottom node remembered as selected:
-// the view expands every level to show it, which Qt lays out by recursion
-// (hence the program's larger stack), and then the chain is deleted.
-TEST_F(ClassTreeModelTest, DeepChainOpensAtItsBottomAndIsDeleted) {
-    constexpr int kDepth = 100000;
-    testing_support::TempDir dir;
-    std::string payload;
-    for (int i = 0; i < kDepth; ++i)
-        payload += testing_support::RecordBytes(core::MakeNodeRecord("n", "", i, i));
-    testing_support::WriteFile(dir / "chain.dvcl", testing_support::TreeFileBytes(payload));
-    MainWindow window(std::make_unique<ScriptedDialogs>(),
-                      QString::fromStdString(dir / "orvessa.ini"));
-    window.fileState().SelectedPosition = kDepth - 1;
-    window.loadTreeFile(dir / "chain.dvcl");
-
-    ClassTree& t = window.tree();
-    ClassTreeModel& model = window.model();
-    TreeNode* deepest = t.NodeAt(kDepth - 1);
-    ASSERT_EQ(deepest, t.Selected());
-    EXPECT_EQ(model.indexOf(deepest), window.treeView()->currentIndex());
-    EXPECT_TRUE(window.treeView()->isExpanded(model.indexOf(deepest->Parent())));
-    EXPECT_TRUE(deepest->Parent()->Expanded()) << "the tree follows the view";
-
-    // On every removal Qt walks each persistent index (the view keeps one per
-    // expanded row) up to the removal's level: billions of steps for a chain
-    // expanded 100,000 deep, so it is collapsed first.
-    t.FullCollapse();
-    t.Delete(t.FirstNode());
-    EXPECT_EQ(0, model.rowCount());
-    EXPECT_EQ(0, t.NodeCount());
-    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
-}

@@ -662,7 +662,8 @@ TEST_F(EditingTest, CollapsedNodeShowsItsBranchAsItWasWhenExpandedAgain) {
     EXPECT_FALSE(window.treeView()->visualRect(IndexOf(window, "TControl")).isEmpty());
 }
 
-// The view marks the leaves of a branch it expands whole as expanded too.
+// A leaf of a branch expanded whole gains a child: the child stays hidden
+// until the user expands the leaf.
 TEST_F(EditingTest, ALeafThatGainsAChildAfterExpandingEverythingCollapsesAgain) {
     for (const char* command : {"N30", "N28"}) {  // expand all, expand current
         SCOPED_TRACE(command);

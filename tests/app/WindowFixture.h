@@ -86,8 +86,8 @@ inline std::string Expanded(MainWindow& window) {
         if (n->Expanded()) names += (names.empty() ? "" : " ") + std::string(n->Caption());
     return names;
 }
-// A leaf's state in the view shows nowhere (Qt's expandAll marks leaves too);
-// what a leaf shows once it has children is tested on its own.
+// A leaf's state in the view shows nowhere; what a leaf shows once it has
+// children is tested on its own.
 inline std::string ViewExpanded(MainWindow& window) {
     std::string names;
     for (const core::TreeNode* n = window.tree().FirstNode(); n; n = n->Next())
