@@ -58,9 +58,9 @@ void AppendHtml(std::string& out, std::string_view text) {
 // the file a piece at a time instead of being held whole.
 constexpr std::size_t kPieceBytes = 1 << 20;
 
-void WritePieceIfFull(AtomicFile& file, std::string& text) {
+void WritePieceIfFull(const ByteWriter& write, std::string& text) {
     if (text.size() < kPieceBytes) return;
-    file.Write(text);
+    write(text);
     text.clear();
 }
 
@@ -84,9 +84,19 @@ std::string NodePath(const TreeNode& node) {
     return path;
 }
 
-void ExportIndentedText(const std::string& fileName, const std::vector<const NodeRecord*>& branch,
-                        ProgressSink& progress) {
+namespace {
+
+// The file is created before the export starts: a name that cannot be
+// written fails before any work is done.
+void WriteToFile(const std::string& fileName,
+                 const std::function<void(const ByteWriter&)>& writeBytes) {
     AtomicFile file(std::string(Trim(fileName)));
+    writeBytes([&file](std::string_view bytes) { file.Write(bytes); });
+    file.Commit();
+}
+
+void WriteIndentedText(const std::vector<const NodeRecord*>& branch, const ByteWriter& write,
+                       ProgressSink& progress) {
     std::string text;
     {
         ProgressScope scope(progress, static_cast<int>(branch.size()));
@@ -97,16 +107,14 @@ void ExportIndentedText(const std::string& fileName, const std::vector<const Nod
             text += rec->UnitName.Text();
             text += "\r\n";
             scope.Advance(1, rec->Name.Text());
-            WritePieceIfFull(file, text);
+            WritePieceIfFull(write, text);
         }
     }
     text += "\r\n";
-    file.Write(text);
-    file.Commit();
+    write(text);
 }
 
-void ExportPaths(const std::string& fileName, const TreeNode& node, ProgressSink& progress) {
-    AtomicFile file(std::string(Trim(fileName)));
+void WritePaths(const TreeNode& node, const ByteWriter& write, ProgressSink& progress) {
     const TreeNode* end = node.NextOutsideBranch();
     int count = 0;
     for (const TreeNode* n = &node; n != end; n = n->Next()) ++count;
@@ -131,17 +139,15 @@ void ExportPaths(const std::string& fileName, const TreeNode& node, ProgressSink
             text += Trim(n->Record().UnitName.Text());
             text += "\n\r\n\r";
             scope.Advance(1, n->Caption());
-            WritePieceIfFull(file, text);
+            WritePieceIfFull(write, text);
         }
     }
     text += "\r\n";
-    file.Write(text);
-    file.Commit();
+    write(text);
 }
 
-void ExportHtml(const std::string& fileName, const std::vector<const NodeRecord*>& branch,
-                ProgressSink& progress) {
-    AtomicFile file(std::string(Trim(fileName)));
+void WriteHtml(const std::vector<const NodeRecord*>& branch, const ByteWriter& write,
+               ProgressSink& progress) {
     std::string text =
         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n"
         "<HTML>\r\n"
@@ -173,23 +179,45 @@ void ExportHtml(const std::string& fileName, const std::vector<const NodeRecord*
             AppendHtml(text, rec->UnitName.Text());
             text += "<BR>\r\n";
             scope.Advance(1, rec->Name.Text());
-            WritePieceIfFull(file, text);
+            WritePieceIfFull(write, text);
         }
     }
     text += "</P>\r\n</BODY>\r\n</HTML>\r\n\r\n";
-    file.Write(text);
-    file.Commit();
+    write(text);
+}
+
+}  // namespace
+
+void ExportIndentedText(const std::string& fileName, const std::vector<const NodeRecord*>& branch,
+                        ProgressSink& progress) {
+    WriteToFile(fileName,
+                [&](const ByteWriter& write) { WriteIndentedText(branch, write, progress); });
+}
+
+void ExportPaths(const std::string& fileName, const TreeNode& node, ProgressSink& progress) {
+    WriteToFile(fileName, [&](const ByteWriter& write) { WritePaths(node, write, progress); });
+}
+
+void ExportHtml(const std::string& fileName, const std::vector<const NodeRecord*>& branch,
+                ProgressSink& progress) {
+    WriteToFile(fileName, [&](const ByteWriter& write) { WriteHtml(branch, write, progress); });
 }
 
 void ExportBranch(BranchFormat format, const std::string& fileName, const TreeNode& node,
                   ProgressSink& progress) {
+    WriteToFile(fileName,
+                [&](const ByteWriter& write) { WriteBranch(format, node, write, progress); });
+}
+
+void WriteBranch(BranchFormat format, const TreeNode& node, const ByteWriter& write,
+                 ProgressSink& progress) {
     switch (format) {
         case BranchFormat::IndentedText:
-            return ExportIndentedText(fileName, CollectBranch(node), progress);
+            return WriteIndentedText(CollectBranch(node), write, progress);
         case BranchFormat::Paths:
-            return ExportPaths(fileName, node, progress);
+            return WritePaths(node, write, progress);
         case BranchFormat::Html:
-            return ExportHtml(fileName, CollectBranch(node), progress);
+            return WriteHtml(CollectBranch(node), write, progress);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,5 +36,12 @@ enum class BranchFormat { IndentedText, Paths, Html };
 // Writes the branch of the node as indented text, as paths or as the HTML page.
 void ExportBranch(BranchFormat format, const std::string& fileName, const TreeNode& node,
                   ProgressSink& progress);
+
+// Takes the bytes of an export a piece at a time.
+using ByteWriter = std::function<void(std::string_view)>;
+
+// The bytes ExportBranch would put in the file, handed to `write` instead.
+void WriteBranch(BranchFormat format, const TreeNode& node, const ByteWriter& write,
+                 ProgressSink& progress);
 
 }  // namespace core

@@ -52,6 +52,15 @@ int FindCaption(const ClassTree& tree, std::string_view text, int from) {
     return -1;
 }
 
+std::vector<int> FindEveryCaption(const ClassTree& tree, std::string_view query) {
+    std::vector<int> hits;
+    const std::string_view text = Trim(query);
+    if (text.empty()) return hits;
+    for (int hit = FindCaption(tree, text, 0); hit >= 0; hit = FindCaption(tree, text, hit + 1))
+        hits.push_back(hit);
+    return hits;
+}
+
 CaptionSearch::Outcome CaptionSearch::Find(const ClassTree& tree, std::string_view query) {
     if (query.empty()) return Outcome::Nothing;
     const std::string_view text = Trim(query);

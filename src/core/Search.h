@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ClassTree.h"
 
@@ -19,6 +20,10 @@ bool ContainsText(std::string_view caption, std::string_view foldedText);
 // Position of the first node at or after position `from` whose caption
 // contains `text`; -1 when there is none.
 int FindCaption(const ClassTree& tree, std::string_view text, int from);
+
+// Positions of every node whose caption contains the query, trimmed as Find
+// trims it, in pre-order; none for a blank query.
+std::vector<int> FindEveryCaption(const ClassTree& tree, std::string_view query);
 
 // Find and Find next: the last hit and the text it was found with. Find next
 // goes on from the last hit, not from the selection, and never wraps around.

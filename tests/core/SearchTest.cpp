@@ -117,3 +117,21 @@ TEST(CaptionSearchTest, FindNextGoesOnFromTheLastHitAndNeverWraps) {
     EXPECT_EQ(Outcome::Found, search.FindNext(tree));
     EXPECT_EQ(3, search.LastHit());
 }
+
+TEST(CaptionSearchTest, FindEveryCaptionListsEachHitInOrder) {
+    struct Case {
+        const char* label;
+        std::string query;  // code page 936
+        std::vector<int> hits;
+    } cases[] = {
+        {"several, across roots", "object", {0, 5, 6}},
+        {"trimmed, without regard to case", " \ttC  ", {2, 3}},
+        {"Chinese", "\xd7\xe9\xbc\xfe", {7}},
+        {"none", "zzz", {}},
+        {"blank matches nothing, not everything", " \t", {}},
+        {"empty", "", {}},
+    };
+    const core::ClassTree tree = BuildTree(kFindOutline);
+    for (const Case& c : cases) EXPECT_EQ(c.hits, core::FindEveryCaption(tree, c.query)) << c.label;
+    EXPECT_TRUE(core::FindEveryCaption(core::ClassTree(), "a").empty());
+}
