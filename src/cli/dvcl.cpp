@@ -1,4 +1,5 @@
 // dvcl: the tree file from the command line.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -14,6 +15,7 @@
 #include "Cp936.h"
 #include "Error.h"
 #include "FileBytes.h"
+#include "Search.h"
 #include "SourceMerge.h"
 #include "SourceScan.h"
 #include "TreeFile.h"
@@ -21,12 +23,10 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: dvcl check FILE\n"
-    "       dvcl show FILE\n"
-    "       dvcl import [--utf8] TEXT OUT\n"
-    "       dvcl export form1|form2|html FILE OUT [--node INDEX]\n"
-    "       dvcl scan [--into TREE] OUT PATH...\n";
+using Args = std::vector<std::string>;
+
+// What a command returns when its arguments do not fit its usage.
+constexpr int kWrongArguments = -1;
 
 core::ClassTree Load(const std::string& fileName) {
     core::ClassTree tree;
@@ -48,28 +48,56 @@ void FlushOut() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw core::StreamWriteError();
 }
 
-int Check(const std::vector<std::string>& args) {
+int Check(const Args& args) {
+    if (args.size() != 1) return kWrongArguments;
     WriteOut(std::to_string(Load(args[0]).NodeCount()) + " nodes\n");
     return 0;
 }
 
-int Show(const std::vector<std::string>& args) {
+int Show(const Args& args) {
+    if (args.size() != 1) return kWrongArguments;
     core::WriteTreeOutline(Load(args[0]),
                            [](std::string_view line) { WriteOut(core::Cp936ToUtf8(line)); });
     return 0;
 }
 
+// Like grep, exits 1 when nothing matches, so that scripts can tell.
+int Find(const Args& args) {
+    if (args.size() != 2) return kWrongArguments;
+    const core::ClassTree tree = Load(args[0]);
+    const std::vector<int> hits = core::FindEveryCaption(tree, core::Utf8ToCp936(args[1]));
+    for (const int position : hits)
+        WriteOut(std::to_string(position) + "\t" +
+                 core::Cp936ToUtf8(core::NodePath(*tree.NodeAt(position))) + "\n");
+    return hits.empty() ? 1 : 0;
+}
+
+// Read from the descriptor the shell gave: reopening /dev/stdin by name fails
+// on a socket and starts a redirected file over from its beginning.
+std::string ReadStandardInput() {
+    std::string text;
+    char buffer[1 << 16];
+    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, stdin))
+        text.append(buffer, got);
+    if (std::ferror(stdin)) throw core::StreamReadError();
+    return text;
+}
+
 // The text to import may come down a pipe (`dvcl import /dev/stdin OUT`):
 // the user named it, and waiting for it is what was asked.
 std::string ReadImportText(const std::string& path) {
+    if (path == "-") return ReadStandardInput();
     std::ifstream in(path, std::ios::binary);
     std::string text(std::istreambuf_iterator<char>(in), {});
     if (!in && !in.eof()) throw core::CannotOpenFile(path);
     return text;
 }
 
-int Import(const std::vector<std::string>& args, bool utf8) {
-    std::string text = ReadImportText(args[0]);
+int Import(const Args& args) {
+    const bool utf8 = !args.empty() && args[0] == "--utf8";
+    const Args files(args.begin() + (utf8 ? 1 : 0), args.end());
+    if (files.size() != 2) return kWrongArguments;
+    std::string text = ReadImportText(files[0]);
     if (utf8) {
         // Editors often start UTF-8 files with a byte-order mark; it is no part of a name.
         if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
@@ -77,16 +105,35 @@ int Import(const std::vector<std::string>& args, bool utf8) {
     }
     core::FileState state;
     core::NoProgress progress;
-    core::SaveTreeFile(core::ImportTreeText(text), state, args[1], progress);
+    core::SaveTreeFile(core::ImportTreeText(text), state, files[1], progress);
     return 0;
 }
 
-// Writes the branch of the node at position `position` as the window does.
-int Export(core::BranchFormat format, const std::string& fileName, const std::string& out,
-           int position) {
-    const core::ClassTree tree = Load(fileName);
+bool ParsePosition(const std::string& text, int& position) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), position);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+// Writes the branch of a node as the window does, to a file or, for `-`, to stdout.
+int Export(const Args& args) {
+    const std::map<std::string, core::BranchFormat> formats = {
+        {"form1", core::BranchFormat::IndentedText},
+        {"form2", core::BranchFormat::Paths},
+        {"html", core::BranchFormat::Html}};
+    if (args.size() != 3 && args.size() != 5) return kWrongArguments;
+    const auto format = formats.find(args[0]);
+    int position = 0;
+    if (format == formats.end() ||
+        (args.size() == 5 && (args[3] != "--node" || !ParsePosition(args[4], position))))
+        return kWrongArguments;
+    const core::ClassTree tree = Load(args[1]);
+    const core::TreeNode& node = *tree.NodeAt(position);
+    const std::string& out = args[2];
     core::NoProgress progress;
-    core::ExportBranch(format, out, *tree.NodeAt(position), progress);
+    if (out == "-")
+        core::WriteBranch(format->second, node, WriteOut, progress);
+    else
+        core::ExportBranch(format->second, out, node, progress);
     return 0;
 }
 
@@ -98,9 +145,14 @@ void PrintReports(const std::vector<core::SourceReport>& reports) {
     }
 }
 
-// Builds the tree of the classes under `paths`, or brings `into`'s up to date.
-int Scan(const std::string& into, const std::string& out, const std::vector<std::string>& paths) {
-    core::ClassTree tree = into.empty() ? core::ClassTree() : Load(into);
+// Builds the tree of the classes under the paths, or brings `--into`'s up to date.
+int Scan(const Args& args) {
+    const bool into = args.size() >= 2 && args[0] == "--into";
+    const Args files(args.begin() + (into ? 2 : 0), args.end());
+    if (files.size() < 2) return kWrongArguments;
+    const std::string& out = files[0];
+    const std::vector<std::string> paths(files.begin() + 1, files.end());
+    core::ClassTree tree = into ? Load(args[1]) : core::ClassTree();
     core::NoProgress progress;
     const core::SourceScan scan = core::ScanSources(paths, progress);
     const core::MergeResult merge = core::MergeSourceClasses(tree, scan);
@@ -112,55 +164,104 @@ int Scan(const std::string& into, const std::string& out, const std::vector<std:
     return 0;
 }
 
-bool ParsePosition(const std::string& text, int& position) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), position);
-    return ec == std::errc() && end == text.data() + text.size();
+struct Command {
+    const char* name;
+    const char* synopsis;  // what follows "dvcl "
+    const char* help;      // what it does, indented
+    int (*run)(const Args& args);
+};
+
+const Command kCommands[] = {
+    {"check", "check FILE", "    Loads FILE and prints \"N nodes\".\n", Check},
+    {"show", "show FILE",
+     "    Prints every node: 3 spaces per depth, caption, TAB, unit name (UTF-8).\n", Show},
+    {"find", "find FILE TEXT",
+     "    Prints, for every node whose caption contains TEXT, its pre-order index,\n"
+     "    a TAB and its path (the captions from the root down, joined by \"\\\"), one\n"
+     "    line each, in UTF-8. TEXT is matched as the window's find matches it:\n"
+     "    blanks around it ignored, ASCII letters in either case. Exits 1 when no\n"
+     "    caption matches.\n",
+     Find},
+    {"import", "import [--utf8] TEXT|- OUT",
+     "    Builds the tree file OUT from indented text: 3 spaces or a TAB per level,\n"
+     "    the class name, and optionally \" 所在单元文件：\" and the unit name. TEXT is\n"
+     "    code page 936, or UTF-8 with --utf8; - reads it from standard input.\n",
+     Import},
+    {"export", "export form1|form2|html FILE OUT|- [--node INDEX]",
+     "    Writes the branch of the node at pre-order index INDEX (default 0) exactly\n"
+     "    as the window's export commands do: form1 as indented text, form2 as\n"
+     "    paths, html as a page, all in code page 936. - as OUT writes the bytes to\n"
+     "    standard output.\n",
+     Export},
+    {"scan", "scan [--into TREE] OUT PATH...",
+     "    Builds the class tree of the Object Pascal sources at PATH (files, or\n"
+     "    folders read recursively), or brings TREE's up to date, and writes it to\n"
+     "    OUT.\n",
+     Scan},
+};
+
+constexpr const char* kExitStatus =
+    "Failures print \"dvcl: MESSAGE\" to standard error and exit 1; usage errors\n"
+    "exit 2.\n";
+
+// The short usage a wrong command line earns.
+std::string Usage() {
+    std::string usage;
+    for (const Command& command : kCommands)
+        usage += (usage.empty() ? "usage: dvcl " : "       dvcl ") + std::string(command.synopsis) +
+                 "\n";
+    return usage +
+           "       dvcl COMMAND --help\n"
+           "       dvcl --help|--version\n";
 }
 
-int Run(std::vector<std::string> args) {
-    if (args.empty()) return -1;
-    const std::string command = args[0];
+std::string CommandHelp(const Command& command) {
+    return "usage: dvcl " + std::string(command.synopsis) + "\n" + command.help;
+}
+
+std::string Help() {
+    std::string help = "usage: dvcl COMMAND ARGUMENT...\n\n";
+    for (const Command& command : kCommands)
+        help += "dvcl " + std::string(command.synopsis) + "\n" + command.help;
+    return help +
+           "dvcl COMMAND --help\n"
+           "    Prints the usage of COMMAND.\n"
+           "dvcl --version\n"
+           "    Prints the version.\n\n" +
+           kExitStatus;
+}
+
+int Run(Args args) {
+    if (args == Args{"--help"}) {
+        WriteOut(Help());
+        return 0;
+    }
+    if (args == Args{"--version"}) {
+        WriteOut("dvcl " ORVESSA_VERSION "\n");
+        return 0;
+    }
+    if (args.empty()) return kWrongArguments;
+    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                      [&](const Command& c) { return args[0] == c.name; });
+    if (command == std::end(kCommands)) return kWrongArguments;
     args.erase(args.begin());
-    if (command == "check" && args.size() == 1) return Check(args);
-    if (command == "show" && args.size() == 1) return Show(args);
-    if (command == "import") {
-        const bool utf8 = !args.empty() && args[0] == "--utf8";
-        if (utf8) args.erase(args.begin());
-        if (args.size() == 2) return Import(args, utf8);
+    if (args == Args{"--help"}) {
+        WriteOut(CommandHelp(*command));
+        return 0;
     }
-    if (command == "export" && (args.size() == 3 || args.size() == 5)) {
-        const std::map<std::string, core::BranchFormat> formats = {
-            {"form1", core::BranchFormat::IndentedText},
-            {"form2", core::BranchFormat::Paths},
-            {"html", core::BranchFormat::Html}};
-        const auto format = formats.find(args[0]);
-        int position = 0;
-        if (format != formats.end() &&
-            (args.size() == 3 || (args[3] == "--node" && ParsePosition(args[4], position))))
-            return Export(format->second, args[1], args[2], position);
-    }
-    if (command == "scan") {
-        std::string into;
-        if (args.size() >= 2 && args[0] == "--into") {
-            into = args[1];
-            args.erase(args.begin(), args.begin() + 2);
-        }
-        if (args.size() >= 2)
-            return Scan(into, args[0], std::vector<std::string>(args.begin() + 1, args.end()));
-    }
-    return -1;
+    return command->run(args);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     try {
-        const int rc = Run(std::vector<std::string>(argv + 1, argv + argc));
-        if (rc >= 0) {
+        const int rc = Run(Args(argv + 1, argv + argc));
+        if (rc != kWrongArguments) {
             FlushOut();
             return rc;
         }
-        std::fputs(kUsage, stderr);
+        std::fputs(Usage().c_str(), stderr);
         return 2;
     } catch (const std::bad_alloc&) {
         std::fputs("dvcl: Out of memory\n", stderr);

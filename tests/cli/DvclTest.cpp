@@ -29,9 +29,12 @@ using testing_support::WriteFile;
 constexpr const char* kUsage =
     "usage: dvcl check FILE\n"
     "       dvcl show FILE\n"
-    "       dvcl import [--utf8] TEXT OUT\n"
-    "       dvcl export form1|form2|html FILE OUT [--node INDEX]\n"
-    "       dvcl scan [--into TREE] OUT PATH...\n";
+    "       dvcl find FILE TEXT\n"
+    "       dvcl import [--utf8] TEXT|- OUT\n"
+    "       dvcl export form1|form2|html FILE OUT|- [--node INDEX]\n"
+    "       dvcl scan [--into TREE] OUT PATH...\n"
+    "       dvcl COMMAND --help\n"
+    "       dvcl --help|--version\n";
 
 // " 所在单元文件：" in code page 936 and in UTF-8.
 const std::string kSep936(core::kUnitFileLabel);
@@ -43,11 +46,17 @@ struct Result {
     int code = -1;
 };
 
+// Where the child's standard input comes from and its output goes.
+struct Streams {
+    std::string in = "/dev/null";
+    // When given, takes standard output (Result::out stays empty).
+    std::string out = {};
+};
+
 // Output goes to files rather than pipes so a large listing cannot stall the child.
-// `stdoutPath`, when given, takes standard output instead (Result::out stays empty).
-Result Dvcl(const std::vector<std::string>& args, const std::string& stdoutPath = "") {
+Result Dvcl(const std::vector<std::string>& args, const Streams& streams = {}) {
     TempDir capture;
-    const std::string outPath = stdoutPath.empty() ? capture / "stdout" : stdoutPath;
+    const std::string outPath = streams.out.empty() ? capture / "stdout" : streams.out;
     const std::string errPath = capture / "stderr";
 
     std::vector<std::string> argv{DVCL_PATH};
@@ -58,6 +67,7 @@ Result Dvcl(const std::vector<std::string>& args, const std::string& stdoutPath 
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, streams.in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -73,7 +83,7 @@ Result Dvcl(const std::vector<std::string>& args, const std::string& stdoutPath 
     int status = 0;
     waitpid(pid, &status, 0);
     result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (stdoutPath.empty()) result.out = ReadFile(outPath);
+    if (streams.out.empty()) result.out = ReadFile(outPath);
     result.err = ReadFile(errPath);
     return result;
 }
@@ -134,11 +144,13 @@ TEST_F(DvclTest, BadFilesFailWithTheirMessage) {
             file = dir / "bad.dvcl";
             WriteFile(file, c.bytes);
         }
-        for (const char* command : {"check", "show"}) {
-            const Result r = Dvcl({command, file});
-            EXPECT_EQ(r.out, "") << command;
-            EXPECT_EQ(r.err, c.err) << command;
-            EXPECT_EQ(r.code, 1) << command;
+        const std::vector<std::vector<std::string>> commands = {
+            {"check", file}, {"show", file}, {"find", file, "T"}, {"export", "html", file, "-"}};
+        for (const auto& args : commands) {
+            const Result r = Dvcl(args);
+            EXPECT_EQ(r.out, "") << Describe(args);
+            EXPECT_EQ(r.err, c.err) << Describe(args);
+            EXPECT_EQ(r.code, 1) << Describe(args);
         }
     }
 }
@@ -154,6 +166,13 @@ TEST_F(DvclTest, UsageErrorsExitWithTwo) {
         {"check", file, file},
         {"show"},
         {"show", file, file},
+        {"find", file},
+        {"find", file, "T", "T"},
+        {"--nope"},
+        {"--version", "x"},
+        {"--help", "check"},
+        {"frob", "--help"},
+        {"check", file, "--help"},
         {"import"},
         {"import", file},
         {"import", "--utf8", file},
@@ -177,12 +196,47 @@ TEST_F(DvclTest, UsageErrorsExitWithTwo) {
     EXPECT_FALSE(std::filesystem::exists(dir / "out"));
 }
 
+TEST(DvclHelp, HelpAndVersionGoToStdoutAndExitWithZero) {
+    const Result version = Dvcl({"--version"});
+    EXPECT_EQ(version.out, "dvcl " ORVESSA_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(version.code, 0);
+
+    const Result help = Dvcl({"--help"});
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(help.out.starts_with("usage: dvcl ")) << help.out;
+
+    // Each command's own usage: its synopsis, then what it does.
+    const struct {
+        const char* command;
+        const char* synopsis;
+    } commands[] = {
+        {"check", "check FILE"},
+        {"show", "show FILE"},
+        {"find", "find FILE TEXT"},
+        {"import", "import [--utf8] TEXT|- OUT"},
+        {"export", "export form1|form2|html FILE OUT|- [--node INDEX]"},
+        {"scan", "scan [--into TREE] OUT PATH..."},
+    };
+    for (const auto& c : commands) {
+        const std::string synopsis = "dvcl " + std::string(c.synopsis) + "\n";
+        const Result r = Dvcl({c.command, "--help"});
+        EXPECT_EQ(r.err, "") << c.command;
+        EXPECT_EQ(r.code, 0) << c.command;
+        EXPECT_TRUE(r.out.starts_with("usage: " + synopsis + "    ")) << r.out;
+        EXPECT_NE(help.out.find(synopsis), std::string::npos) << c.command;
+    }
+}
+
 // The window writes the same bytes for the selected node through the same writers.
 TEST_F(DvclTest, ExportWritesTheBranchOfTheNodeAtIndex) {
     const std::string file = dir / "tree.dvcl";
-    WriteFile(file,
-              TreeFileBytes(Payload(
-                  {{0, "TObject"}, {1, "TPersistent"}, {2, "TComponent"}, {1, "Exception"}})));
+    WriteFile(file, TreeFileBytes(Payload({{0, "TObject"},
+                                           {1, "TPersistent"},
+                                           {2, "TComponent"},
+                                           {2, "\xb4\xb0\xcc\xe5"},  // 窗体
+                                           {1, "Exception"}})));
     core::NoProgress progress;
     const core::ClassTree tree = core::DecodeTreeFile(ReadFile(file), progress);
     const core::TreeNode& persistent = *tree.NodeAt(1);
@@ -199,13 +253,20 @@ TEST_F(DvclTest, ExportWritesTheBranchOfTheNodeAtIndex) {
         {{"html"}, core::BranchFormat::Html, root},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args = {"export", c.args[0], file, dir / "out"};
-        args.insert(args.end(), c.args.begin() + 1, c.args.end());
-        const Result r = Dvcl(args);
-        EXPECT_EQ(r.out + r.err, "") << Describe(args);
-        EXPECT_EQ(r.code, 0) << Describe(args);
         core::ExportBranch(c.format, dir / "expected", c.node, progress);
-        EXPECT_EQ(ReadFile(dir / "expected"), ReadFile(dir / "out")) << Describe(args);
+        const std::string expected = ReadFile(dir / "expected");
+        // To a file, and as the same bytes on stdout.
+        for (const std::string& out : {dir / "out", std::string("-")}) {
+            std::vector<std::string> args = {"export", c.args[0], file, out};
+            args.insert(args.end(), c.args.begin() + 1, c.args.end());
+            const Result r = Dvcl(args);
+            EXPECT_EQ(r.err, "") << Describe(args);
+            EXPECT_EQ(r.code, 0) << Describe(args);
+            EXPECT_EQ(r.out, out == "-" ? expected : "") << Describe(args);
+            if (out != "-") {
+                EXPECT_EQ(expected, ReadFile(out)) << Describe(args);
+            }
+        }
     }
 }
 
@@ -247,10 +308,13 @@ TEST_F(DvclTest, AFullStdoutIsAWriteError) {
         {"check", small},
         {"show", small},
         {"show", big},
+        {"find", small, "T"},
+        {"export", "form1", small, "-"},
+        {"export", "html", big, "-"},
         {"scan", dir / "out.dvcl", dir / "a.pas"},
     };
     for (const auto& args : cases) {
-        const Result r = Dvcl(args, "/dev/full");
+        const Result r = Dvcl(args, {.out = "/dev/full"});
         EXPECT_EQ(r.err, "dvcl: Stream write error\n") << Describe(args);
         EXPECT_EQ(r.code, 1) << Describe(args);
     }
@@ -272,6 +336,48 @@ TEST_F(DvclTest, ShowPrintsUtf8Outline) {
               "   Exception\tUException\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, 0);
+}
+
+class DvclFindTest : public DvclTest {
+  protected:
+    void SetUp() override {
+        WriteFile(file, TreeFileBytes(Payload({{0, "TObject"},
+                                               {1, "TPersistent"},
+                                               {2, "\xb4\xb0\xcc\xe5"},  // 窗体
+                                               {3, "TForm"},
+                                               {1, "Exception"},
+                                               {0, "TInterfacedObject"}})));
+    }
+    const std::string file = dir / "tree.dvcl";
+};
+
+TEST_F(DvclFindTest, PrintsIndexAndPathOfEveryHitInOrder) {
+    const struct {
+        std::string text;
+        std::string out;
+    } cases[] = {
+        {"object", "0\tTObject\n5\tTInterfacedObject\n"},
+        {"窗", "2\tTObject\\TPersistent\\窗体\n"},
+        {" \ttform  ", "3\tTObject\\TPersistent\\窗体\\TForm\n"},
+        {"E", "0\tTObject\n1\tTObject\\TPersistent\n4\tTObject\\Exception\n5\tTInterfacedObject\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Dvcl({"find", file, c.text});
+        EXPECT_EQ(r.out, c.out) << c.text;
+        EXPECT_EQ(r.err, "") << c.text;
+        EXPECT_EQ(r.code, 0) << c.text;
+    }
+}
+
+TEST_F(DvclFindTest, NoHitPrintsNothingAndExitsWithOne) {
+    const std::string empty = dir / "empty.dvcl";
+    WriteFile(empty, "");
+    for (const auto& [tree, text] : {std::pair{file, "zzz"}, std::pair{file, "  "},
+                                     std::pair{file, "窗口"}, std::pair{empty, "T"}}) {
+        const Result r = Dvcl({"find", tree, text});
+        EXPECT_EQ(r.out + r.err, "") << text;
+        EXPECT_EQ(r.code, 1) << text;
+    }
 }
 
 constexpr const char* kImportedOutline =
@@ -335,6 +441,29 @@ TEST_F(DvclTest, ImportReadsTextFromAPipe) {
     EXPECT_EQ(Dvcl({"show", out}).out, "A\t\n   B\t\n");
 }
 
+TEST_F(DvclTest, ImportFromStdinEqualsImportFromTheFile) {
+    const std::string text = dir / "tree.txt";
+    WriteFile(text, "TObject" + kSep936 + "System\r\n   \xb4\xb0\xcc\xe5" + kSep936 + "Forms\r\n");
+    const std::string utf8Text = dir / "utf8.txt";
+    WriteFile(utf8Text, std::string("\xEF\xBB\xBFTObject") + kSepUtf8 + "System\n   窗体" +
+                            kSepUtf8 + "Forms\n");
+    for (const auto& [option, file] : {std::pair{"", text}, std::pair{"--utf8", utf8Text}}) {
+        SCOPED_TRACE(file);
+        std::vector<std::string> fromFile = {"import", file, dir / "from-file.dvcl"};
+        std::vector<std::string> fromStdin = {"import", "-", dir / "from-stdin.dvcl"};
+        if (*option) {
+            fromFile.insert(fromFile.begin() + 1, option);
+            fromStdin.insert(fromStdin.begin() + 1, option);
+        }
+        ASSERT_EQ(Dvcl(fromFile).code, 0);
+        const Result r = Dvcl(fromStdin, {.in = file});
+        EXPECT_EQ(r.out + r.err, "");
+        ASSERT_EQ(r.code, 0);
+        EXPECT_EQ(ReadFile(dir / "from-file.dvcl"), ReadFile(dir / "from-stdin.dvcl"));
+        EXPECT_EQ(Dvcl({"show", dir / "from-stdin.dvcl"}).out, "TObject\tSystem\n   窗体\tForms\n");
+    }
+}
+
 TEST_F(DvclTest, ImportReplacesExistingTreeFile) {
     const std::string text = dir / "tree.txt";
     WriteFile(text, "A\n   B\n");
@@ -352,6 +481,7 @@ TEST_F(DvclTest, ImportFailures) {
     const struct {
         std::vector<std::string> args;
         std::string err;
+        std::string in = "/dev/null";
     } cases[] = {
         {{"import", text, intoMissingFolder},
          "dvcl: Cannot create file " + intoMissingFolder + "\n"},
@@ -359,9 +489,10 @@ TEST_F(DvclTest, ImportFailures) {
          "dvcl: Cannot create file " + dir.Path().string() + "\n"},
         {{"import", missingText, dir / "out.dvcl"}, "dvcl: Cannot open file " + missingText + "\n"},
         {{"import", text, "/dev/full"}, "dvcl: Stream write error\n"},
+        {{"import", "-", dir / "out.dvcl"}, "dvcl: Stream read error\n", dir.Path().string()},
     };
     for (const auto& c : cases) {
-        const Result r = Dvcl(c.args);
+        const Result r = Dvcl(c.args, {.in = c.in});
         EXPECT_EQ(r.out, "") << Describe(c.args);
         EXPECT_EQ(r.err, c.err) << Describe(c.args);
         EXPECT_EQ(r.code, 1) << Describe(c.args);
