@@ -33,7 +33,8 @@ std::string TreeFileOnDisk(int nodes) {
 
 std::unique_ptr<MainWindow> ShownWindow() {
     auto window =
-        std::make_unique<MainWindow>(std::make_unique<ScriptedDialogs>(), "/tmp/orvessa-bench.ini");
+        std::make_unique<MainWindow>(std::make_unique<ScriptedDialogs>(),
+                                     core::StartFiles{.settingsFile = "/tmp/orvessa-bench.ini"});
     window->resize(400, 800);
     window->show();
     QApplication::processEvents();

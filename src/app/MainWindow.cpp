@@ -76,6 +76,14 @@ bool fileExists(const std::string& name) {
     return !name.empty() && std::filesystem::exists(name, error);
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    std::error_code errorA, errorB;
+    const std::filesystem::path canonicalA = std::filesystem::weakly_canonical(a, errorA);
+    const std::filesystem::path canonicalB = std::filesystem::weakly_canonical(b, errorB);
+    return errorA || errorB ? a == b : canonicalA == canonicalB;
+}
+
 // "FILE:LINE: message", one line a report: conflicts first, as the summary
 // counts them, then warnings.
 QString sourceReportLines(const core::SourceScan& scan, const core::MergeResult& merge) {
@@ -136,15 +144,16 @@ std::span<const MainWindow::Command> MainWindow::commandTable() {
     return kCommands;
 }
 
-MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, QString settingsFile)
+MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, core::StartFiles startFiles,
+                       std::string fileToOpen)
     : m_history(m_tree,
                 [this] {
                     refreshUndoCommands();
                     refreshWindowTitle();
                 }),
       m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>(this)),
-      m_settingsFile(settingsFile.isEmpty() ? QString::fromStdString(core::SettingsFilePath())
-                                            : settingsFile) {
+      m_startFiles(std::move(startFiles)),
+      m_fileToOpen(std::move(fileToOpen)) {
     setObjectName("frmmain");
     setWindowTitle("Orvessa");
     setWindowIcon(programIcon());
@@ -539,9 +548,29 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::restoreSession() {
     runCommand([this] {
-        m_settings = std::make_unique<core::IniFile>(m_settingsFile.toStdString());
+        const bool firstStart = !fileExists(m_startFiles.settingsFile);
+        m_settings = std::make_unique<core::IniFile>(m_startFiles.settingsFile);
         core::ReadSettings(*m_settings, m_fileState);
+        if (firstStart && !m_startFiles.starterTree.empty()) {
+            core::CopyStarterTree(m_startFiles);
+            m_fileState.CurrentFile = m_startFiles.starterTreeCopy;
+        }
         refreshWindowTitle();
+    });
+    openFirstFile();
+}
+
+// A file given to open replaces the last one; the remembered node is selected
+// only in the remembered file itself. When the file cannot be opened, its
+// error is shown and the last file opens as if none had been given.
+void MainWindow::openFirstFile() {
+    const core::FileState remembered = m_fileState;
+    if (!m_fileToOpen.empty()) {
+        if (!sameFile(m_fileToOpen, remembered.CurrentFile)) m_fileState.SelectedPosition = 0;
+        if (runCommand([this] { loadTreeFile(m_fileToOpen); })) return;
+        m_fileState = remembered;
+    }
+    runCommand([this] {
         if (fileExists(m_fileState.CurrentFile)) loadTreeFile(m_fileState.CurrentFile);
     });
 }

@@ -16,6 +16,7 @@
 #include "Dialogs.h"
 #include "IniFile.h"
 #include "Search.h"
+#include "Settings.h"
 #include "TreeFile.h"
 #include "UndoHistory.h"
 
@@ -33,9 +34,11 @@ class MainWindow : public QMainWindow {
 
   public:
     // `dialogs`: who answers the window's questions (the real dialogs when
-    // null). `settingsFile`: where the session is kept (beside the executable
-    // when empty).
-    explicit MainWindow(std::unique_ptr<Dialogs> dialogs = nullptr, QString settingsFile = {});
+    // null). `startFiles`: where the session is kept and, for an installed
+    // program, the starter tree. `fileToOpen`: a tree file to open once shown
+    // in place of the last one.
+    MainWindow(std::unique_ptr<Dialogs> dialogs, core::StartFiles startFiles,
+               std::string fileToOpen = {});
     ~MainWindow() override;
 
     core::ClassTree& tree() { return m_tree; }
@@ -83,13 +86,16 @@ class MainWindow : public QMainWindow {
         core::BranchFormat branchFormat;
     };
 
-    // Runs a command; an exception escaping it ends it and is shown to the user.
+    // Runs a command; an exception escaping it ends it and is shown to the
+    // user. True when the command ran to its end.
     template <typename Work>
-    void runCommand(Work work) {
+    bool runCommand(Work work) {
         try {
             work();
+            return true;
         } catch (const std::exception& e) {
             showException(e);
+            return false;
         }
     }
     // The application's exception display.
@@ -137,6 +143,7 @@ class MainWindow : public QMainWindow {
     void exportBranch(const ExportFormat& format);
 
     void restoreSession();
+    void openFirstFile();
     void saveSession();
 
     void newFile();
@@ -175,7 +182,8 @@ class MainWindow : public QMainWindow {
     core::FileState m_fileState;
     core::CaptionSearch m_search;
     std::unique_ptr<Dialogs> m_dialogs;
-    QString m_settingsFile;
+    core::StartFiles m_startFiles;
+    std::string m_fileToOpen;
     QString m_lastFileFolder;
     std::unique_ptr<core::IniFile> m_settings;
     ProgressWindow* m_progressWindow;

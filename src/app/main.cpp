@@ -1,17 +1,22 @@
 #include <QApplication>
 
+#include "CommandLine.h"
 #include "MainWindow.h"
 #include "ProgramIcon.h"
 #include "QtTranslations.h"
+#include "Settings.h"
 #include "SongFont.h"
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> exitCode = answerHelpOrVersion(argc, argv)) return *exitCode;
     QApplication application(argc, argv);
+    const CommandLine commandLine = readCommandLine(argc, argv);
+    if (commandLine.exitCode) return *commandLine.exitCode;
     // Menus and dialogs speak the same Song face as the windows.
     QApplication::setFont(songFont(QString::fromUtf8("宋体"), 12));
     installQtTranslations(QLocale::system());
     QApplication::setWindowIcon(programIcon());
-    MainWindow window;
+    MainWindow window(nullptr, core::LocateStartFiles(), commandLine.fileToOpen);
     window.show();
     return application.exec();
 }

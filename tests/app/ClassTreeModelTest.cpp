@@ -161,7 +161,7 @@ TEST_F(ClassTreeModelTest, SelectedNodeShowsItsSelectedImage) {
 TEST_F(ClassTreeModelTest, ViewAndTreeAgreeOnExpansionAndSelection) {
     testing_support::TempDir dir;
     MainWindow window(std::make_unique<ScriptedDialogs>(),
-                      QString::fromStdString(dir / "orvessa.ini"));
+                      core::StartFiles{.settingsFile = dir / "orvessa.ini"});
     ClassTree& t = window.tree();
     t.Assign(BuildTree(kSampleOutline));
     ClassTreeModel& model = window.model();

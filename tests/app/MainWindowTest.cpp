@@ -335,6 +335,67 @@ TEST_F(MainWindowTest, StartUp) {
     }
 }
 
+// The remembered file holds kRecords with its third node remembered; a file
+// named on the command line opens in its place.
+TEST_F(MainWindowTest, AFileGivenToOpenReplacesTheLastOne) {
+    const std::string remembered = WriteTree("last.dvcl");
+    const std::string other = WriteTree("other.dvcl", {{0, "TOther"}, {1, "TChild"}});
+    std::filesystem::create_symlink(remembered, dir / "link.dvcl");
+    const struct {
+        const char* label;
+        std::string fileToOpen;
+        std::string opened;
+        std::string selected;
+        std::vector<QString> messages;
+    } cases[] = {
+        {"no file given", "", remembered, "TComponent", {}},
+        {"another file, opened at its first node", other, other, "TOther", {}},
+        {"a missing file, then the last one",
+         dir / "missing.dvcl",
+         remembered,
+         "TComponent",
+         {Q("Cannot open file " + (dir / "missing.dvcl") + ".")}},
+        {"the last file by another name", dir / "link.dvcl", dir / "link.dvcl", "TComponent", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteSettings(remembered, 2);
+        MainWindow& window = Start(c.fileToOpen);
+        EXPECT_EQ(c.opened, CurrentFile());
+        EXPECT_EQ(c.selected, SelectedCaption(window));
+        EXPECT_EQ(c.messages, dialogs->MessageTexts());
+        window.close();
+    }
+}
+
+// An installed program keeps its settings in the user's configuration folder;
+// with none there yet, it opens the user's own copy of the starter tree.
+TEST_F(MainWindowTest, FirstStartOfAnInstalledProgramOpensACopyOfTheStarterTree) {
+    const core::StartFiles installed = {.settingsFile = dir / "config/orvessa/orvessa.ini",
+                                        .starterTree = WriteTree("vcl.dvcl"),
+                                        .starterTreeCopy = dir / "data/orvessa/vcl.dvcl"};
+    const std::string starterBytes = ReadFile(installed.starterTree);
+
+    MainWindow& first = Start("", installed);
+    EXPECT_EQ(installed.starterTreeCopy, CurrentFile());
+    EXPECT_EQ(kRecordsOutline, TreeOutline(first.tree()));
+    EXPECT_EQ(starterBytes, ReadFile(installed.starterTreeCopy));
+    EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
+    AddRoot(first, "TMine");
+    Pick(first, "N4");  // save: the copy changes, the packaged tree does not
+    first.close();
+    EXPECT_EQ(starterBytes, ReadFile(installed.starterTree));
+    EXPECT_EQ(installed.starterTreeCopy,
+              core::IniFile(installed.settingsFile).ReadString("lastfile", "LastPathSave", ""));
+
+    // Without the settings, the copy the user changed is opened, not replaced.
+    std::filesystem::remove(installed.settingsFile);
+    const std::string savedBytes = ReadFile(installed.starterTreeCopy);
+    MainWindow& again = Start("", installed);
+    EXPECT_EQ(savedBytes, ReadFile(installed.starterTreeCopy));
+    EXPECT_NE(nullptr, Node(again, "TMine"));
+}
+
 TEST_F(MainWindowTest, StartUpReadsALastFileWhoseNameIsNotUtf8) {
     const std::string treePath =
         WriteTree("\xb0\xa1\xff.dvcl");  // bytes of code page 936 and worse

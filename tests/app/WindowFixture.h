@@ -183,15 +183,19 @@ class WindowTest : public ::testing::Test {
         }
         EXPECT_EQ(nullptr, QApplication::overrideCursor());
     }
-    MainWindow& Create() {
+    // The window as the program makes it: settings in the test's folder unless
+    // `startFiles` says otherwise, and a file given to open, if any.
+    MainWindow& Create(std::string fileToOpen = {}, core::StartFiles startFiles = {}) {
+        if (startFiles.settingsFile.empty()) startFiles.settingsFile = IniPath();
         auto scripted = std::make_unique<ScriptedDialogs>();
         dialogs = scripted.get();
-        window = std::make_unique<MainWindow>(std::move(scripted), Q(IniPath()));
+        window = std::make_unique<MainWindow>(std::move(scripted), std::move(startFiles),
+                                              std::move(fileToOpen));
         return *window;
     }
     // Shows the window and lets it reload the last file, which it does once on screen.
-    MainWindow& Start() {
-        Create().show();
+    MainWindow& Start(std::string fileToOpen = {}, core::StartFiles startFiles = {}) {
+        Create(std::move(fileToOpen), std::move(startFiles)).show();
         QCoreApplication::processEvents();
         return *window;
     }

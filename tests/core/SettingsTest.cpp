@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -189,6 +190,97 @@ TEST(SettingsFilePath, DefaultsToTheRunningExecutable) {
     const std::string exe = core::ExecutablePath();
     ASSERT_FALSE(exe.empty());
     EXPECT_EQ(core::SettingsFilePath(), exe + ".ini");  // the test binary has no extension
+}
+
+// Sets an environment variable for the life of the object (unset for null).
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+  private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST(LocateStartFiles, BesideAPortableProgramElseInTheUsersFolders) {
+    TempDir dir;
+    const std::string exe = dir / "prefix/bin/orvessa";
+    const std::string beside = dir / "prefix/bin/orvessa.ini";
+    const std::string home = dir / "home";
+    std::filesystem::create_directories(dir / "prefix/bin");
+    const ScopedVariable homeVariable("HOME", home.c_str());
+    const struct {
+        const char* label;
+        bool installed;  // prefix/share/orvessa exists
+        bool settingsBeside;
+        const char* configHome;  // XDG_CONFIG_HOME and XDG_DATA_HOME set under the folder
+        core::StartFiles expected;
+    } cases[] = {
+        {"not installed: beside the program", false, false, nullptr, {beside, "", ""}},
+        {"portable: a settings file beside", true, true, nullptr, {beside, "", ""}},
+        {"installed, default folders",
+         true,
+         false,
+         nullptr,
+         {home + "/.config/orvessa/orvessa.ini", dir / "prefix/share/orvessa/vcl.dvcl",
+          home + "/.local/share/orvessa/vcl.dvcl"}},
+        {"installed, XDG folders",
+         true,
+         false,
+         "xdg",
+         {dir / "xdg/config/orvessa/orvessa.ini", dir / "prefix/share/orvessa/vcl.dvcl",
+          dir / "xdg/data/orvessa/vcl.dvcl"}},
+        {"installed, relative XDG folders ignored",
+         true,
+         false,
+         "relative",
+         {home + "/.config/orvessa/orvessa.ini", dir / "prefix/share/orvessa/vcl.dvcl",
+          home + "/.local/share/orvessa/vcl.dvcl"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(dir / "prefix/share");
+        if (c.installed) std::filesystem::create_directories(dir / "prefix/share/orvessa");
+        std::filesystem::remove(beside);
+        if (c.settingsBeside) WriteFile(beside, "");
+        const std::string folder = !c.configHome                        ? ""
+                                   : std::string(c.configHome) == "xdg" ? dir / "xdg"
+                                                                        : "xdg";
+        const ScopedVariable config("XDG_CONFIG_HOME",
+                                    c.configHome ? (folder + "/config").c_str() : nullptr);
+        const ScopedVariable data("XDG_DATA_HOME",
+                                  c.configHome ? (folder + "/data").c_str() : nullptr);
+        const core::StartFiles files = core::LocateStartFiles(exe);
+        EXPECT_EQ(c.expected.settingsFile, files.settingsFile);
+        EXPECT_EQ(c.expected.starterTree, files.starterTree);
+        EXPECT_EQ(c.expected.starterTreeCopy, files.starterTreeCopy);
+    }
+}
+
+TEST(CopyStarterTree, CopiesOnceAndNeverOverwrites) {
+    TempDir dir;
+    const core::StartFiles files = {.settingsFile = dir / "orvessa.ini",
+                                    .starterTree = dir / "share/vcl.dvcl",
+                                    .starterTreeCopy = dir / "data/orvessa/vcl.dvcl"};
+    std::filesystem::create_directories(dir / "share");
+    WriteFile(files.starterTree, "packaged");
+    core::CopyStarterTree(files);
+    EXPECT_EQ("packaged", ReadFile(files.starterTreeCopy));
+    WriteFile(files.starterTreeCopy, "the user's");
+    core::CopyStarterTree(files);
+    EXPECT_EQ("the user's", ReadFile(files.starterTreeCopy));
 }
 
 }  // namespace
