@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the format of every C++ file, builds with
-# warnings as errors, and runs every test through CTest (the slow ones too);
-# then builds the whole suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan) and runs it, any report failing it.
+# warnings as errors, runs every test through CTest (the slow ones too) and
+# checks what that build installs (scripts/check-install.sh); then builds the
+# whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-asan) and runs it, any report failing it.
 # The exit code is the verdict.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -13,6 +14,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVESSA_BUILD_T
     -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build -j 2
 ctest --test-dir build --output-on-failure -j 2
+./scripts/check-install.sh build
 
 # -O1 keeps the sanitized build quick to compile and its stack traces exact.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -5,11 +5,12 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev zlib1g-dev libdeflate-dev
+  qt6-base-dev qt6-svg-dev zlib1g-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14
   xvfb xauth xdotool imagemagick x11-utils python3 python3-xlib
   fonts-arphic-uming qt6-translations-l10n
+  desktop-file-utils shared-mime-info groff-base librsvg2-bin
 )
 
 missing=()
