@@ -21,8 +21,8 @@ struct Outcome {
 // `environment` prefixes the command, as `env` takes it.
 Outcome Orvessa(const std::string& environment, const std::string& arguments) {
     TempDir capture;
-    const std::string command = "env " + environment + " " + ORVESSA_PATH + " " + arguments +
-                                " >" + capture / "out" + " 2>" + capture / "err";
+    const std::string command = "env " + environment + " " + ORVESSA_PATH + " " + arguments + " >" +
+                                capture / "out" + " 2>" + capture / "err";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(capture / "out"),
             ReadFile(capture / "err")};
