@@ -26,7 +26,7 @@ std::int32_t ReadPayloadSize(std::string_view bytes) {
 
 // Inflates exactly `size` bytes. The buffer grows with the bytes actually
 // inflated, so a small file claiming a huge size costs no more than it holds.
-std::string InflatePayload(std::string_view compressed, std::size_t size) {
+std::string InflateStreaming(std::string_view compressed, std::size_t size) {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) throw OutOfMemory();
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
@@ -71,6 +71,28 @@ std::string InflatePayload(std::string_view compressed, std::size_t size) {
         default:
             throw Error("error");
     }
+}
+
+// Deflate expands no byte of input into more than 1032 bytes of output.
+constexpr std::size_t kMaxInflateRatio = 1032;
+
+// libdeflate inflates a whole buffer about three times as fast as zlib's
+// streaming inflate, but needs the whole buffer first: it is given only a size
+// the stream could hold. Whatever it cannot inflate to exactly `size` bytes,
+// zlib inflates again, to fail with the same message as ever.
+std::string InflatePayload(std::string_view compressed, std::size_t size) {
+    if (size > compressed.size() * kMaxInflateRatio) return InflateStreaming(compressed, size);
+    const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)>
+        decompressor(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!decompressor) throw OutOfMemory();
+    std::string payload(size, '\0');
+    std::size_t consumed = 0;  // bytes after the stream are ignored, as zlib ignores them
+    if (libdeflate_zlib_decompress_ex(decompressor.get(), compressed.data(), compressed.size(),
+                                      payload.data(), size, &consumed,
+                                      nullptr) == LIBDEFLATE_SUCCESS)
+        return payload;
+    payload = {};
+    return InflateStreaming(compressed, size);
 }
 
 // libdeflate at its level 10 writes a standard zlib stream, which every zlib
