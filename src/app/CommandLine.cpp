@@ -15,13 +15,15 @@ struct Parser {
         parser.setApplicationDescription(
             "Keeps the inheritance tree of a class library: class names and the unit files that "
             "declare them, in .dvcl tree files.");
+        parser.addOptions({help, version});
         parser.addPositionalArgument("FILE", "The tree file to open instead of the last one.",
                                      "[FILE]");
         parser.parse(QCoreApplication::arguments());
     }
     QCommandLineParser parser;
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
+    // Qt's own help option would also offer --help-all, a list of Qt's options.
+    const QCommandLineOption help{{"h", "help"}, "Displays this help."};
+    const QCommandLineOption version{{"v", "version"}, "Displays the version."};
 };
 
 // File names are bytes: the argument as the system passed it, not as decoded.
