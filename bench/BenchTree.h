@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ClassTree.h"
+#include "FileBytes.h"
 #include "ProgressSink.h"
 #include "TreeFile.h"
 
@@ -57,14 +58,34 @@ inline const std::string& TreeFileOf(int nodes) {
     return it->second;
 }
 
+// TreeFileOf(nodes) written to a file, whose name it returns.
+inline std::string TreeFileOnDisk(int nodes) {
+    const std::string name = "/tmp/orvessa-bench-" + std::to_string(nodes) + ".dvcl";
+    core::WriteFileBytes(name, TreeFileOf(nodes));
+    return name;
+}
+
 // A chain: every node the only child of the one above.
-inline std::string ChainFileOf(int depth) {
+inline core::ClassTree MakeChain(int depth) {
     core::ClassTree tree;
     core::TreeBuilder builder(tree);
     for (int level = 0; level < depth; ++level)
         builder.Append(core::MakeNodeRecord("T" + std::to_string(level), "Unit", level));
+    return tree;
+}
+
+inline std::string ChainFileOf(int depth) {
     core::NoProgress progress;
-    return core::EncodeTreeFile(tree, progress);
+    return core::EncodeTreeFile(MakeChain(depth), progress);
+}
+
+// One root and all other nodes its children.
+inline core::ClassTree MakeFlat(int nodes) {
+    core::ClassTree tree;
+    core::TreeBuilder builder(tree);
+    for (int i = 0; i < nodes; ++i)
+        builder.Append(core::MakeNodeRecord("T" + std::to_string(i), "Unit", i == 0 ? 0 : 1));
+    return tree;
 }
 
 }  // namespace bench

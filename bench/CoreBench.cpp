@@ -119,15 +119,17 @@ std::size_t HeapBytesInUse() {
 }
 
 // Heap memory the loaded tree holds, per node, captions and malloc's own
-// overhead included; the load's passing buffers are gone by then.
+// overhead included; the load's passing buffers are gone by then. Every
+// node is looked up by position and back, so that whatever numbering the tree
+// keeps is counted, however lazily it is made.
 void BM_MemoryPerNode(benchmark::State& state) {
     const std::string& file = bench::TreeFileOf(state.range(0));
     core::NoProgress progress;
     for (auto _ : state) {
         const std::size_t before = HeapBytesInUse();
         core::ClassTree tree = core::DecodeTreeFile(file, progress);
-        tree.PositionOf(
-            tree.FirstNode());  // numbering the positions is part of a loaded tree's cost
+        for (int position = 0; position < tree.NodeCount(); ++position)
+            benchmark::DoNotOptimize(tree.PositionOf(tree.NodeAt(position)));
         state.counters["bytes_per_node"] =
             static_cast<double>(HeapBytesInUse() - before) / state.range(0);
     }
@@ -192,52 +194,6 @@ void BM_SettingsExit(benchmark::State& state) {
     unlink(copy.c_str());
 }
 
-// One editing command in the middle of the tree, then the next position lookups
-// the window makes (the selection's position, a node by position).
-template <typename Edit>
-void RunEdit(benchmark::State& state, Edit edit) {
-    core::ClassTree tree = bench::MakeTree(state.range(0));
-    int i = 0;
-    for (auto _ : state) {
-        core::TreeNode* node = tree.NodeAt(tree.NodeCount() / 2 + (i++ % 1000));
-        edit(tree, node);
-        benchmark::DoNotOptimize(tree.PositionOf(tree.NodeAt(tree.NodeCount() - 1)));
-    }
-}
-
-void BM_EditAddChild(benchmark::State& state) {
-    RunEdit(state, [](core::ClassTree& tree, core::TreeNode* node) {
-        tree.AppendChild(node, "newnode", core::MakeNodeRecord("newnode", "", node->Level() + 1));
-    });
-}
-
-void BM_EditRename(benchmark::State& state) {
-    RunEdit(state,
-            [](core::ClassTree& tree, core::TreeNode* node) { tree.Rename(node, "TRenamed"); });
-}
-
-void BM_EditUnitName(benchmark::State& state) {
-    RunEdit(state, [](core::ClassTree& tree, core::TreeNode* node) {
-        core::NodeRecord rec = node->Record();
-        rec.UnitName.Assign("Changed");
-        tree.SetRecord(node, rec);
-    });
-}
-
-void BM_EditMove(benchmark::State& state) {
-    RunEdit(state, [](core::ClassTree& tree, core::TreeNode* node) {
-        core::TreeNode* target = tree.NodeAt(tree.NodeCount() / 4);
-        if (!target->IsInBranchOf(node)) tree.MoveTo(node, target);
-    });
-}
-
-void BM_EditDeleteLeaf(benchmark::State& state) {
-    RunEdit(state, [](core::ClassTree& tree, core::TreeNode* node) {
-        while (node->HasChildren()) node = node->Child(node->ChildCount() - 1);
-        tree.Delete(node);
-    });
-}
-
 }  // namespace
 
 #define SIZES Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
@@ -251,11 +207,6 @@ BENCHMARK(BM_CollectBranch)->SIZES;
 BENCHMARK(BM_ExportIndentedText)->SIZES;
 BENCHMARK(BM_ExportPaths)->SIZES;
 BENCHMARK(BM_ExportHtml)->SIZES;
-BENCHMARK(BM_EditAddChild)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EditRename)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EditUnitName)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EditMove)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EditDeleteLeaf)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettingsStart)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettingsExit)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryPerNode)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,7 @@
 // The window's side at 1,000 to 1,000,000 nodes, offscreen: opening a file
 // until the tree is shown (beside the core load alone), expanding everything
 // (all at once, and as the root's whole branch), scrolling to the last node,
-// opening a chain at its bottom,
+// opening a chain at its bottom, expanding a chain and deleting it expanded,
 // saving through the menu with the longest stretch the window stops
 // answering, and the memory the view adds.
 #include <benchmark/benchmark.h>
@@ -25,16 +25,10 @@
 
 namespace {
 
-std::string TreeFileOnDisk(int nodes) {
-    const std::string name = "/tmp/orvessa-bench-" + std::to_string(nodes) + ".dvcl";
-    core::WriteFileBytes(name, bench::TreeFileOf(nodes));
-    return name;
-}
-
-std::unique_ptr<MainWindow> ShownWindow() {
-    auto window =
-        std::make_unique<MainWindow>(std::make_unique<ScriptedDialogs>(),
-                                     core::StartFiles{.settingsFile = "/tmp/orvessa-bench.ini"});
+std::unique_ptr<MainWindow> ShownWindow(
+    std::unique_ptr<ScriptedDialogs> dialogs = std::make_unique<ScriptedDialogs>()) {
+    auto window = std::make_unique<MainWindow>(
+        std::move(dialogs), core::StartFiles{.settingsFile = "/tmp/orvessa-bench.ini"});
     window->resize(400, 800);
     window->show();
     QApplication::processEvents();
@@ -48,7 +42,7 @@ void ShowNow(MainWindow& window) {
 }
 
 void BM_CoreLoadFromDisk(benchmark::State& state) {
-    const std::string name = TreeFileOnDisk(state.range(0));
+    const std::string name = bench::TreeFileOnDisk(state.range(0));
     core::NoProgress progress;
     for (auto _ : state)
         benchmark::DoNotOptimize(core::DecodeTreeFile(core::ReadFileBytes(name), progress));
@@ -56,7 +50,7 @@ void BM_CoreLoadFromDisk(benchmark::State& state) {
 }
 
 void BM_WindowOpenUntilShown(benchmark::State& state) {
-    const std::string name = TreeFileOnDisk(state.range(0));
+    const std::string name = bench::TreeFileOnDisk(state.range(0));
     auto window = ShownWindow();
     for (auto _ : state) {
         window->loadTreeFile(name);
@@ -65,10 +59,16 @@ void BM_WindowOpenUntilShown(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_FullExpand(benchmark::State& state) {
-    const std::string name = TreeFileOnDisk(state.range(0));
+std::string ChainFileOnDisk(int depth) {
+    const std::string name = "/tmp/orvessa-bench-chain-" + std::to_string(depth) + ".dvcl";
+    core::WriteFileBytes(name, bench::ChainFileOf(depth));
+    return name;
+}
+
+// Every node expanded, until shown; collapsed again untimed.
+void RunFullExpand(benchmark::State& state, const std::string& fileName) {
     auto window = ShownWindow();
-    window->loadTreeFile(name);
+    window->loadTreeFile(fileName);
     for (auto _ : state) {
         window->tree().FullExpand();
         ShowNow(*window);
@@ -80,9 +80,44 @@ void BM_FullExpand(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void BM_FullExpand(benchmark::State& state) {
+    RunFullExpand(state, bench::TreeFileOnDisk(state.range(0)));
+}
+
+// The view shows the top ClassTreeModel::kLevelsShown levels of the chain.
+void BM_ChainFullExpand(benchmark::State& state) {
+    RunFullExpand(state, ChainFileOnDisk(state.range(0)));
+}
+
+// The user deletes the chain's root while every node is expanded, through
+// the menu and its confirmation, until the view shows the empty tree.
+void BM_ChainDeleteExpanded(benchmark::State& state) {
+    const std::string name = ChainFileOnDisk(state.range(0));
+    auto dialogs = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs& answers = *dialogs;
+    auto window = ShownWindow(std::move(dialogs));
+    for (auto _ : state) {
+        state.PauseTiming();
+        window->fileState().SelectedPosition = 0;
+        window->loadTreeFile(name);
+        window->tree().FullExpand();
+        ShowNow(*window);
+        emit window->findChild<QMenu*>("N11")->aboutToShow();  // enables Delete by the selection
+        answers.ButtonAnswers.push_back(QMessageBox::Yes);
+        state.ResumeTiming();
+        window->command("N14")->trigger();
+        ShowNow(*window);
+        if (window->tree().NodeCount() != 0) {
+            state.SkipWithError("the chain was not deleted");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // Expanding the current node's whole branch, here the one root's: the tree.
 void BM_ExpandCurrentBranch(benchmark::State& state) {
-    const std::string name = TreeFileOnDisk(state.range(0));
+    const std::string name = bench::TreeFileOnDisk(state.range(0));
     auto window = ShownWindow();
     window->loadTreeFile(name);
     core::ClassTree& tree = window->tree();
@@ -100,7 +135,7 @@ void BM_ExpandCurrentBranch(benchmark::State& state) {
 }
 
 void BM_ScrollToLastNode(benchmark::State& state) {
-    const std::string name = TreeFileOnDisk(state.range(0));
+    const std::string name = bench::TreeFileOnDisk(state.range(0));
     auto window = ShownWindow();
     window->loadTreeFile(name);
     window->tree().FullExpand();
@@ -120,8 +155,7 @@ void BM_ScrollToLastNode(benchmark::State& state) {
 // reveals the node's path as deep as it shows.
 void BM_OpenChainAtItsBottom(benchmark::State& state) {
     const int depth = static_cast<int>(state.range(0));
-    const std::string name = "/tmp/orvessa-bench-chain-" + std::to_string(depth) + ".dvcl";
-    core::WriteFileBytes(name, bench::ChainFileOf(depth));
+    const std::string name = ChainFileOnDisk(depth);
     auto window = ShownWindow();
     for (auto _ : state) {
         window->fileState().SelectedPosition = depth - 1;
@@ -135,7 +169,7 @@ void BM_OpenChainAtItsBottom(benchmark::State& state) {
 // between two runs of a 5 ms timer on the window's thread, the time the
 // window could neither paint nor answer.
 void BM_WindowSave(benchmark::State& state) {
-    const std::string name = TreeFileOnDisk(state.range(0));
+    const std::string name = bench::TreeFileOnDisk(state.range(0));
     auto window = ShownWindow();
     window->loadTreeFile(name);
     emit window->findChild<QMenu*>("N1")->aboutToShow();  // enables Save by the tree
@@ -167,7 +201,7 @@ std::size_t HeapBytesInUse() {
 // What showing a loaded tree adds to the core's memory, per node, before any
 // node is expanded.
 void BM_ViewMemoryPerNode(benchmark::State& state) {
-    const std::string name = TreeFileOnDisk(state.range(0));
+    const std::string name = bench::TreeFileOnDisk(state.range(0));
     core::NoProgress progress;
     for (auto _ : state) {
         auto window = ShownWindow();
@@ -191,6 +225,8 @@ void BM_ViewMemoryPerNode(benchmark::State& state) {
 BENCHMARK(BM_CoreLoadFromDisk)->SIZES;
 BENCHMARK(BM_WindowOpenUntilShown)->SIZES;
 BENCHMARK(BM_FullExpand)->SIZES;
+BENCHMARK(BM_ChainFullExpand)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChainDeleteExpanded)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandCurrentBranch)->SIZES->Arg(300000);
 BENCHMARK(BM_ScrollToLastNode)->SIZES;
 BENCHMARK(BM_OpenChainAtItsBottom)

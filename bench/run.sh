@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds a release build with the benchmarks, runs them all, and prints one
-# table with the ratios the targets are stated in. Extra arguments go to both
-# benchmark programs (for example --benchmark_filter=Load).
+# table of the results, then each goal with its figure, its target and whether
+# it is met. Extra arguments go to both benchmark programs (for example
+# --benchmark_filter=Load).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
