@@ -76,23 +76,38 @@ std::string InflateStreaming(std::string_view compressed, std::size_t size) {
 // Deflate expands no byte of input into more than 1032 bytes of output.
 constexpr std::size_t kMaxInflateRatio = 1032;
 
+// The inflated records: from libdeflate's buffer, or copied from zlib's.
+using Payload = std::unique_ptr<char[]>;
+
+Payload CopyOf(const std::string& bytes) {
+    Payload payload = std::make_unique_for_overwrite<char[]>(bytes.size());
+    std::memcpy(payload.get(), bytes.data(), bytes.size());
+    return payload;
+}
+
 // libdeflate inflates a whole buffer about three times as fast as zlib's
-// streaming inflate, but needs the whole buffer first: it is given only a size
-// the stream could hold. Whatever it cannot inflate to exactly `size` bytes,
-// zlib inflates again, to fail with the same message as ever.
-std::string InflatePayload(std::string_view compressed, std::size_t size) {
-    if (size > compressed.size() * kMaxInflateRatio) return InflateStreaming(compressed, size);
-    const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)>
-        decompressor(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-    if (!decompressor) throw OutOfMemory();
-    std::string payload(size, '\0');
-    std::size_t consumed = 0;  // bytes after the stream are ignored, as zlib ignores them
-    if (libdeflate_zlib_decompress_ex(decompressor.get(), compressed.data(), compressed.size(),
-                                      payload.data(), size, &consumed,
-                                      nullptr) == LIBDEFLATE_SUCCESS)
-        return payload;
-    payload = {};
-    return InflateStreaming(compressed, size);
+// streaming inflate, but needs the whole buffer first: it gets one only for a
+// size the stream could hold, left unwritten so that only the pages it fills
+// cost memory. Whatever it cannot inflate to exactly `size` bytes, zlib
+// inflates again, to fail with the same message as ever or to read a stream
+// longer than the size.
+Payload InflatePayload(std::string_view compressed, std::size_t size) {
+    if (size <= compressed.size() * kMaxInflateRatio) {
+        const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)>
+            decompressor(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+        Payload payload;
+        try {
+            payload = std::make_unique_for_overwrite<char[]>(size);
+        } catch (const std::bad_alloc&) {
+            // zlib grows its buffer as the data comes, and fails as the data says.
+        }
+        // Bytes after the stream are ignored, as zlib ignores them.
+        if (decompressor && payload &&
+            libdeflate_zlib_decompress(decompressor.get(), compressed.data(), compressed.size(),
+                                       payload.get(), size, nullptr) == LIBDEFLATE_SUCCESS)
+            return payload;
+    }
+    return CopyOf(InflateStreaming(compressed, size));
 }
 
 // libdeflate at its level 10 writes a standard zlib stream, which every zlib
@@ -162,7 +177,7 @@ ClassTree DecodeTreeFile(std::string_view bytes, ProgressSink& progress) {
     const int records = size / static_cast<int>(kNodeRecordSize);
     ProgressScope scope(progress, records);
     if (size == 0) return tree;
-    std::string payload;
+    Payload payload;
     scope.RunBusy([&] {
         payload = InflatePayload(bytes.substr(kSizeBytes), static_cast<std::size_t>(size));
     });
@@ -170,7 +185,7 @@ ClassTree DecodeTreeFile(std::string_view bytes, ProgressSink& progress) {
     TreeBuilder builder(tree);
     for (int i = 0; i < records; ++i) {
         NodeRecord rec;
-        std::memcpy(&rec, payload.data() + i * kNodeRecordSize, kNodeRecordSize);
+        std::memcpy(&rec, payload.get() + i * kNodeRecordSize, kNodeRecordSize);
         TreeNode* node = builder.Append(rec);
         tree.SetSelectedImage(node, 1);
         scope.Advance(1, rec.Name.Text());

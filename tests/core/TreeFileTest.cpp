@@ -7,6 +7,7 @@
 #include <climits>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -217,6 +218,36 @@ TEST(TreeFileDecodeTest, HugeClaimedSizeFailsWithoutReservingIt) {
     const std::string bytes = Int32Bytes(claimed) + Compress(Payload(kWorkedExample));
     EXPECT_EXIT(DecodeInSmallAddressSpace(bytes, "Stream read error"), ::testing::ExitedWithCode(0),
                 "");
+}
+
+std::int64_t PeakResidentBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+}
+
+// Exits 0 when decoding fails with `expected` and the peak resident memory
+// grew by less than `maxGrowth` bytes on the way.
+[[noreturn]] void DecodeWatchingMemory(const std::string& bytes, const std::string& expected,
+                                       std::int64_t maxGrowth) {
+    const std::int64_t before = PeakResidentBytes();
+    const bool failedAsExpected = LoadMessage(bytes) == expected;
+    _exit(failedAsExpected && PeakResidentBytes() - before < maxGrowth ? 0 : 1);
+}
+
+// A claim that deflate's ratio would allow (1032:1) but that the stream does
+// not fill: the load costs what it inflates, not what the file claims.
+TEST(TreeFileDecodeTest, AClaimTheStreamDoesNotFillCostsOnlyWhatItInflates) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator touches what it hands out";
+#endif
+    std::mt19937 random(20261214);
+    std::string noise(2 << 20, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    const std::int32_t claimed = 76 * 20000000;  // 1.5 GB, about 730 times the stream
+    const std::string bytes = Int32Bytes(claimed) + Compress(noise);
+    EXPECT_EXIT(DecodeWatchingMemory(bytes, "Stream read error", 256 << 20),
+                ::testing::ExitedWithCode(0), "");
 }
 
 // A tree file of `records` empty records, compressed as it is written: a
