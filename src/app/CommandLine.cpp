@@ -15,6 +15,9 @@ struct Parser {
         parser.setApplicationDescription(
             "Keeps the inheritance tree of a class library: class names and the unit files that "
             "declare them, in .dvcl tree files.");
+        // Qt's own options are single-dash words (-reverse, -stylesheet): none may read as -v or
+        // -h.
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOptions({help, version});
         parser.addPositionalArgument("FILE", "The tree file to open instead of the last one.",
                                      "[FILE]");

@@ -302,6 +302,12 @@ void MainWindow::connectTreeView() {
     });
     connect(m_treeView, &QTreeView::collapsed, this,
             [this](const QModelIndex& index) { m_tree.Collapse(m_model->nodeFromIndex(index)); });
+    // Qt's view marks a leaf expanded when asked to ('+'), which the tree
+    // refuses; a node that gains a child shows the tree's state, not that mark.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+        if (parent.isValid())
+            m_treeView->setExpanded(parent, m_model->nodeFromIndex(parent)->Expanded());
+    });
     connect(m_treeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { m_tree.Select(m_model->nodeFromIndex(current)); });
 }
@@ -548,10 +554,11 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::restoreSession() {
     runCommand([this] {
-        const bool firstStart = !fileExists(m_startFiles.settingsFile);
         m_settings = std::make_unique<core::IniFile>(m_startFiles.settingsFile);
         core::ReadSettings(*m_settings, m_fileState);
-        if (firstStart && !m_startFiles.starterTree.empty()) {
+        // An installed program starts from the starter tree until it has a
+        // file of its own: a copy that failed is tried again next time.
+        if (m_fileState.CurrentFile.empty() && !m_startFiles.starterTree.empty()) {
             core::CopyStarterTree(m_startFiles);
             m_fileState.CurrentFile = m_startFiles.starterTreeCopy;
         }
@@ -566,8 +573,9 @@ void MainWindow::restoreSession() {
 void MainWindow::openFirstFile() {
     const core::FileState remembered = m_fileState;
     if (!m_fileToOpen.empty()) {
-        if (!sameFile(m_fileToOpen, remembered.CurrentFile)) m_fileState.SelectedPosition = 0;
-        if (runCommand([this] { loadTreeFile(m_fileToOpen); })) return;
+        const bool rememberedFile = sameFile(m_fileToOpen, remembered.CurrentFile);
+        if (!rememberedFile) m_fileState.SelectedPosition = 0;
+        if (runCommand([this] { loadTreeFile(m_fileToOpen); }) || rememberedFile) return;
         m_fileState = remembered;
     }
     runCommand([this] {

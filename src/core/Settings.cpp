@@ -52,9 +52,14 @@ StartFiles LocateStartFiles(const std::string& executablePath) {
     if (std::filesystem::exists(besideExecutable, error) ||
         !std::filesystem::is_directory(packaged, error) || config.empty() || data.empty())
         return {besideExecutable, "", ""};
-    return {(config / "orvessa" / "orvessa.ini").string(),
-            (packaged.lexically_normal() / "vcl.dvcl").string(),
-            (data / "orvessa" / "vcl.dvcl").string()};
+    const std::filesystem::path starter = packaged.lexically_normal() / "vcl.dvcl";
+    std::filesystem::path copy = data / "orvessa" / "vcl.dvcl";
+    // Installed into the user's own data folder (a prefix of ~/.local), the
+    // packaged tree lies where the copy would: the copy takes another name.
+    if (std::filesystem::weakly_canonical(copy, error) ==
+        std::filesystem::weakly_canonical(starter, error))
+        copy.replace_filename("vcl-copy.dvcl");
+    return {(config / "orvessa" / "orvessa.ini").string(), starter.string(), copy.string()};
 }
 
 void CopyStarterTree(const StartFiles& files) {

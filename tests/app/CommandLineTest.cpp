@@ -44,7 +44,10 @@ TEST(CommandLine, HelpAndVersionPrintWithoutADisplay) {
 }
 
 TEST(CommandLine, UsageErrorsExitWithTwo) {
-    for (const char* arguments : {"--no-such-option", "one.dvcl two.dvcl"}) {
+    // Qt's own single-dash options go to Qt, whatever letters they hold.
+    for (const char* arguments :
+         {"--no-such-option", "one.dvcl two.dvcl", "-reverse one.dvcl two.dvcl",
+          "-stylesheet none.qss one.dvcl two.dvcl"}) {
         SCOPED_TRACE(arguments);
         const Outcome run = Orvessa("QT_QPA_PLATFORM=offscreen", arguments);
         EXPECT_EQ(2, run.code);

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -662,14 +663,27 @@ TEST_F(EditingTest, CollapsedNodeShowsItsBranchAsItWasWhenExpandedAgain) {
     EXPECT_FALSE(window.treeView()->visualRect(IndexOf(window, "TControl")).isEmpty());
 }
 
-// A leaf of a branch expanded whole gains a child: the child stays hidden
-// until the user expands the leaf.
+// A leaf the view was asked to expand, alone or with its whole branch, gains a
+// child: the child stays hidden until the user expands the leaf.
 TEST_F(EditingTest, ALeafThatGainsAChildAfterExpandingEverythingCollapsesAgain) {
-    for (const char* command : {"N30", "N28"}) {  // expand all, expand current
-        SCOPED_TRACE(command);
+    const struct {
+        const char* label;
+        std::function<void(MainWindow&)> expand;
+    } cases[] = {
+        {"expand all", [](MainWindow& w) { Pick(w, "N30"); }},
+        {"expand current", [](MainWindow& w) { Pick(w, "N28"); }},
+        {"'+' on the leaf",
+         [](MainWindow& w) {
+             Pick(w, "N30");
+             Click(w, "TControl");
+             QTest::keyClick(w.treeView(), Qt::Key_Plus);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         MainWindow& window = StartWith(kTree);
         window.tree().Select(Node(window, "TObject"));
-        Pick(window, command);
+        c.expand(window);
         Click(window, "TControl");
         Pick(window, "N13");
         Press(Editor(window), Qt::Key_Escape);

@@ -368,6 +368,14 @@ TEST_F(MainWindowTest, AFileGivenToOpenReplacesTheLastOne) {
     }
 }
 
+TEST_F(MainWindowTest, ARememberedFileGivenToOpenThatCannotBeOpenedIsReportedOnce) {
+    const std::string remembered = dir / "last.dvcl";
+    WriteFile(remembered, std::string("\x10\0", 2));
+    WriteSettings(remembered, 0);
+    Start(remembered);
+    EXPECT_EQ(std::vector{Q("Stream read error.")}, dialogs->MessageTexts());
+}
+
 // An installed program keeps its settings in the user's configuration folder;
 // with none there yet, it opens the user's own copy of the starter tree.
 TEST_F(MainWindowTest, FirstStartOfAnInstalledProgramOpensACopyOfTheStarterTree) {
@@ -394,6 +402,23 @@ TEST_F(MainWindowTest, FirstStartOfAnInstalledProgramOpensACopyOfTheStarterTree)
     MainWindow& again = Start("", installed);
     EXPECT_EQ(savedBytes, ReadFile(installed.starterTreeCopy));
     EXPECT_NE(nullptr, Node(again, "TMine"));
+}
+
+// A copy that could not be made is tried again at the next start.
+TEST_F(MainWindowTest, AStarterTreeThatCouldNotBeCopiedIsCopiedNextTime) {
+    const core::StartFiles installed = {.settingsFile = dir / "config/orvessa/orvessa.ini",
+                                        .starterTree = dir / "vcl.dvcl",
+                                        .starterTreeCopy = dir / "data/orvessa/vcl.dvcl"};
+    Start("", installed).close();
+    EXPECT_EQ(std::vector{Q("Cannot open file " + installed.starterTree + ".")},
+              dialogs->MessageTexts());
+    EXPECT_TRUE(std::filesystem::exists(installed.settingsFile));
+
+    WriteTree("vcl.dvcl");
+    MainWindow& again = Start("", installed);
+    EXPECT_EQ(installed.starterTreeCopy, CurrentFile());
+    EXPECT_EQ(kRecordsOutline, TreeOutline(again.tree()));
+    EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
 }
 
 TEST_F(MainWindowTest, StartUpReadsALastFileWhoseNameIsNotUtf8) {

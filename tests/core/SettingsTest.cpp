@@ -219,35 +219,43 @@ TEST(LocateStartFiles, BesideAPortableProgramElseInTheUsersFolders) {
     const std::string exe = dir / "prefix/bin/orvessa";
     const std::string beside = dir / "prefix/bin/orvessa.ini";
     const std::string home = dir / "home";
+    const std::string starter = dir / "prefix/share/orvessa/vcl.dvcl";
     std::filesystem::create_directories(dir / "prefix/bin");
     const ScopedVariable homeVariable("HOME", home.c_str());
     const struct {
         const char* label;
         bool installed;  // prefix/share/orvessa exists
         bool settingsBeside;
-        const char* configHome;  // XDG_CONFIG_HOME and XDG_DATA_HOME set under the folder
+        std::optional<std::string> configHome;  // XDG_CONFIG_HOME; unset when none
+        std::optional<std::string> dataHome;    // XDG_DATA_HOME
         core::StartFiles expected;
     } cases[] = {
-        {"not installed: beside the program", false, false, nullptr, {beside, "", ""}},
-        {"portable: a settings file beside", true, true, nullptr, {beside, "", ""}},
+        {"not installed: beside the program", false, false, {}, {}, {beside, "", ""}},
+        {"portable: a settings file beside", true, true, {}, {}, {beside, "", ""}},
         {"installed, default folders",
          true,
          false,
-         nullptr,
-         {home + "/.config/orvessa/orvessa.ini", dir / "prefix/share/orvessa/vcl.dvcl",
-          home + "/.local/share/orvessa/vcl.dvcl"}},
+         {},
+         {},
+         {home + "/.config/orvessa/orvessa.ini", starter, home + "/.local/share/orvessa/vcl.dvcl"}},
         {"installed, XDG folders",
          true,
          false,
-         "xdg",
-         {dir / "xdg/config/orvessa/orvessa.ini", dir / "prefix/share/orvessa/vcl.dvcl",
-          dir / "xdg/data/orvessa/vcl.dvcl"}},
+         dir / "config",
+         dir / "data",
+         {dir / "config/orvessa/orvessa.ini", starter, dir / "data/orvessa/vcl.dvcl"}},
+        {"installed into the user's own data folder",
+         true,
+         false,
+         dir / "config",
+         dir / "prefix/share",
+         {dir / "config/orvessa/orvessa.ini", starter, dir / "prefix/share/orvessa/vcl-copy.dvcl"}},
         {"installed, relative XDG folders ignored",
          true,
          false,
-         "relative",
-         {home + "/.config/orvessa/orvessa.ini", dir / "prefix/share/orvessa/vcl.dvcl",
-          home + "/.local/share/orvessa/vcl.dvcl"}},
+         "config",
+         "data",
+         {home + "/.config/orvessa/orvessa.ini", starter, home + "/.local/share/orvessa/vcl.dvcl"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -255,13 +263,9 @@ TEST(LocateStartFiles, BesideAPortableProgramElseInTheUsersFolders) {
         if (c.installed) std::filesystem::create_directories(dir / "prefix/share/orvessa");
         std::filesystem::remove(beside);
         if (c.settingsBeside) WriteFile(beside, "");
-        const std::string folder = !c.configHome                        ? ""
-                                   : std::string(c.configHome) == "xdg" ? dir / "xdg"
-                                                                        : "xdg";
         const ScopedVariable config("XDG_CONFIG_HOME",
-                                    c.configHome ? (folder + "/config").c_str() : nullptr);
-        const ScopedVariable data("XDG_DATA_HOME",
-                                  c.configHome ? (folder + "/data").c_str() : nullptr);
+                                    c.configHome ? c.configHome->c_str() : nullptr);
+        const ScopedVariable data("XDG_DATA_HOME", c.dataHome ? c.dataHome->c_str() : nullptr);
         const core::StartFiles files = core::LocateStartFiles(exe);
         EXPECT_EQ(c.expected.settingsFile, files.settingsFile);
         EXPECT_EQ(c.expected.starterTree, files.starterTree);
