@@ -1,5 +1,6 @@
 #include "ClassTree.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "Error.h"
@@ -9,12 +10,6 @@ namespace core {
 namespace {
 
 TreeObserver g_noObserver;
-
-int BranchSize(TreeNode* node) {
-    int size = 0;
-    ForEachInBranch(node, [&](TreeNode*) { ++size; });
-    return size;
-}
 
 }  // namespace
 
@@ -49,20 +44,19 @@ bool TreeNode::IsInBranchOf(const TreeNode* ancestor) const {
     return false;
 }
 
-ClassTree::ClassTree() : m_root(new TreeNode), m_observer(&g_noObserver) {
-    m_root->m_level = -1;
+std::unique_ptr<TreeNode> ClassTree::MakeHolder() {
+    std::unique_ptr<TreeNode> holder(new TreeNode);
+    holder->m_level = -1;
+    holder->m_position = -1;
+    return holder;
 }
+
+ClassTree::ClassTree() : m_root(MakeHolder()), m_observer(&g_noObserver) {}
 
 ClassTree::~ClassTree() = default;
 
-ClassTree::ClassTree(ClassTree&& other)
-    : m_root(std::exchange(other.m_root, std::unique_ptr<TreeNode>(new TreeNode))),
-      m_count(std::exchange(other.m_count, 0)),
-      m_selected(std::exchange(other.m_selected, nullptr)),
-      m_observer(&g_noObserver),
-      m_numberedPrefix(0) {
-    other.m_root->m_level = -1;
-    other.InvalidateOrder();
+ClassTree::ClassTree(ClassTree&& other) : ClassTree() {
+    SwapContents(other);
 }
 
 void ClassTree::Clear() {
@@ -72,13 +66,18 @@ void ClassTree::Clear() {
 
 void ClassTree::Assign(ClassTree&& other) {
     m_observer->BeforeReset();
-    std::swap(m_root, other.m_root);
-    std::swap(m_count, other.m_count);
-    std::swap(m_selected, other.m_selected);
-    InvalidateOrder();
-    other.InvalidateOrder();
+    SwapContents(other);
     m_observer->AfterReset();
     m_observer->SelectionChanged(m_selected);
+}
+
+// The numbering goes with the nodes it numbers.
+void ClassTree::SwapContents(ClassTree& other) {
+    std::swap(m_root, other.m_root);
+    std::swap(m_selected, other.m_selected);
+    std::swap(m_order, other.m_order);
+    std::swap(m_numberedPrefix, other.m_numberedPrefix);
+    std::swap(m_lookupWork, other.m_lookupWork);
 }
 
 TreeNode* ClassTree::AppendRoot(std::string_view caption, const NodeRecord& record) {
@@ -99,57 +98,142 @@ TreeNode* ClassTree::Append(TreeNode* parent, std::string_view caption, const No
     StoreCaption(node.get(), caption);
 
     TreeNode* added = node.get();
+    // Loading and importing append at the end of a numbered tree, where the
+    // new node is numbered at once and its branch left open.
+    const bool atEnd = m_numberedPrefix == NodeCount() && EndOfBranch(parent) == NodeCount();
+    if (atEnd)
+        OpenBranchesTo(parent);
+    else
+        InvalidateFrom(EndOfBranch(parent));
     m_observer->BeforeInsert(ObserverParent(parent), added->m_row);
     parent->m_children.push_back(std::move(node));
-    ++m_count;
-    // A node appended after the last one in pre-order keeps every position;
-    // loading and importing only ever append there.
-    if (m_numberedPrefix == m_count - 1 &&
-        (m_count == 1 || m_order[m_numberedPrefix - 1]->Next() == added)) {
-        m_order.resize(m_numberedPrefix);
+    if (atEnd) {
+        ++m_root->m_branchSize;
+        added->m_branchSize = kOpen;
         added->m_position = m_numberedPrefix++;
+        m_order.resize(added->m_position);
         m_order.push_back(added);
-    } else if (const TreeNode* following = added->NextOutsideBranch()) {
-        InvalidateFrom(following);
+    } else {
+        GrowBranches(parent, 1);
     }
     m_observer->AfterInsert();
     return added;
 }
 
 TreeNode* ClassTree::NodeAt(int position) const {
-    if (position < 0 || position >= m_count) throw InvalidIndex();
-    EnsureNumbered();
+    if (position < 0 || position >= NodeCount()) throw InvalidIndex();
+    if (position >= m_numberedPrefix && !NumberIfWorthIt()) return FindNode(position);
     return m_order[position];
 }
 
 int ClassTree::PositionOf(const TreeNode* node) const {
-    EnsureNumbered();
+    if (!IsNumbered(node) && !NumberIfWorthIt()) return CountPosition(node);
     return node->m_position;
 }
 
+// A node stands one after its parent and after the branches of its earlier
+// siblings; those are summed from whichever end of the list is nearer.
+int ClassTree::CountPosition(const TreeNode* node) const {
+    int offset = 0;
+    for (; !IsNumbered(node); node = node->m_parent) {
+        const TreeNode* parent = node->m_parent;
+        const int row = node->m_row;
+        int before = 0;
+        if (row <= parent->ChildCount() / 2) {
+            for (int r = 0; r < row; ++r) before += parent->Child(r)->m_branchSize;
+            m_lookupWork += row;
+        } else {
+            before = parent->m_branchSize - 1;
+            for (int r = row; r < parent->ChildCount(); ++r)
+                before -= parent->Child(r)->m_branchSize;
+            m_lookupWork += parent->ChildCount() - row;
+        }
+        offset += 1 + before;
+        ++m_lookupWork;
+    }
+    return node->m_position + offset;
+}
+
+// Descends from the top into the child whose branch holds the position,
+// scanning each list of children from the nearer end.
+TreeNode* ClassTree::FindNode(int position) const {
+    const TreeNode* holder = m_root.get();
+    int offset = position;  // among the nodes below holder, from 0
+    for (;;) {
+        const int below = holder->m_branchSize - 1;
+        int row = 0;
+        int start = 0;  // offset of the branch at `row`
+        ++m_lookupWork;
+        if (offset < below / 2) {
+            while (start + holder->Child(row)->m_branchSize <= offset)
+                start += holder->Child(row++)->m_branchSize;
+            m_lookupWork += row;
+        } else {
+            row = holder->ChildCount() - 1;
+            start = below - holder->Child(row)->m_branchSize;
+            while (start > offset) start -= holder->Child(--row)->m_branchSize;
+            m_lookupWork += holder->ChildCount() - row;
+        }
+        TreeNode* child = holder->Child(row);
+        if (start == offset) return child;
+        holder = child;
+        offset -= start + 1;
+    }
+}
+
+bool ClassTree::NumberIfWorthIt() const {
+    if (m_lookupWork < NodeCount() - m_numberedPrefix) return false;
+    EnsureNumbered();
+    return true;
+}
+
 void ClassTree::EnsureNumbered() const {
-    if (m_numberedPrefix == m_count) return;
+    if (m_numberedPrefix == NodeCount()) return;
     m_order.resize(m_numberedPrefix);
-    m_order.reserve(m_count);
+    m_order.reserve(NodeCount());
     TreeNode* node = m_order.empty() ? FirstNode() : m_order.back()->Next();
     for (; node; node = node->Next()) {
         node->m_position = static_cast<std::int32_t>(m_order.size());
         m_order.push_back(node);
     }
-    m_numberedPrefix = m_count;
+    m_numberedPrefix = NodeCount();
 }
 
-void ClassTree::InvalidateFrom(const TreeNode* node) {
-    // A node whose position is not among the valid ones lies after all of them.
-    const int position = node->m_position;
-    if (position < m_numberedPrefix && m_order[position] == node) m_numberedPrefix = position;
+void ClassTree::InvalidateFrom(int position) {
+    CloseBranchesBelow(m_root.get());
+    m_numberedPrefix = std::min(m_numberedPrefix, position);
+    m_lookupWork = 0;
 }
 
 void ClassTree::InvalidateFromPlace(const TreeNode* holder, int row) {
     if (row < holder->ChildCount())
         InvalidateFrom(holder->Child(row));
-    else if (const TreeNode* following = holder->m_parent ? holder->NextOutsideBranch() : nullptr)
-        InvalidateFrom(following);
+    else
+        InvalidateFrom(EndOfBranch(holder));
+}
+
+int ClassTree::EndOfBranch(const TreeNode* node) const {
+    if (!IsNumbered(node)) return m_numberedPrefix;
+    if (node->m_branchSize == kOpen) return NodeCount();
+    return node->m_position + node->m_branchSize;
+}
+
+// Open branches are the last node's and those above it, so they are found by
+// walking up from the last node; all of them are open or none is.
+void ClassTree::CloseBranchesBelow(const TreeNode* stop) {
+    if (m_numberedPrefix != NodeCount() || NodeCount() == 0) return;
+    for (TreeNode* n = m_order.back(); n != stop && n->m_branchSize == kOpen; n = n->m_parent)
+        n->m_branchSize = NodeCount() - n->m_position;
+}
+
+void ClassTree::OpenBranchesTo(TreeNode* parent) {
+    CloseBranchesBelow(parent);
+    for (TreeNode* n = parent; n != m_root.get() && n->m_branchSize != kOpen; n = n->m_parent)
+        n->m_branchSize = kOpen;
+}
+
+void ClassTree::GrowBranches(TreeNode* node, int delta) {
+    for (; node; node = node->m_parent) node->m_branchSize += delta;
 }
 
 void ClassTree::RenumberRows(TreeNode* parent, int fromRow) {
@@ -188,11 +272,10 @@ std::unique_ptr<TreeNode> ClassTree::Detach(TreeNode* node) {
         m_selected = nullptr;
     }
 
-    const int branchSize = BranchSize(node);
     InvalidateFrom(node);
     m_observer->BeforeRemove(ObserverParent(parent), row);
     std::unique_ptr<TreeNode> removed = std::move(parent->m_children[row]);
-    m_count -= branchSize;
+    GrowBranches(parent, -node->m_branchSize);
     LoseChild(parent, row);
     // Outside the tree the branch ends at its own top.
     removed->m_parent = nullptr;
@@ -214,7 +297,7 @@ void ClassTree::Insert(TreeNode* parent, int row, std::unique_ptr<TreeNode> bran
     node->m_parent = holder;
     holder->m_children.insert(holder->m_children.begin() + row, std::move(branch));
     RenumberRows(holder, row);
-    m_count += BranchSize(node);
+    GrowBranches(holder, node->m_branchSize);
     m_observer->AfterInsert();
     // The branch comes back with the expanded states it left with.
     m_observer->ExpansionChanged(node, true);
@@ -246,9 +329,11 @@ void ClassTree::MoveTo(TreeNode* node, TreeNode* dest, int row) {
                            observerRow);
     std::unique_ptr<TreeNode> moving = std::move(oldParent->m_children[oldRow]);
     LoseChild(oldParent, oldRow);
+    GrowBranches(oldParent, -node->m_branchSize);
     moving->m_parent = newParent;
     newParent->m_children.insert(newParent->m_children.begin() + row, std::move(moving));
     RenumberRows(newParent, row);
+    GrowBranches(newParent, node->m_branchSize);
     const int levelShift = newParent->m_level + 1 - node->m_level;
     // Records follow the depths, so exports print the tree the user sees.
     ForEachInBranch(node, [&](TreeNode* n) {

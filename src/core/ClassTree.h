@@ -57,12 +57,16 @@ class TreeNode {
     std::unique_ptr<std::string> m_caption;
     NodeRecord m_record;
     std::int32_t m_row = 0;
-    std::int32_t m_level = 0;
-    // Pre-order position over the whole tree; see ClassTree::PositionOf.
+    // Itself and every node below it; positions are counted from these.
+    // ClassTree::kOpen while the branch runs on to the end of the tree.
+    std::int32_t m_branchSize = 1;
+    // Pre-order position over the whole tree, while ClassTree has it numbered.
     std::int32_t m_position = 0;
     std::int16_t m_image = 0;
     std::int16_t m_selectedImage = 0;
-    bool m_expanded = false;
+    // 31 bits are depth enough; sharing a word with m_expanded saves 8 bytes a node.
+    std::int32_t m_level : 31 = 0;
+    bool m_expanded : 1 = false;
 };
 
 // Visits the node and every node of its branch, in pre-order.
@@ -96,8 +100,10 @@ class TreeObserver {
 };
 
 // The ordered forest of nodes. A node's position is its place in pre-order
-// over all nodes, expanded or not, counted from 0; positions are numbered
-// lazily after each change.
+// over all nodes, expanded or not, counted from 0. Each node knows the size of
+// its branch, so that an edit costs its depth and no renumbering. A list also
+// numbers the positions in front of the last edit; lookups number the rest only
+// once counting has cost them as much.
 class ClassTree {
   public:
     ClassTree();
@@ -110,7 +116,7 @@ class ClassTree {
     void SetObserver(TreeObserver* observer) { m_observer = observer; }
 
     // Every node of every branch.
-    int NodeCount() const { return m_count; }
+    int NodeCount() const { return m_root->m_branchSize - 1; }
     void Clear();
     // Replaces every node, and the selection, with those of `other`.
     void Assign(ClassTree&& other);
@@ -173,10 +179,44 @@ class ClassTree {
     void LoseChild(TreeNode* parent, int row);
     void CollapseIfChildless(TreeNode* node);
     void RenumberRows(TreeNode* parent, int fromRow);
+    // Adds `delta` to the branch sizes of `node` and of every node above it.
+    static void GrowBranches(TreeNode* node, int delta);
+    void SwapContents(ClassTree& other);
+
+    // While every node is numbered, the branches that end with the tree, the
+    // last node's and those above it, are left open: their sizes follow from
+    // their positions. Appending at the end, as loading does, then costs no
+    // walk up the tree.
+    static constexpr std::int32_t kOpen = 0;
+    // The position after the node's branch. For a node that is not numbered,
+    // that lies somewhere after the numbered prefix, and the prefix is given.
+    int EndOfBranch(const TreeNode* node) const;
+    // Makes room for a node appended under `parent` at the end of the tree.
+    void OpenBranchesTo(TreeNode* parent);
+    // Gives the open branches below `stop` their sizes.
+    void CloseBranchesBelow(const TreeNode* stop);
+
+    // Whether the node's position is numbered; always for the roots' holder,
+    // whose position is -1.
+    bool IsNumbered(const TreeNode* node) const {
+        return node == m_root.get() ||
+               (node->m_position < m_numberedPrefix && m_order[node->m_position] == node);
+    }
+    // The node's position when numbered; one that is not lies at or after the
+    // numbered prefix.
+    int PositionOrPrefix(const TreeNode* node) const {
+        return IsNumbered(node) ? node->m_position : m_numberedPrefix;
+    }
+    int CountPosition(const TreeNode* node) const;
+    TreeNode* FindNode(int position) const;
+    // Numbers the rest of the tree once the lookups since the last edit have
+    // cost as much as that, so that walks by position stay linear.
+    bool NumberIfWorthIt() const;
     void EnsureNumbered() const;
-    void InvalidateOrder() { m_numberedPrefix = 0; }
-    // Positions from this node's on may change; those before it keep theirs.
-    void InvalidateFrom(const TreeNode* node);
+    // Positions from `position` on may change; those before it keep theirs.
+    // Every edit but an append at the end of the tree goes through here first.
+    void InvalidateFrom(int position);
+    void InvalidateFrom(const TreeNode* node) { InvalidateFrom(PositionOrPrefix(node)); }
     // As InvalidateFrom, for what will stand at `row` under `holder` (counted
     // before the change).
     void InvalidateFromPlace(const TreeNode* holder, int row);
@@ -185,15 +225,19 @@ class ClassTree {
         return holder == m_root.get() ? nullptr : holder;
     }
 
+    static std::unique_ptr<TreeNode> MakeHolder();
+
     // Invisible holder of the roots, so that every node has a parent inside.
+    // Its branch size is always counted: the node count plus one.
     std::unique_ptr<TreeNode> m_root;
-    int m_count = 0;
     TreeNode* m_selected = nullptr;
     TreeObserver* m_observer = nullptr;
     // m_order[i] is the node at position i for every i below
-    // m_numberedPrefix; an edit renumbers only from its own position on.
+    // m_numberedPrefix; an edit cuts the prefix back to its own position.
     mutable std::vector<TreeNode*> m_order;
     mutable int m_numberedPrefix = 0;
+    // Nodes the lookups visited since the last edit.
+    mutable std::int64_t m_lookupWork = 0;
 };
 
 }  // namespace core

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "ClassTree.h"
 #include "Error.h"
 #include "TestSupport.h"
+#include "UndoHistory.h"
 
 using core::ClassTree;
 using core::TreeNode;
@@ -87,6 +89,12 @@ void ExpectIndicesConsistent(const ClassTree& tree) {
         EXPECT_EQ(parent ? parent->Level() + 1 : 0, n->Level());
     }
     EXPECT_EQ(index, tree.NodeCount());
+}
+
+std::vector<TreeNode*> PreOrder(const ClassTree& tree) {
+    std::vector<TreeNode*> order;
+    for (TreeNode* n = tree.FirstNode(); n; n = n->Next()) order.push_back(n);
+    return order;
 }
 
 }  // namespace
@@ -403,4 +411,80 @@ TEST(ClassTreeTest, DeepChainsNeedNoRecursion) {
     ExpectIndicesConsistent(tree);
     tree.Delete(tree.FirstNode());
     EXPECT_EQ(kDepth / 2, tree.NodeCount());
+    // A walk by positions after an edit costs no more than numbering them.
+    for (int position = 0; position < kDepth / 2; ++position)
+        ASSERT_EQ(position, tree.NodeAt(position)->Level());
+}
+
+// Random edits, undos and redos, each followed by a few lookups against a plain
+// walk. Now and then every position is looked up, which numbers the whole tree,
+// so that appends at its end take their own way too.
+TEST(ClassTreeTest, PositionsFollowRandomEditsUndoAndRedo) {
+    ClassTree tree;
+    core::UndoHistory history(tree);
+    std::mt19937 random(20261214);
+    auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    auto add = [&](TreeNode* parent) {
+        history.Add(parent, "n", core::MakeNodeRecord("n", "", parent ? parent->Level() + 1 : 0),
+                    "add");
+    };
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        std::vector<TreeNode*> order = PreOrder(tree);
+        const int count = static_cast<int>(order.size());
+        TreeNode* node = count ? order[pick(count)] : nullptr;
+        TreeNode* dest = count && pick(8) ? order[pick(count)] : nullptr;
+        switch (count < 2 ? 0 : count < 40 && pick(3) == 0 ? pick(2) : pick(8)) {
+            case 0:
+                add(dest);
+                break;
+            case 1: {  // at the end of the tree: under the last node or one above it
+                TreeNode* parent = order.back();
+                while (parent && pick(3) == 0) parent = parent->Parent();
+                add(parent);
+                break;
+            }
+            case 2:
+                history.Delete(node, "delete");
+                break;
+            case 3:
+                history.MoveTo(node, dest, "move");
+                break;
+            case 4:
+                if (history.CanUndo()) history.Undo();
+                break;
+            case 5:
+                if (history.CanRedo()) history.Redo();
+                break;
+            case 6: {  // to any row, the edits of the history left behind
+                if (dest && dest->IsInBranchOf(node)) break;
+                const int rows = dest ? dest->ChildCount() : tree.RootCount();
+                tree.MoveTo(node, dest, pick(rows + (node->Parent() == dest ? 0 : 1)));
+                history.Clear();
+                break;
+            }
+            case 7: {  // out, and back under any node of its parent's depth
+                const int level = node->Level();
+                std::unique_ptr<TreeNode> branch = tree.Detach(node);
+                std::vector<TreeNode*> holders;
+                for (TreeNode* n : PreOrder(tree))
+                    if (n->Level() == level - 1) holders.push_back(n);
+                TreeNode* holder = level == 0 ? nullptr : holders[pick(holders.size())];
+                const int rows = holder ? holder->ChildCount() : tree.RootCount();
+                tree.Insert(holder, pick(rows + 1), std::move(branch));
+                history.Clear();
+                break;
+            }
+        }
+
+        order = PreOrder(tree);
+        ASSERT_EQ(static_cast<int>(order.size()), tree.NodeCount());
+        for (int i = 0; i < 3 && !order.empty(); ++i) {
+            const int position = pick(order.size());
+            ASSERT_EQ(order[position], tree.NodeAt(position));
+            const int other = pick(order.size());
+            ASSERT_EQ(other, tree.PositionOf(order[other]));
+        }
+        if (step % 16 == 0) ExpectIndicesConsistent(tree);
+    }
 }
