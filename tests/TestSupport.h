@@ -3,8 +3,12 @@
 // Small fixtures shared by the test suites: a temporary folder per test,
 // crafted tree files, and a progress sink that records what it was told.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -211,5 +215,78 @@ class RecordingProgress : public core::ProgressSink {
     std::vector<int> Steps;
     std::vector<std::string> Texts;
 };
+
+// What a program the tests ran printed, and how it ended.
+struct ProgramRun {
+    std::string out;
+    std::string err;
+    int code = -1;
+};
+
+// Where the program's standard input comes from and its output goes.
+struct ProgramStreams {
+    std::string in = "/dev/null";
+    // When given, takes standard output (ProgramRun::out stays empty).
+    std::string out = {};
+};
+
+// The test's environment without the variables named in `unset`, with the
+// "NAME=value" entries of `set` instead of their old values.
+inline std::vector<std::string> Environment(const std::vector<std::string>& unset,
+                                            const std::vector<std::string>& set) {
+    std::vector<std::string> names = unset;
+    for (const std::string& entry : set) names.push_back(entry.substr(0, entry.find('=')));
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        const std::string_view name = text.substr(0, text.find('='));
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            environment.emplace_back(text);
+    }
+    environment.insert(environment.end(), set.begin(), set.end());
+    return environment;
+}
+
+// Runs a program as a shell would. Output goes to files rather than pipes so
+// a large listing cannot stall the child.
+inline ProgramRun RunProgram(const std::string& program, std::vector<std::string> args,
+                             const ProgramStreams& streams = {},
+                             std::vector<std::string> environment = Environment({}, {})) {
+    TempDir capture;
+    const std::string outPath = streams.out.empty() ? capture / "stdout" : streams.out;
+    const std::string errPath = capture / "stderr";
+
+    args.insert(args.begin(), program);
+    auto pointers = [](std::vector<std::string>& texts) {
+        std::vector<char*> list;
+        for (std::string& text : texts) list.push_back(text.data());
+        list.push_back(nullptr);
+        return list;
+    };
+    std::vector<char*> argv = pointers(args);
+    std::vector<char*> envp = pointers(environment);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, streams.in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ProgramRun run;
+    if (rc != 0) {
+        ADD_FAILURE() << "cannot start " << program;
+        return run;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (streams.out.empty()) run.out = ReadFile(outPath);
+    run.err = ReadFile(errPath);
+    return run;
+}
 
 }  // namespace testing_support

@@ -1,9 +1,6 @@
 // Runs the dvcl binary and checks what it prints and how it exits.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,8 +12,6 @@
 #include "BranchExport.h"
 #include "TestSupport.h"
 #include "TreeFile.h"
-
-extern char** environ;
 
 namespace {
 
@@ -40,52 +35,11 @@ constexpr const char* kUsage =
 const std::string kSep936(core::kUnitFileLabel);
 constexpr const char* kSepUtf8 = " 所在单元文件：";
 
-struct Result {
-    std::string out;
-    std::string err;
-    int code = -1;
-};
+using Result = testing_support::ProgramRun;
+using Streams = testing_support::ProgramStreams;
 
-// Where the child's standard input comes from and its output goes.
-struct Streams {
-    std::string in = "/dev/null";
-    // When given, takes standard output (Result::out stays empty).
-    std::string out = {};
-};
-
-// Output goes to files rather than pipes so a large listing cannot stall the child.
 Result Dvcl(const std::vector<std::string>& args, const Streams& streams = {}) {
-    TempDir capture;
-    const std::string outPath = streams.out.empty() ? capture / "stdout" : streams.out;
-    const std::string errPath = capture / "stderr";
-
-    std::vector<std::string> argv{DVCL_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (std::string& arg : argv) cargv.push_back(arg.data());
-    cargv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, streams.in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t pid;
-    const int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    Result result;
-    if (rc != 0) {
-        ADD_FAILURE() << "cannot start " << DVCL_PATH;
-        return result;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (streams.out.empty()) result.out = ReadFile(outPath);
-    result.err = ReadFile(errPath);
-    return result;
+    return testing_support::RunProgram(DVCL_PATH, args, streams);
 }
 
 std::string Describe(const std::vector<std::string>& args) {
