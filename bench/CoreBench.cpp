@@ -93,7 +93,7 @@ void BM_CollectBranch(benchmark::State& state) {
 // Exports the root's branch, which is the whole tree.
 void RunExport(benchmark::State& state, core::BranchFormat format) {
     const core::ClassTree tree = bench::MakeTree(state.range(0));
-    const core::TreeNode* root = tree.FirstNode();
+    core::TreeNode root = tree.FirstNode();
     core::NoProgress progress;
     const std::string fileName = kOutFolder + "/orvessa-bench-export";
     for (auto _ : state) core::ExportBranch(format, fileName, *root, progress);

@@ -26,7 +26,7 @@ core::ClassTree MakeShape(Shape shape) {
     return {};
 }
 
-core::TreeNode* LastInBranch(core::TreeNode* node) {
+core::TreeNode LastInBranch(core::TreeNode node) {
     while (node->HasChildren()) node = node->Child(node->ChildCount() - 1);
     return node;
 }
@@ -65,10 +65,10 @@ struct EditedTree {
 
     core::ClassTree tree;
     core::UndoHistory history;
-    core::TreeNode* middle;
-    core::TreeNode* quarter;
-    core::TreeNode* leaf;
-    const core::TreeNode* probe;
+    core::TreeNode middle;
+    core::TreeNode quarter;
+    core::TreeNode leaf;
+    core::TreeNode probe;
 };
 
 // Each iteration runs `before` untimed, `step` timed, then `after` untimed,

@@ -32,8 +32,8 @@ inline std::string_view Bytes(const std::uint8_t* data, std::size_t size) {
 // positions count the nodes in order.
 inline void CheckBuiltTree(const core::ClassTree& tree) {
     int position = 0;
-    for (const core::TreeNode* n = tree.FirstNode(); n; n = n->Next(), ++position) {
-        const core::TreeNode* parent = n->Parent();
+    for (core::TreeNode n = tree.FirstNode(); n; n = n->Next(), ++position) {
+        core::TreeNode parent = n->Parent();
         FUZZ_CHECK(n->Level() == (parent ? parent->Level() + 1 : 0));
         FUZZ_CHECK(n->Record().Level == n->Level());
         FUZZ_CHECK(n->Caption() == n->Record().Name.Text());
@@ -48,8 +48,8 @@ inline void CheckBuiltTree(const core::ClassTree& tree) {
 // of a deep chain grows with the square of its depth.
 inline void CheckSameTree(const core::ClassTree& a, const core::ClassTree& b) {
     FUZZ_CHECK(a.NodeCount() == b.NodeCount());
-    const core::TreeNode* x = a.FirstNode();
-    const core::TreeNode* y = b.FirstNode();
+    core::TreeNode x = a.FirstNode();
+    core::TreeNode y = b.FirstNode();
     for (; x && y; x = x->Next(), y = y->Next()) {
         FUZZ_CHECK(x->Level() == y->Level());
         FUZZ_CHECK(x->ChildCount() == y->ChildCount());

@@ -36,7 +36,7 @@ void CheckImport(std::string_view text) {
         core::DecodeTreeFile(core::EncodeTreeFile(tree, progress), progress);
     fuzz::CheckSameTree(tree, reloaded);
     // What the window and dvcl show of each caption.
-    for (const core::TreeNode* n = tree.FirstNode(); n; n = n->Next())
+    for (core::TreeNode n = tree.FirstNode(); n; n = n->Next())
         FUZZ_CHECK(core::IsValidUtf8(core::Cp936ToUtf8(n->Caption())));
 }
 

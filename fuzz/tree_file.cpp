@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(claimed == 76 * tree.NodeCount());
     }
     fuzz::CheckBuiltTree(tree);
-    for (const core::TreeNode* n = tree.FirstNode(); n; n = n->Next())
+    for (core::TreeNode n = tree.FirstNode(); n; n = n->Next())
         FUZZ_CHECK(n->Image() == 0 && n->SelectedImage() == 1);
 
     const std::string saved = core::EncodeTreeFile(tree, progress);

@@ -150,8 +150,8 @@ inline std::vector<std::string> FolderNames(const std::filesystem::path& folder)
 }
 
 // The first node in pre-order with this caption.
-inline core::TreeNode* Find(const core::ClassTree& tree, std::string_view caption) {
-    for (core::TreeNode* n = tree.FirstNode(); n; n = n->Next())
+inline core::TreeNode Find(const core::ClassTree& tree, std::string_view caption) {
+    for (core::TreeNode n = tree.FirstNode(); n; n = n->Next())
         if (n->Caption() == caption) return n;
     ADD_FAILURE() << "no node " << caption;
     return nullptr;

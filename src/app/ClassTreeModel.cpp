@@ -17,23 +17,23 @@ ClassTreeModel::~ClassTreeModel() {
     m_tree.SetObserver(nullptr);
 }
 
-TreeNode* ClassTreeModel::childAt(const TreeNode* parent, int row) const {
+TreeNode ClassTreeModel::childAt(TreeNode parent, int row) const {
     return parent ? parent->Child(row) : m_tree.Root(row);
 }
 
 QModelIndex ClassTreeModel::index(int row, int column, const QModelIndex& parent) const {
     if (!hasIndex(row, column, parent)) return {};
-    return createIndex(row, column, childAt(nodeFromIndex(parent), row));
+    return createIndex(row, column, childAt(nodeFromIndex(parent), row).Id());
 }
 
 QModelIndex ClassTreeModel::parent(const QModelIndex& index) const {
-    const TreeNode* node = nodeFromIndex(index);
+    TreeNode node = nodeFromIndex(index);
     return node ? indexOf(node->Parent()) : QModelIndex();
 }
 
 int ClassTreeModel::rowCount(const QModelIndex& parent) const {
     if (parent.column() > 0) return 0;
-    const TreeNode* node = nodeFromIndex(parent);
+    TreeNode node = nodeFromIndex(parent);
     return node ? node->ChildCount() : m_tree.RootCount();
 }
 
@@ -42,7 +42,7 @@ int ClassTreeModel::columnCount(const QModelIndex&) const {
 }
 
 QVariant ClassTreeModel::data(const QModelIndex& index, int role) const {
-    const TreeNode* node = nodeFromIndex(index);
+    TreeNode node = nodeFromIndex(index);
     if (!node) return {};
     switch (role) {
         case Qt::DisplayRole:
@@ -66,7 +66,7 @@ Qt::ItemFlags ClassTreeModel::flags(const QModelIndex& index) const {
 }
 
 bool ClassTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    TreeNode* node = nodeFromIndex(index);
+    TreeNode node = nodeFromIndex(index);
     if (!node || role != Qt::EditRole || value.typeId() != QMetaType::QString) return false;
     // An edit that leaves the shown text as it was keeps the caption's bytes,
     // even those the display could not show exactly.
@@ -84,15 +84,16 @@ bool ClassTreeModel::dropMimeData(const QMimeData*, Qt::DropAction, int, int, co
     return false;
 }
 
-TreeNode* ClassTreeModel::nodeFromIndex(const QModelIndex& index) const {
-    return index.isValid() ? static_cast<TreeNode*>(index.internalPointer()) : nullptr;
+TreeNode ClassTreeModel::nodeFromIndex(const QModelIndex& index) const {
+    return index.isValid() ? m_tree.NodeWithId(static_cast<core::NodeId>(index.internalId()))
+                           : nullptr;
 }
 
-QModelIndex ClassTreeModel::indexOf(const TreeNode* node) const {
-    return node ? createIndex(node->Row(), 0, const_cast<TreeNode*>(node)) : QModelIndex();
+QModelIndex ClassTreeModel::indexOf(TreeNode node) const {
+    return node ? createIndex(node->Row(), 0, node.Id()) : QModelIndex();
 }
 
-void ClassTreeModel::BeforeInsert(TreeNode* parent, int row) {
+void ClassTreeModel::BeforeInsert(TreeNode parent, int row) {
     beginInsertRows(indexOf(parent), row, row);
 }
 
@@ -100,7 +101,7 @@ void ClassTreeModel::AfterInsert() {
     endInsertRows();
 }
 
-void ClassTreeModel::BeforeRemove(TreeNode* parent, int row) {
+void ClassTreeModel::BeforeRemove(TreeNode parent, int row) {
     if (m_shownSelected && m_shownSelected->IsInBranchOf(childAt(parent, row)))
         m_shownSelected = nullptr;
     beginRemoveRows(indexOf(parent), row, row);
@@ -110,7 +111,7 @@ void ClassTreeModel::AfterRemove() {
     endRemoveRows();
 }
 
-void ClassTreeModel::BeforeMove(TreeNode* oldParent, int oldRow, TreeNode* newParent, int newRow) {
+void ClassTreeModel::BeforeMove(TreeNode oldParent, int oldRow, TreeNode newParent, int newRow) {
     beginMoveRows(indexOf(oldParent), oldRow, oldRow, indexOf(newParent), newRow);
 }
 
@@ -127,22 +128,22 @@ void ClassTreeModel::AfterReset() {
     endResetModel();
 }
 
-void ClassTreeModel::NodeChanged(TreeNode* node) {
+void ClassTreeModel::NodeChanged(TreeNode node) {
     const QModelIndex index = indexOf(node);
     emit dataChanged(index, index);
 }
 
-void ClassTreeModel::notifyImageChanged(TreeNode* node) {
+void ClassTreeModel::notifyImageChanged(TreeNode node) {
     if (!node) return;
     const QModelIndex index = indexOf(node);
     emit dataChanged(index, index, {Qt::DecorationRole});
 }
 
-void ClassTreeModel::ExpansionChanged(TreeNode* node, bool wholeBranch) {
+void ClassTreeModel::ExpansionChanged(TreeNode node, bool wholeBranch) {
     emit expandedStatesChanged(node, wholeBranch);
 }
 
-void ClassTreeModel::SelectionChanged(TreeNode* node) {
+void ClassTreeModel::SelectionChanged(TreeNode node) {
     notifyImageChanged(m_shownSelected);
     m_shownSelected = node;
     notifyImageChanged(node);

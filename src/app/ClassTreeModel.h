@@ -40,36 +40,36 @@ class ClassTreeModel : public QAbstractItemModel, private core::TreeObserver {
                       const QModelIndex& parent) override;
 
     // Null for the invalid index, which stands for the list of roots.
-    core::TreeNode* nodeFromIndex(const QModelIndex& index) const;
-    QModelIndex indexOf(const core::TreeNode* node) const;
+    core::TreeNode nodeFromIndex(const QModelIndex& index) const;
+    QModelIndex indexOf(core::TreeNode node) const;
 
   signals:
     // The tree's expanded states changed: of `node` alone, or of its whole
     // branch (of the whole tree when null).
-    void expandedStatesChanged(core::TreeNode* node, bool wholeBranch);
-    void selectedNodeChanged(core::TreeNode* node);
+    void expandedStatesChanged(core::TreeNode node, bool wholeBranch);
+    void selectedNodeChanged(core::TreeNode node);
 
   private:
-    void BeforeInsert(core::TreeNode* parent, int row) override;
+    void BeforeInsert(core::TreeNode parent, int row) override;
     void AfterInsert() override;
-    void BeforeRemove(core::TreeNode* parent, int row) override;
+    void BeforeRemove(core::TreeNode parent, int row) override;
     void AfterRemove() override;
-    void BeforeMove(core::TreeNode* oldParent, int oldRow, core::TreeNode* newParent,
+    void BeforeMove(core::TreeNode oldParent, int oldRow, core::TreeNode newParent,
                     int newRow) override;
     void AfterMove() override;
     void BeforeReset() override;
     void AfterReset() override;
-    void NodeChanged(core::TreeNode* node) override;
-    void ExpansionChanged(core::TreeNode* node, bool wholeBranch) override;
-    void SelectionChanged(core::TreeNode* node) override;
+    void NodeChanged(core::TreeNode node) override;
+    void ExpansionChanged(core::TreeNode node, bool wholeBranch) override;
+    void SelectionChanged(core::TreeNode node) override;
 
-    core::TreeNode* childAt(const core::TreeNode* parent, int row) const;
-    void notifyImageChanged(core::TreeNode* node);
+    core::TreeNode childAt(core::TreeNode parent, int row) const;
+    void notifyImageChanged(core::TreeNode node);
 
     core::UndoHistory& m_history;
     core::ClassTree& m_tree;
     QList<QIcon> m_images;
     // The node drawn with its "selected" image, which must be redrawn when
     // the selection moves on.
-    core::TreeNode* m_shownSelected = nullptr;
+    core::TreeNode m_shownSelected = nullptr;
 };

@@ -312,14 +312,14 @@ void MainWindow::connectTreeView() {
             [this](const QModelIndex& current) { m_tree.Select(m_model->nodeFromIndex(current)); });
 }
 
-void MainWindow::followExpansion(core::TreeNode* node, bool wholeBranch) {
+void MainWindow::followExpansion(core::TreeNode node, bool wholeBranch) {
     if (!wholeBranch) {
         m_treeView->setExpanded(m_model->indexOf(node), node->Expanded());
         return;
     }
     if (!node) {
         // Only expanding or collapsing everything changes the whole tree at once.
-        core::TreeNode* parent = m_tree.FirstNode();
+        core::TreeNode parent = m_tree.FirstNode();
         while (parent && !parent->HasChildren()) parent = parent->Next();
         if (parent && parent->Expanded())
             m_treeView->expandBranch(QModelIndex());
@@ -331,19 +331,19 @@ void MainWindow::followExpansion(core::TreeNode* node, bool wholeBranch) {
     // minute for a branch of a million nodes; a whole branch expanded at once
     // takes one layout.
     bool wholeBranchExpanded = true;
-    core::ForEachInBranch(node, [&](core::TreeNode* n) {
+    core::ForEachInBranch(node, [&](core::TreeNode n) {
         if (n->HasChildren() && !n->Expanded()) wholeBranchExpanded = false;
     });
     if (wholeBranchExpanded) {
         m_treeView->expandBranch(m_model->indexOf(node));
         return;
     }
-    core::ForEachInBranch(node, [this](core::TreeNode* n) {
+    core::ForEachInBranch(node, [this](core::TreeNode n) {
         if (n->HasChildren()) m_treeView->setExpanded(m_model->indexOf(n), n->Expanded());
     });
 }
 
-void MainWindow::followSelection(core::TreeNode* node) {
+void MainWindow::followSelection(core::TreeNode node) {
     const QModelIndex index = m_model->indexOf(node);
     if (m_treeView->currentIndex() != index) m_treeView->setCurrentIndex(index);
     if (index.isValid()) m_treeView->scrollTo(index);
@@ -650,13 +650,13 @@ void MainWindow::redo() {
     showUnitName(m_tree.Selected());
 }
 
-void MainWindow::appendNode(core::TreeNode* parent, const char* label) {
+void MainWindow::appendNode(core::TreeNode parent, const char* label) {
     const std::string caption = "newnode" + std::to_string(m_tree.NodeCount());
     const int level = parent ? parent->Level() + 1 : 0;
     editCaption(m_history.Add(parent, caption, core::MakeNodeRecord(caption, "", level), label));
 }
 
-void MainWindow::editCaption(core::TreeNode* node) {
+void MainWindow::editCaption(core::TreeNode node) {
     m_treeView->setFocus();
     m_treeView->edit(m_model->indexOf(node));
 }
@@ -666,16 +666,16 @@ void MainWindow::addRootNode() {
 }
 
 void MainWindow::addChildNode() {
-    if (core::TreeNode* selected = m_tree.Selected()) appendNode(selected, "添加子节点");
+    if (core::TreeNode selected = m_tree.Selected()) appendNode(selected, "添加子节点");
 }
 
 void MainWindow::addSiblingNode() {
-    if (core::TreeNode* selected = m_tree.Selected())
+    if (core::TreeNode selected = m_tree.Selected())
         appendNode(selected->Parent(), "添加同级节点");
 }
 
 void MainWindow::deleteNode() {
-    core::TreeNode* selected = m_tree.Selected();
+    core::TreeNode selected = m_tree.Selected();
     if (!selected) return;
     if (showMessage(*m_dialogs, QString::fromUtf8("确实要删除吗？"), "^^",
                     MessageKind::ConfirmDefaultNo) == Answer::Yes) {
@@ -685,7 +685,7 @@ void MainWindow::deleteNode() {
 }
 
 void MainWindow::renameNode() {
-    if (core::TreeNode* selected = m_tree.Selected()) editCaption(selected);
+    if (core::TreeNode selected = m_tree.Selected()) editCaption(selected);
 }
 
 void MainWindow::find() {
@@ -736,11 +736,11 @@ void MainWindow::showSearchOutcome(core::CaptionSearch::Outcome outcome) {
 
 void MainWindow::expandCurrent() {
     const BusyCursor busy;
-    if (core::TreeNode* selected = m_tree.Selected()) m_tree.Expand(selected, true);
+    if (core::TreeNode selected = m_tree.Selected()) m_tree.Expand(selected, true);
 }
 
 void MainWindow::collapseCurrent() {
-    if (core::TreeNode* selected = m_tree.Selected()) m_tree.Collapse(selected);
+    if (core::TreeNode selected = m_tree.Selected()) m_tree.Collapse(selected);
 }
 
 void MainWindow::expandAll() {
@@ -754,7 +754,7 @@ void MainWindow::collapseAll() {
 }
 
 void MainWindow::countNodes() {
-    core::TreeNode* selected = m_tree.Selected();
+    core::TreeNode selected = m_tree.Selected();
     if (!selected) return;
     const std::string text = "当前节点儿子个数：" + std::to_string(selected->ChildCount()) +
                              "\r\n" + "节点总个数：" + std::to_string(m_tree.NodeCount());
@@ -782,15 +782,15 @@ void MainWindow::importSources() {
                 sourceReportLines(scan, merge));
 }
 
-void MainWindow::showUnitName(core::TreeNode* node) {
+void MainWindow::showUnitName(core::TreeNode node) {
     // With no node selected the editor keeps its text.
     if (node) m_unitNameEdit->setPlainText(fromCp936(node->Record().UnitName.Text()));
 }
 
 void MainWindow::moveNodeTo(const QPoint& point) {
-    core::TreeNode* selected = m_tree.Selected();
+    core::TreeNode selected = m_tree.Selected();
     if (!selected) return;
-    core::TreeNode* target = m_model->nodeFromIndex(m_treeView->indexAt(point));
+    core::TreeNode target = m_model->nodeFromIndex(m_treeView->indexAt(point));
     // Dropping on its own parent (or a root on empty space) changes nothing;
     // the tree itself refuses to move a node into its own branch.
     if (target == selected->Parent()) return;
@@ -799,7 +799,7 @@ void MainWindow::moveNodeTo(const QPoint& point) {
 }
 
 void MainWindow::storeUnitName() {
-    core::TreeNode* selected = m_tree.Selected();
+    core::TreeNode selected = m_tree.Selected();
     if (!selected) return;
     core::NodeRecord record = selected->Record();
     // Blanks and breaks at the ends go; a break left inside ends the name,

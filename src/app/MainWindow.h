@@ -127,16 +127,16 @@ class MainWindow : public QMainWindow {
     void createWidgets();
     void createMenus();
     void connectTreeView();
-    void followExpansion(core::TreeNode* node, bool wholeBranch);
-    void followSelection(core::TreeNode* node);
+    void followExpansion(core::TreeNode node, bool wholeBranch);
+    void followSelection(core::TreeNode node);
     // Names the next step to undo and to redo, and enables them when there is one.
     void refreshUndoCommands();
     // Ctrl+Y in a text editor redoes its typing; false for any other key or focus.
     bool redoTyping(QKeyEvent* key);
     // Appends a node under `parent` (a root when null), selects it and starts
     // editing its caption; `label` names the step.
-    void appendNode(core::TreeNode* parent, const char* label);
-    void editCaption(core::TreeNode* node);
+    void appendNode(core::TreeNode parent, const char* label);
+    void editCaption(core::TreeNode node);
     // Shows one of the window's own messages, in an information box.
     void say(const char* utf8Text, const char* utf8Caption = "^^");
     void showSearchOutcome(core::CaptionSearch::Outcome outcome);
@@ -173,7 +173,7 @@ class MainWindow : public QMainWindow {
     void exportBranchAsHtml();
     void showAbout();
 
-    void showUnitName(core::TreeNode* node);
+    void showUnitName(core::TreeNode node);
     void storeUnitName();
     void moveNodeTo(const QPoint& point);
 

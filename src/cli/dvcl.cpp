@@ -127,7 +127,7 @@ int Export(const Args& args) {
         (args.size() == 5 && (args[3] != "--node" || !ParsePosition(args[4], position))))
         return kWrongArguments;
     const core::ClassTree tree = Load(args[1]);
-    const core::TreeNode& node = *tree.NodeAt(position);
+    const core::TreeNode node = tree.NodeAt(position);
     const std::string& out = args[2];
     core::NoProgress progress;
     if (out == "-")

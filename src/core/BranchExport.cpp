@@ -68,14 +68,14 @@ void WritePieceIfFull(const ByteWriter& write, std::string& text) {
 
 std::vector<const NodeRecord*> CollectBranch(const TreeNode& node) {
     std::vector<const NodeRecord*> branch;
-    const TreeNode* end = node.NextOutsideBranch();
-    for (const TreeNode* n = &node; n != end; n = n->Next()) branch.push_back(&n->Record());
+    TreeNode end = node.NextOutsideBranch();
+    for (TreeNode n = node; n != end; n = n->Next()) branch.push_back(&n->Record());
     return branch;
 }
 
 std::string NodePath(const TreeNode& node) {
     std::vector<std::string_view> captions;
-    for (const TreeNode* n = &node; n; n = n->Parent()) captions.push_back(n->Caption());
+    for (TreeNode n = node; n; n = n->Parent()) captions.push_back(n->Caption());
     std::string path;
     for (auto it = captions.rbegin(); it != captions.rend(); ++it) {
         if (!path.empty() || it != captions.rbegin()) path += '\\';
@@ -115,9 +115,9 @@ void WriteIndentedText(const std::vector<const NodeRecord*>& branch, const ByteW
 }
 
 void WritePaths(const TreeNode& node, const ByteWriter& write, ProgressSink& progress) {
-    const TreeNode* end = node.NextOutsideBranch();
+    TreeNode end = node.NextOutsideBranch();
     int count = 0;
-    for (const TreeNode* n = &node; n != end; n = n->Next()) ++count;
+    for (TreeNode n = node; n != end; n = n->Next()) ++count;
     std::string text;
     // The path is kept from node to node: each node's is its parent's plus
     // its own caption, so no path is built from the root again.
@@ -125,7 +125,7 @@ void WritePaths(const TreeNode& node, const ByteWriter& write, ProgressSink& pro
     std::vector<std::size_t> pathLengths;  // by depth below `node`: where each path ends
     {
         ProgressScope scope(progress, count);
-        for (const TreeNode* n = &node; n != end; n = n->Next()) {
+        for (TreeNode n = node; n != end; n = n->Next()) {
             const std::size_t depth = static_cast<std::size_t>(n->Level() - node.Level());
             if (depth > 0) {
                 path.resize(pathLengths[depth - 1]);

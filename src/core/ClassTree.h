@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "NodeRecord.h"
@@ -11,99 +14,115 @@
 namespace core {
 
 class ClassTree;
+class NodeStore;
 
-// One class of the tree: its caption, its record, and its row among its siblings.
-// Nodes are changed only through their ClassTree, which keeps rows and positions and
-// tells its observer.
+// A node's number in its tree's storage, stable while the node exists.
+using NodeId = std::uint32_t;
+
+// One class of the tree: its caption, its record, and its row among its
+// siblings. A TreeNode is a small handle, passed by value, that names a node
+// held by its ClassTree; it reads like a pointer (`node->Caption()`, `if
+// (node)`), and a default or null handle names no node. Nodes are changed
+// only through their ClassTree, which keeps rows and positions and tells its
+// observer.
 class TreeNode {
   public:
-    TreeNode(const TreeNode&) = delete;
-    TreeNode& operator=(const TreeNode&) = delete;
-    ~TreeNode();
+    TreeNode() = default;
+    TreeNode(std::nullptr_t) {}
 
-    std::string_view Caption() const {
-        return m_caption ? std::string_view(*m_caption) : m_record.Name.Text();
-    }
-    const NodeRecord& Record() const { return m_record; }
+    explicit operator bool() const { return m_store != nullptr; }
+    const TreeNode* operator->() const { return this; }
+    const TreeNode& operator*() const { return *this; }
+    bool operator==(const TreeNode&) const = default;
+
+    std::string_view Caption() const;
+    const NodeRecord& Record() const;
     // Number of ancestors: 0 for a root.
-    int Level() const { return m_level; }
+    int Level() const { return Record().Level; }
     // Place among its siblings, from 0.
-    int Row() const { return m_row; }
+    int Row() const;
     // None for a root.
-    TreeNode* Parent() const { return m_parent->m_parent ? m_parent : nullptr; }
+    TreeNode Parent() const;
     // Direct children only, not the whole branch.
-    int ChildCount() const { return static_cast<int>(m_children.size()); }
-    bool HasChildren() const { return !m_children.empty(); }
-    TreeNode* Child(int row) const { return m_children[row].get(); }
+    int ChildCount() const;
+    bool HasChildren() const { return ChildCount() > 0; }
+    TreeNode Child(int row) const;
     // The node after this one in pre-order; none after the last.
-    TreeNode* Next() const;
+    TreeNode Next() const;
     // The first node after this one in pre-order that is not in its branch.
-    TreeNode* NextOutsideBranch() const;
-    bool Expanded() const { return m_expanded; }
+    TreeNode NextOutsideBranch() const;
+    bool Expanded() const;
     // Indices into the view's two node images: shown normally, and while selected.
-    int Image() const { return m_image; }
-    int SelectedImage() const { return m_selectedImage; }
+    int Image() const;
+    int SelectedImage() const;
     // True when this node is `ancestor` or lies in its branch.
-    bool IsInBranchOf(const TreeNode* ancestor) const;
+    bool IsInBranchOf(TreeNode ancestor) const;
+    // The number a view may keep for this node; ClassTree::NodeWithId turns it back.
+    NodeId Id() const { return m_id; }
 
   private:
     friend class ClassTree;
-    TreeNode() = default;
+    friend class DetachedBranch;
+    TreeNode(const NodeStore* store, NodeId id) : m_store(store), m_id(id) {}
 
-    TreeNode* m_parent = nullptr;
-    std::vector<std::unique_ptr<TreeNode>> m_children;
-    // Set only while the caption differs from the record's name, which for
-    // loaded trees is never: a million captions cost no extra memory.
-    std::unique_ptr<std::string> m_caption;
-    NodeRecord m_record;
-    std::int32_t m_row = 0;
-    // Itself and every node below it; positions are counted from these.
-    // ClassTree::kOpen while the branch runs on to the end of the tree.
-    std::int32_t m_branchSize = 1;
-    // Pre-order position over the whole tree, while ClassTree has it numbered.
-    std::int32_t m_position = 0;
-    std::int16_t m_image = 0;
-    std::int16_t m_selectedImage = 0;
-    // 31 bits are depth enough; sharing a word with m_expanded saves 8 bytes a node.
-    std::int32_t m_level : 31 = 0;
-    bool m_expanded : 1 = false;
+    const NodeStore* m_store = nullptr;
+    NodeId m_id = 0;
 };
 
 // Visits the node and every node of its branch, in pre-order.
 template <typename Visit>
-void ForEachInBranch(TreeNode* node, Visit visit) {
-    const TreeNode* end = node->NextOutsideBranch();
-    for (TreeNode* n = node; n != end; n = n->Next()) visit(n);
+void ForEachInBranch(TreeNode node, Visit visit) {
+    const TreeNode end = node->NextOutsideBranch();
+    for (TreeNode n = node; n != end; n = n->Next()) visit(n);
 }
+
+// A branch that ClassTree::Detach took out of its tree, held whole until it
+// is put back with ClassTree::Insert or dropped.
+class DetachedBranch {
+  public:
+    DetachedBranch() = default;
+    DetachedBranch(DetachedBranch&& other) noexcept;
+    DetachedBranch& operator=(DetachedBranch&& other) noexcept;
+    ~DetachedBranch();
+
+    explicit operator bool() const { return m_top != 0; }
+    TreeNode Top() const;
+
+  private:
+    friend class ClassTree;
+    DetachedBranch(std::shared_ptr<NodeStore> store, NodeId top)
+        : m_store(std::move(store)), m_top(top) {}
+
+    std::shared_ptr<NodeStore> m_store;
+    NodeId m_top = 0;
+};
 
 // Told before and after every change, so that a view can follow the tree.
 // A null parent stands for the list of roots.
 class TreeObserver {
   public:
     virtual ~TreeObserver() = default;
-    virtual void BeforeInsert(TreeNode* /*parent*/, int /*row*/) {}
+    virtual void BeforeInsert(TreeNode /*parent*/, int /*row*/) {}
     virtual void AfterInsert() {}
-    virtual void BeforeRemove(TreeNode* /*parent*/, int /*row*/) {}
+    virtual void BeforeRemove(TreeNode /*parent*/, int /*row*/) {}
     virtual void AfterRemove() {}
-    virtual void BeforeMove(TreeNode* /*oldParent*/, int /*oldRow*/, TreeNode* /*newParent*/,
+    virtual void BeforeMove(TreeNode /*oldParent*/, int /*oldRow*/, TreeNode /*newParent*/,
                             int /*newRow*/) {}
     virtual void AfterMove() {}
     virtual void BeforeReset() {}
     virtual void AfterReset() {}
     // Caption, record or images of one node changed.
-    virtual void NodeChanged(TreeNode* /*node*/) {}
+    virtual void NodeChanged(TreeNode /*node*/) {}
     // Expanded states changed: of `node` alone, or of every node in its branch
     // (of the whole tree when `node` is null).
-    virtual void ExpansionChanged(TreeNode* /*node*/, bool /*wholeBranch*/) {}
+    virtual void ExpansionChanged(TreeNode /*node*/, bool /*wholeBranch*/) {}
     // The selected node is now `node` (null: none).
-    virtual void SelectionChanged(TreeNode* /*node*/) {}
+    virtual void SelectionChanged(TreeNode /*node*/) {}
 };
 
 // The ordered forest of nodes. A node's position is its place in pre-order
 // over all nodes, expanded or not, counted from 0. Each node knows the size of
-// its branch, so that an edit costs its depth and no renumbering. A list also
-// numbers the positions in front of the last edit; lookups number the rest only
-// once counting has cost them as much.
+// its branch, so that an edit costs its depth and no renumbering.
 class ClassTree {
   public:
     ClassTree();
@@ -113,131 +132,114 @@ class ClassTree {
     ClassTree(const ClassTree&) = delete;
     ClassTree& operator=(const ClassTree&) = delete;
 
+    // A tree of the `count` records that `records` holds as a file stores
+    // them, in pre-order, each placed under the nearest earlier record of a
+    // lower level (a root when there is none) and given the level it gets
+    // there. The block becomes the tree's own storage. `placed` is called for
+    // each record as it is placed; every node shows `selectedImage` while
+    // selected.
+    static ClassTree FromRecords(std::unique_ptr<std::byte[]> records, int count,
+                                 int selectedImage,
+                                 const std::function<void(const NodeRecord&)>& placed);
+
     void SetObserver(TreeObserver* observer) { m_observer = observer; }
 
     // Every node of every branch.
-    int NodeCount() const { return m_root->m_branchSize - 1; }
+    int NodeCount() const;
     void Clear();
     // Replaces every node, and the selection, with those of `other`.
     void Assign(ClassTree&& other);
 
     // Appends a root after the last root.
-    TreeNode* AppendRoot(std::string_view caption, const NodeRecord& record);
+    TreeNode AppendRoot(std::string_view caption, const NodeRecord& record);
     // Appends after the last child of `parent` (after the last root when null);
     // the parent's expanded state does not change.
-    TreeNode* AppendChild(TreeNode* parent, std::string_view caption, const NodeRecord& record);
+    TreeNode AppendChild(TreeNode parent, std::string_view caption, const NodeRecord& record);
 
-    int RootCount() const { return m_root->ChildCount(); }
-    TreeNode* Root(int row) const { return m_root->Child(row); }
-    TreeNode* FirstNode() const { return m_root->HasChildren() ? Root(0) : nullptr; }
+    int RootCount() const;
+    TreeNode Root(int row) const;
+    TreeNode FirstNode() const { return RootCount() > 0 ? Root(0) : nullptr; }
     // The node at a pre-order position; throws "Invalid index" outside
     // 0 .. NodeCount()-1.
-    TreeNode* NodeAt(int position) const;
-    int PositionOf(const TreeNode* node) const;
+    TreeNode NodeAt(int position) const;
+    int PositionOf(TreeNode node) const;
+    // The node a view kept by its Id; it must still be in the tree.
+    TreeNode NodeWithId(NodeId id) const { return Handle(id); }
 
     // Removes the node with its branch. When the branch held the selection, the
     // next sibling, else the previous one, else the parent becomes selected.
-    void Delete(TreeNode* node);
+    void Delete(TreeNode node);
     // Takes the node with its branch out of the tree as Delete does, and hands
     // it over whole: captions, records, images and expanded states.
-    std::unique_ptr<TreeNode> Detach(TreeNode* node);
-    // Puts a branch that Detach took out back as child `row` of `parent` (a root
-    // when null), at the depth it was taken from. The selection stays.
-    void Insert(TreeNode* parent, int row, std::unique_ptr<TreeNode> branch);
+    DetachedBranch Detach(TreeNode node);
+    // Puts a branch that Detach took out of this tree back as child `row` of
+    // `parent` (a root when null), at the depth it was taken from. The
+    // selection stays.
+    void Insert(TreeNode parent, int row, DetachedBranch branch);
     // Moves the node with its branch after the last child of `dest` (after the
     // last root when null). Refused when dest lies in the node's branch. The
     // branch arrives collapsed, dest is expanded, the selection stays, and
     // the records of the moved nodes take their new depths.
-    void MoveTo(TreeNode* node, TreeNode* dest);
+    void MoveTo(TreeNode node, TreeNode dest);
     // Moves the node with its branch to be child `row` of `dest` (a root when
     // null), dest lying outside the branch. The records take their new depths;
     // expanded states and the selection stay.
-    void MoveTo(TreeNode* node, TreeNode* dest, int row);
+    void MoveTo(TreeNode node, TreeNode dest, int row);
 
-    void SetCaption(TreeNode* node, std::string_view caption);
+    void SetCaption(TreeNode node, std::string_view caption);
     // Sets the caption and the record's name (the caption's first 50 bytes).
-    void Rename(TreeNode* node, std::string_view caption);
-    void SetRecord(TreeNode* node, const NodeRecord& record);
-    void SetImage(TreeNode* node, int image);
-    void SetSelectedImage(TreeNode* node, int image);
+    void Rename(TreeNode node, std::string_view caption);
+    // The record's level stays the node's depth.
+    void SetRecord(TreeNode node, const NodeRecord& record);
+    void SetImage(TreeNode node, int image);
+    void SetSelectedImage(TreeNode node, int image);
 
     // Expands the node, and with `recurse` every node of its branch. A node
     // without children cannot be expanded.
-    void Expand(TreeNode* node, bool recurse);
-    void Collapse(TreeNode* node);
+    void Expand(TreeNode node, bool recurse);
+    void Collapse(TreeNode node);
     void FullExpand();
     void FullCollapse();
 
-    TreeNode* Selected() const { return m_selected; }
-    void Select(TreeNode* node);
+    TreeNode Selected() const { return Handle(m_selected); }
+    void Select(TreeNode node);
 
   private:
-    TreeNode* Append(TreeNode* parent, std::string_view caption, const NodeRecord& record);
-    TreeNode* Holder(TreeNode* parent) const { return parent ? parent : m_root.get(); }
-    void StoreCaption(TreeNode* node, std::string_view caption);
-    void SetExpandedInBranch(TreeNode* node, bool expanded);
-    void LoseChild(TreeNode* parent, int row);
-    void CollapseIfChildless(TreeNode* node);
-    void RenumberRows(TreeNode* parent, int fromRow);
+    TreeNode Handle(NodeId id) const { return id ? TreeNode(m_store.get(), id) : nullptr; }
+    NodeId HolderOf(TreeNode parent) const { return parent ? parent.m_id : 0; }
+    TreeNode Append(NodeId parent, std::string_view caption, const NodeRecord& record);
+    void SetExpandedInBranch(TreeNode node, bool expanded);
+    void CollapseIfChildless(NodeId node);
+    void ShiftLevels(TreeNode node, int levelShift);
     // Adds `delta` to the branch sizes of `node` and of every node above it.
-    static void GrowBranches(TreeNode* node, int delta);
-    void SwapContents(ClassTree& other);
+    void GrowBranches(NodeId node, int delta);
 
-    // While every node is numbered, the branches that end with the tree, the
-    // last node's and those above it, are left open: their sizes follow from
-    // their positions. Appending at the end, as loading does, then costs no
-    // walk up the tree.
-    static constexpr std::int32_t kOpen = 0;
-    // The position after the node's branch. For a node that is not numbered,
-    // that lies somewhere after the numbered prefix, and the prefix is given.
-    int EndOfBranch(const TreeNode* node) const;
-    // Makes room for a node appended under `parent` at the end of the tree.
-    void OpenBranchesTo(TreeNode* parent);
-    // Gives the open branches below `stop` their sizes.
-    void CloseBranchesBelow(const TreeNode* stop);
-
-    // Whether the node's position is numbered; always for the roots' holder,
-    // whose position is -1.
-    bool IsNumbered(const TreeNode* node) const {
-        return node == m_root.get() ||
-               (node->m_position < m_numberedPrefix && m_order[node->m_position] == node);
-    }
-    // The node's position when numbered; one that is not lies at or after the
-    // numbered prefix.
-    int PositionOrPrefix(const TreeNode* node) const {
-        return IsNumbered(node) ? node->m_position : m_numberedPrefix;
-    }
-    int CountPosition(const TreeNode* node) const;
-    TreeNode* FindNode(int position) const;
-    // Numbers the rest of the tree once the lookups since the last edit have
-    // cost as much as that, so that walks by position stay linear.
-    bool NumberIfWorthIt() const;
-    void EnsureNumbered() const;
-    // Positions from `position` on may change; those before it keep theirs.
-    // Every edit but an append at the end of the tree goes through here first.
-    void InvalidateFrom(int position);
-    void InvalidateFrom(const TreeNode* node) { InvalidateFrom(PositionOrPrefix(node)); }
-    // As InvalidateFrom, for what will stand at `row` under `holder` (counted
-    // before the change).
-    void InvalidateFromPlace(const TreeNode* holder, int row);
+    // While the nodes' ids follow pre-order (id = position + 1), as they do
+    // after loading and appending at the end, the branches that end with the
+    // tree, the last node's and those above it, are left open: their sizes
+    // follow from their positions. Appending at the end then costs no walk up
+    // the tree. Any other edit gives them their sizes and counts positions
+    // from branch sizes from then on.
+    bool AppendsAtEnd(NodeId parent) const;
+    void OpenBranchesTo(NodeId parent);
+    void CloseBranchesBelow(NodeId stop);
+    void LeavePreOrder();
+    int CountPosition(NodeId node) const;
+    NodeId FindNode(int position) const;
     // The observer's name for a node that holds children: null for the roots' holder.
-    TreeNode* ObserverParent(TreeNode* holder) const {
-        return holder == m_root.get() ? nullptr : holder;
-    }
+    TreeNode ObserverParent(NodeId holder) const { return Handle(holder); }
 
-    static std::unique_ptr<TreeNode> MakeHolder();
-
-    // Invisible holder of the roots, so that every node has a parent inside.
-    // Its branch size is always counted: the node count plus one.
-    std::unique_ptr<TreeNode> m_root;
-    TreeNode* m_selected = nullptr;
+    std::shared_ptr<NodeStore> m_store;
+    NodeId m_selected = 0;
+    bool m_idsInPreOrder = true;
     TreeObserver* m_observer = nullptr;
-    // m_order[i] is the node at position i for every i below
-    // m_numberedPrefix; an edit cuts the prefix back to its own position.
-    mutable std::vector<TreeNode*> m_order;
-    mutable int m_numberedPrefix = 0;
-    // Nodes the lookups visited since the last edit.
-    mutable std::int64_t m_lookupWork = 0;
 };
 
 }  // namespace core
+
+template <>
+struct std::hash<core::TreeNode> {
+    std::size_t operator()(const core::TreeNode& node) const noexcept {
+        return std::hash<core::NodeId>()(node.Id());
+    }
+};

@@ -47,7 +47,7 @@ int FindCaption(const ClassTree& tree, std::string_view text, int from) {
     if (from < 0 || from >= tree.NodeCount()) return -1;
     const std::string folded = FoldCase(text);
     int position = from;
-    for (const TreeNode* node = tree.NodeAt(from); node; node = node->Next(), ++position)
+    for (TreeNode node = tree.NodeAt(from); node; node = node->Next(), ++position)
         if (ContainsText(node->Caption(), folded)) return position;
     return -1;
 }

@@ -28,7 +28,7 @@ class Merger {
     // Nodes in tree order with how far the search for an unclaimed one has
     // gone: a claimed node stays claimed, so no search passes it twice.
     struct Candidates {
-        std::vector<TreeNode*> Nodes;
+        std::vector<TreeNode> Nodes;
         std::size_t Passed = 0;
     };
     // The nodes of one caption and unit, all of them and by the folded
@@ -44,12 +44,12 @@ class Merger {
     };
 
     void IndexTree() {
-        for (TreeNode* node = m_tree.FirstNode(); node; node = node->Next()) {
+        for (TreeNode node = m_tree.FirstNode(); node; node = node->Next()) {
             Captioned& captioned = m_nodesOfCaption[FoldCase(node->Caption())];
             captioned.All.Nodes.push_back(node);
             SameUnit& sameUnit = captioned.ByUnit[FoldCase(node->Record().UnitName.Text())];
             sameUnit.All.Nodes.push_back(node);
-            const TreeNode* parent = node->Parent();
+            TreeNode parent = node->Parent();
             sameUnit.ByParent[parent ? FoldCase(parent->Caption()) : ""].Nodes.push_back(node);
         }
     }
@@ -62,25 +62,25 @@ class Merger {
     // A node of the class's caption and unit, under a parent of its
     // parent's caption where there is one: classes whose names a record cuts
     // to one caption each find their own node again.
-    TreeNode* FirstUnclaimed(Captioned& captioned, const std::string& foldedUnit,
+    TreeNode FirstUnclaimed(Captioned& captioned, const std::string& foldedUnit,
                              const SourceClass& source) {
         const auto sameUnit = captioned.ByUnit.find(foldedUnit);
         if (sameUnit == captioned.ByUnit.end()) return nullptr;
         auto& byParent = sameUnit->second.ByParent;
         const auto underParent =
             byParent.find(source.Parent < 0 ? "" : FoldCase(m_scan.Classes[source.Parent].Name));
-        TreeNode* node =
+        TreeNode node =
             underParent == byParent.end() ? nullptr : FirstUnclaimed(underParent->second);
         return node ? node : FirstUnclaimed(sameUnit->second.All);
     }
-    TreeNode* FirstUnclaimed(Candidates& candidates) {
-        std::vector<TreeNode*>& nodes = candidates.Nodes;
+    TreeNode FirstUnclaimed(Candidates& candidates) {
+        std::vector<TreeNode>& nodes = candidates.Nodes;
         while (candidates.Passed < nodes.size() && m_claimed.contains(nodes[candidates.Passed]))
             ++candidates.Passed;
         return candidates.Passed < nodes.size() ? nodes[candidates.Passed] : nullptr;
     }
 
-    void Claim(int i, TreeNode* node) {
+    void Claim(int i, TreeNode node) {
         m_claimed.insert(node);
         m_nodes[i] = node;
     }
@@ -91,7 +91,7 @@ class Merger {
         const SourceClass& source = m_scan.Classes[i];
         Captioned* captioned = NodesCaptioned(source);
         if (!captioned) return;
-        if (TreeNode* node = FirstUnclaimed(*captioned, FoldCase(source.UnitName), source))
+        if (TreeNode node = FirstUnclaimed(*captioned, FoldCase(source.UnitName), source))
             Claim(i, node);
     }
 
@@ -105,12 +105,12 @@ class Merger {
         if (!captioned) return;
         const bool declared = i < m_scan.DeclaredCount;
         if (!declared) {
-            if (TreeNode* node = NodeInScope(*captioned, source.UnitsInScope)) {
+            if (TreeNode node = NodeInScope(*captioned, source.UnitsInScope)) {
                 m_nodes[i] = node;
                 return;
             }
         }
-        if (TreeNode* unitless = FirstUnclaimed(*captioned, "", source)) {
+        if (TreeNode unitless = FirstUnclaimed(*captioned, "", source)) {
             Claim(i, unitless);
             if (declared) FillUnit(unitless, source);
             return;
@@ -119,7 +119,7 @@ class Merger {
             m_nodes[i] = captioned->All.Nodes.front();
             return;
         }
-        if (TreeNode* node = FirstUnclaimed(captioned->All)) {
+        if (TreeNode node = FirstUnclaimed(captioned->All)) {
             Claim(i, node);
             Report(i, source.Name + ": the tree gives unit " +
                           std::string(node->Record().UnitName.Text()) + ", the sources " +
@@ -128,16 +128,16 @@ class Merger {
     }
 
     // Not a node of a scanned class: the sources do not declare this one.
-    TreeNode* NodeInScope(Captioned& captioned, const std::vector<std::string>& units) {
+    TreeNode NodeInScope(Captioned& captioned, const std::vector<std::string>& units) {
         for (const std::string& unit : units) {
             const auto sameUnit = captioned.ByUnit.find(unit);
             if (sameUnit == captioned.ByUnit.end()) continue;
-            if (TreeNode* node = FirstUnclaimed(sameUnit->second.All)) return node;
+            if (TreeNode node = FirstUnclaimed(sameUnit->second.All)) return node;
         }
         return nullptr;
     }
 
-    void FillUnit(TreeNode* node, const SourceClass& source) {
+    void FillUnit(TreeNode node, const SourceClass& source) {
         NodeRecord record = node->Record();
         m_result.Growth.ReplacedRecords.push_back({node, record});
         record.UnitName.Assign(source.UnitName);
@@ -173,8 +173,8 @@ class Merger {
 
     void Place(int i) {
         const SourceClass& source = m_scan.Classes[i];
-        TreeNode* parent = source.Parent < 0 ? nullptr : m_nodes[source.Parent];
-        if (TreeNode* node = m_nodes[i]) {
+        TreeNode parent = source.Parent < 0 ? nullptr : m_nodes[source.Parent];
+        if (TreeNode node = m_nodes[i]) {
             if (i >= m_scan.DeclaredCount) return;
             ++m_result.Kept;
             if (node->Parent() != parent)
@@ -184,7 +184,7 @@ class Merger {
             return;
         }
         const int level = parent ? parent->Level() + 1 : 0;
-        TreeNode* node = m_tree.AppendChild(parent, source.Name,
+        TreeNode node = m_tree.AppendChild(parent, source.Name,
                                             MakeNodeRecord(source.Name, source.UnitName, level));
         // Only the top of each new branch needs remembering for undo.
         if (!parent || !m_appended.contains(parent))
@@ -195,7 +195,7 @@ class Merger {
     }
 
     // With its unit, which tells namesakes apart.
-    static std::string CaptionOf(const TreeNode* node) {
+    static std::string CaptionOf(TreeNode node) {
         if (!node) return "the top";
         const std::string_view unit = node->Record().UnitName.Text();
         return std::string(node->Caption()) + (unit.empty() ? "" : " (" + std::string(unit) + ")");
@@ -208,10 +208,10 @@ class Merger {
 
     ClassTree& m_tree;
     const SourceScan& m_scan;
-    std::vector<TreeNode*> m_nodes;  // the node of each scanned class
+    std::vector<TreeNode> m_nodes;  // the node of each scanned class
     std::unordered_map<std::string, Captioned> m_nodesOfCaption;
-    std::unordered_set<const TreeNode*> m_claimed;
-    std::unordered_set<const TreeNode*> m_appended;  // by this merge
+    std::unordered_set<TreeNode> m_claimed;
+    std::unordered_set<TreeNode> m_appended;  // by this merge
     MergeResult m_result;
 };
 

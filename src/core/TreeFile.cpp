@@ -76,11 +76,14 @@ std::string InflateStreaming(std::string_view compressed, std::size_t size) {
 // Deflate expands no byte of input into more than 1032 bytes of output.
 constexpr std::size_t kMaxInflateRatio = 1032;
 
-// The inflated records: from libdeflate's buffer, or copied from zlib's.
-using Payload = std::unique_ptr<char[]>;
+// The inflated records: libdeflate's buffer, or zlib's copied. Raw bytes, so
+// that no page is touched before the data fills it.
+using Payload = std::unique_ptr<std::byte[]>;
+
+Payload NewPayload(std::size_t size) { return std::make_unique_for_overwrite<std::byte[]>(size); }
 
 Payload CopyOf(const std::string& bytes) {
-    Payload payload = std::make_unique_for_overwrite<char[]>(bytes.size());
+    Payload payload = NewPayload(bytes.size());
     std::memcpy(payload.get(), bytes.data(), bytes.size());
     return payload;
 }
@@ -97,7 +100,7 @@ Payload InflatePayload(std::string_view compressed, std::size_t size) {
             decompressor(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
         Payload payload;
         try {
-            payload = std::make_unique_for_overwrite<char[]>(size);
+            payload = NewPayload(size);
         } catch (const std::bad_alloc&) {
             // zlib grows its buffer as the data comes, and fails as the data says.
         }
@@ -132,7 +135,7 @@ std::string TreePayload(const ClassTree& tree, ProgressScope& scope) {
     std::string payload;
     payload.reserve(static_cast<std::size_t>(tree.NodeCount()) * kNodeRecordSize);
     std::int32_t position = 0;
-    for (const TreeNode* node = tree.FirstNode(); node; node = node->Next()) {
+    for (TreeNode node = tree.FirstNode(); node; node = node->Next()) {
         const NodeRecord rec = MakeNodeRecord(node->Caption(), node->Record().UnitName.Text(),
                                               node->Level(), position++);
         payload.append(reinterpret_cast<const char*>(&rec), kNodeRecordSize);
@@ -152,45 +155,53 @@ std::string TreeFileOfPayload(std::string_view payload) {
 
 }  // namespace
 
-TreeNode* TreeBuilder::Append(const NodeRecord& rec) {
-    TreeNode* parent = nullptr;
+TreeNode TreeBuilder::Append(const NodeRecord& rec) {
+    TreeNode parent;
     if (rec.Level > 0 && m_previous) {
         parent = m_previous;
         while (parent && parent->Level() >= rec.Level) parent = parent->Parent();
     }
-    // The record keeps the depth the node really has: a file cannot make the
-    // exports indent by a level no tree holds (2^31 levels is gigabytes of blanks).
-    NodeRecord placed = rec;
-    placed.Level = parent ? parent->Level() + 1 : 0;
-    m_previous = m_tree.AppendChild(parent, rec.Name.Text(), placed);
+    m_previous = m_tree.AppendChild(parent, rec.Name.Text(), rec);
     return m_previous;
 }
 
-ClassTree DecodeTreeFile(std::string_view bytes, ProgressSink& progress) {
-    ClassTree tree;
-    if (bytes.empty()) return tree;
+namespace {
+
+// How many records the file's header claims; throws for a header no file has.
+int ClaimedRecordCount(std::string_view bytes) {
     if (bytes.size() < kSizeBytes) throw StreamReadError();
     const std::int32_t size = ReadPayloadSize(bytes);
     if (size < 0) throw Error("Value must be between 1 and 2147483647");
     if (size % kNodeRecordSize != 0) throw StreamReadError();
+    return size / static_cast<int>(kNodeRecordSize);
+}
 
-    const int records = size / static_cast<int>(kNodeRecordSize);
+// `fileBytes`, when given, holds `bytes` and is emptied once they are inflated.
+ClassTree Decode(std::string_view bytes, std::string* fileBytes, ProgressSink& progress) {
+    if (bytes.empty()) return ClassTree();
+    const int records = ClaimedRecordCount(bytes);
     ProgressScope scope(progress, records);
-    if (size == 0) return tree;
+    if (records == 0) return ClassTree();
     Payload payload;
     scope.RunBusy([&] {
-        payload = InflatePayload(bytes.substr(kSizeBytes), static_cast<std::size_t>(size));
+        payload = InflatePayload(bytes.substr(kSizeBytes),
+                                 static_cast<std::size_t>(records) * kNodeRecordSize);
     });
-
-    TreeBuilder builder(tree);
-    for (int i = 0; i < records; ++i) {
-        NodeRecord rec;
-        std::memcpy(&rec, payload.get() + i * kNodeRecordSize, kNodeRecordSize);
-        TreeNode* node = builder.Append(rec);
-        tree.SetSelectedImage(node, 1);
+    if (fileBytes) std::string().swap(*fileBytes);
+    // Loaded nodes show image 1 while selected.
+    return ClassTree::FromRecords(std::move(payload), records, 1, [&](const NodeRecord& rec) {
         scope.Advance(1, rec.Name.Text());
-    }
-    return tree;
+    });
+}
+
+}  // namespace
+
+ClassTree DecodeTreeFile(std::string_view bytes, ProgressSink& progress) {
+    return Decode(bytes, nullptr, progress);
+}
+
+ClassTree DecodeTreeFile(std::string&& bytes, ProgressSink& progress) {
+    return Decode(bytes, &bytes, progress);
 }
 
 std::string EncodeTreeFile(const ClassTree& tree, ProgressSink& progress) {

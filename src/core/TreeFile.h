@@ -25,16 +25,19 @@ struct FileState {
 class TreeBuilder {
   public:
     explicit TreeBuilder(ClassTree& tree) : m_tree(tree) {}
-    TreeNode* Append(const NodeRecord& rec);
+    TreeNode Append(const NodeRecord& rec);
 
   private:
     ClassTree& m_tree;
-    TreeNode* m_previous = nullptr;
+    TreeNode m_previous;
 };
 
 // The tree held in a file's bytes. Throws core::Error with the user's message,
 // or std::bad_alloc when the tree itself does not fit in memory.
 ClassTree DecodeTreeFile(std::string_view bytes, ProgressSink& progress);
+// As above, giving up the file's bytes once they are inflated, so that they
+// are not held beside the tree while it is built.
+ClassTree DecodeTreeFile(std::string&& bytes, ProgressSink& progress);
 // The bytes of the file that stores the tree.
 std::string EncodeTreeFile(const ClassTree& tree, ProgressSink& progress);
 

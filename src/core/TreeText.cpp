@@ -63,7 +63,7 @@ ClassTree ImportTreeText(std::string_view text) {
 void WriteTreeOutline(const ClassTree& tree,
                       const std::function<void(std::string_view)>& writeLine) {
     std::string line;
-    for (const TreeNode* node = tree.FirstNode(); node; node = node->Next()) {
+    for (TreeNode node = tree.FirstNode(); node; node = node->Next()) {
         line.assign(3 * static_cast<std::size_t>(node->Level()), ' ');
         line += node->Caption();
         line += '\t';

@@ -18,7 +18,7 @@ class UndoStep {
 
 namespace {
 
-RowPath PathOf(const TreeNode* node) {
+RowPath PathOf(TreeNode node) {
     RowPath path;
     for (; node; node = node->Parent()) path.push_back(node->Row());
     std::reverse(path.begin(), path.end());
@@ -26,9 +26,9 @@ RowPath PathOf(const TreeNode* node) {
 }
 
 // Null for the empty path: no node, or the list of roots.
-TreeNode* NodeAtPath(const ClassTree& tree, const RowPath& path) {
+TreeNode NodeAtPath(const ClassTree& tree, const RowPath& path) {
     if (path.empty()) return nullptr;
-    TreeNode* node = tree.Root(path[0]);
+    TreeNode node = tree.Root(path[0]);
     for (std::size_t i = 1; i < path.size(); ++i) node = node->Child(path[i]);
     return node;
 }
@@ -38,7 +38,7 @@ RowPath ParentPath(RowPath path) {
     return path;
 }
 
-void SetExpanded(ClassTree& tree, TreeNode* node, bool expanded) {
+void SetExpanded(ClassTree& tree, TreeNode node, bool expanded) {
     if (!node) return;
     if (expanded)
         tree.Expand(node, false);
@@ -54,7 +54,7 @@ class BranchStep : public UndoStep {
     // Made while the branch is in the tree and its parent's expanded state is
     // still that of both sides: adding a node leaves it as it was, and taking
     // a branch out changes it only by collapsing a parent left childless.
-    explicit BranchStep(const TreeNode* node)
+    explicit BranchStep(TreeNode node)
         : m_place(PathOf(node)),
           m_otherParentExpanded(node->Parent() && node->Parent()->Expanded()) {}
 
@@ -63,7 +63,7 @@ class BranchStep : public UndoStep {
 
   private:
     void Swap(ClassTree& tree) {
-        TreeNode* parent = NodeAtPath(tree, ParentPath(m_place));
+        TreeNode parent = NodeAtPath(tree, ParentPath(m_place));
         const bool parentExpanded = parent && parent->Expanded();
         if (m_held)
             tree.Insert(parent, m_place.back(), std::move(m_held));
@@ -76,7 +76,7 @@ class BranchStep : public UndoStep {
     RowPath m_place;
     // The parent's expanded state on the side the tree is not on.
     bool m_otherParentExpanded;
-    std::unique_ptr<TreeNode> m_held;
+    DetachedBranch m_held;
 };
 
 // A branch moved by drag and drop. Undo puts it back and restores what the
@@ -87,31 +87,31 @@ class BranchStep : public UndoStep {
 class MoveStep : public UndoStep {
   public:
     // Made before the move.
-    MoveStep(TreeNode* node, const TreeNode* dest)
+    MoveStep(TreeNode node, TreeNode dest)
         : m_before(PathOf(node)),
           m_dest(PathOf(dest)),
           m_destExpanded(dest && dest->Expanded()),
           m_parentExpanded(node->Parent() && node->Parent()->Expanded()) {
         int offset = 0;
-        ForEachInBranch(node, [&](const TreeNode* n) {
+        ForEachInBranch(node, [&](TreeNode n) {
             if (n->Expanded()) m_expandedOffsets.push_back(offset);
             ++offset;
         });
     }
 
     void Redo(ClassTree& tree) override {
-        TreeNode* node = NodeAtPath(tree, m_before);
+        TreeNode node = NodeAtPath(tree, m_before);
         tree.MoveTo(node, NodeAtPath(tree, m_dest));
         m_after = PathOf(node);
     }
 
     void Undo(ClassTree& tree) override {
-        TreeNode* node = NodeAtPath(tree, m_after);
-        TreeNode* parent = NodeAtPath(tree, ParentPath(m_before));
+        TreeNode node = NodeAtPath(tree, m_after);
+        TreeNode parent = NodeAtPath(tree, ParentPath(m_before));
         tree.MoveTo(node, parent, m_before.back());
         auto next = m_expandedOffsets.begin();
         int offset = 0;
-        ForEachInBranch(node, [&](TreeNode* n) {
+        ForEachInBranch(node, [&](TreeNode n) {
             if (next != m_expandedOffsets.end() && *next == offset) {
                 tree.Expand(n, false);
                 ++next;
@@ -137,9 +137,9 @@ class MoveStep : public UndoStep {
 class NodeStep : public UndoStep {
   public:
     // Made before the change.
-    explicit NodeStep(const TreeNode* node) : NodeStep(node, node->Record()) {}
+    explicit NodeStep(TreeNode node) : NodeStep(node, node->Record()) {}
     // Made after a change of the record alone, from the record it replaced.
-    NodeStep(const TreeNode* node, const NodeRecord& otherRecord)
+    NodeStep(TreeNode node, const NodeRecord& otherRecord)
         : m_place(PathOf(node)), m_caption(node->Caption()), m_record(otherRecord) {}
 
     void Undo(ClassTree& tree) override { Swap(tree); }
@@ -147,7 +147,7 @@ class NodeStep : public UndoStep {
 
   private:
     void Swap(ClassTree& tree) {
-        TreeNode* node = NodeAtPath(tree, m_place);
+        TreeNode node = NodeAtPath(tree, m_place);
         std::string caption(node->Caption());
         const NodeRecord record = node->Record();
         tree.SetRecord(node, m_record);
@@ -196,9 +196,9 @@ void UndoHistory::Perform(std::string label, Edit edit) {
     m_changed();
 }
 
-TreeNode* UndoHistory::Add(TreeNode* parent, std::string_view caption, const NodeRecord& record,
+TreeNode UndoHistory::Add(TreeNode parent, std::string_view caption, const NodeRecord& record,
                            std::string label) {
-    TreeNode* node = nullptr;
+    TreeNode node = nullptr;
     Perform(std::move(label), [&] {
         node = m_tree.AppendChild(parent, caption, record);
         auto step = std::make_unique<BranchStep>(node);
@@ -208,7 +208,7 @@ TreeNode* UndoHistory::Add(TreeNode* parent, std::string_view caption, const Nod
     return node;
 }
 
-void UndoHistory::Delete(TreeNode* node, std::string label) {
+void UndoHistory::Delete(TreeNode node, std::string label) {
     Perform(std::move(label), [&] {
         auto step = std::make_unique<BranchStep>(node);
         step->Redo(m_tree);
@@ -216,7 +216,7 @@ void UndoHistory::Delete(TreeNode* node, std::string label) {
     });
 }
 
-void UndoHistory::MoveTo(TreeNode* node, TreeNode* dest, std::string label) {
+void UndoHistory::MoveTo(TreeNode node, TreeNode dest, std::string label) {
     if (dest && dest->IsInBranchOf(node)) return;
     Perform(std::move(label), [&] {
         auto step = std::make_unique<MoveStep>(node, dest);
@@ -225,7 +225,7 @@ void UndoHistory::MoveTo(TreeNode* node, TreeNode* dest, std::string label) {
     });
 }
 
-void UndoHistory::Rename(TreeNode* node, std::string_view caption, std::string label) {
+void UndoHistory::Rename(TreeNode node, std::string_view caption, std::string label) {
     Perform(std::move(label), [&] {
         auto step = std::make_unique<NodeStep>(node);
         m_tree.Rename(node, caption);
@@ -233,7 +233,7 @@ void UndoHistory::Rename(TreeNode* node, std::string_view caption, std::string l
     });
 }
 
-void UndoHistory::SetRecord(TreeNode* node, const NodeRecord& record, std::string label) {
+void UndoHistory::SetRecord(TreeNode node, const NodeRecord& record, std::string label) {
     if (std::memcmp(&node->Record(), &record, sizeof record) == 0) return;
     Perform(std::move(label), [&] {
         auto step = std::make_unique<NodeStep>(node);
@@ -252,7 +252,7 @@ void UndoHistory::Grow(std::string label, const std::function<TreeGrowth(ClassTr
         // every step can be made now, from the tree as the edit left it.
         for (const auto& [node, oldRecord] : growth.ReplacedRecords)
             group->Append(std::make_unique<NodeStep>(node, oldRecord));
-        for (const TreeNode* node : growth.AppendedBranches)
+        for (TreeNode node : growth.AppendedBranches)
             group->Append(std::make_unique<BranchStep>(node));
         return group;
     });

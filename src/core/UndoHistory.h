@@ -24,8 +24,8 @@ class UndoStep;
 // existing children of their parents (the top of each new branch, in the
 // order appended) and the records it replaced on nodes that were there.
 struct TreeGrowth {
-    std::vector<TreeNode*> AppendedBranches;
-    std::vector<std::pair<TreeNode*, NodeRecord>> ReplacedRecords;
+    std::vector<TreeNode> AppendedBranches;
+    std::vector<std::pair<TreeNode, NodeRecord>> ReplacedRecords;
 };
 
 // Edits the tree so that each edit can be undone and redone in turn, with the
@@ -42,14 +42,14 @@ class UndoHistory {
     ClassTree& Tree() const { return m_tree; }
 
     // Appends a node under `parent` (a root when null) and selects it.
-    TreeNode* Add(TreeNode* parent, std::string_view caption, const NodeRecord& record,
+    TreeNode Add(TreeNode parent, std::string_view caption, const NodeRecord& record,
                   std::string label);
-    void Delete(TreeNode* node, std::string label);
+    void Delete(TreeNode node, std::string label);
     // As ClassTree::MoveTo; a refused move is no edit.
-    void MoveTo(TreeNode* node, TreeNode* dest, std::string label);
-    void Rename(TreeNode* node, std::string_view caption, std::string label);
+    void MoveTo(TreeNode node, TreeNode dest, std::string label);
+    void Rename(TreeNode node, std::string_view caption, std::string label);
     // A record equal to the node's own, byte for byte, is no edit.
-    void SetRecord(TreeNode* node, const NodeRecord& record, std::string label);
+    void SetRecord(TreeNode node, const NodeRecord& record, std::string label);
 
     // Runs `grow`, an edit that only grows the tree, as one edit; one that
     // changes nothing is no edit.

@@ -138,12 +138,12 @@ TEST_F(ClassTreeModelTest, FollowsUndoAndRedoOfEveryKindOfStep) {
 TEST_F(ClassTreeModelTest, SelectedNodeShowsItsSelectedImage) {
     tree.Assign(BuildTree(kSampleOutline));
     ClassTreeModel model(history, nodeImages());
-    TreeNode* b = Find(tree, "B");
-    TreeNode* g = Find(tree, "G");
+    TreeNode b = Find(tree, "B");
+    TreeNode g = Find(tree, "G");
     tree.SetSelectedImage(b, 1);
     const QIcon image1 = nodeImages()[1];
     const QIcon image0 = nodeImages()[0];
-    auto imageOf = [&](TreeNode* node) {
+    auto imageOf = [&](TreeNode node) {
         return model.indexOf(node).data(Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
     };
     EXPECT_EQ(image0.pixmap(16).toImage(), imageOf(b));

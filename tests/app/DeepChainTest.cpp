@@ -28,7 +28,7 @@ class DeepChainTest : public WindowTest {
         WriteFile(IniPath(), "[lastfile]\nLastPathSave=" + file +
                                  "\n[lastsel]\nselindex=" + std::to_string(remembered) + "\n");
     }
-    core::TreeNode* AtLevel(int level) { return window->tree().NodeAt(level); }
+    core::TreeNode AtLevel(int level) { return window->tree().NodeAt(level); }
     bool ShownExpanded(int level) {
         return window->treeView()->isExpanded(window->model().indexOf(AtLevel(level)));
     }

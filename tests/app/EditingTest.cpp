@@ -43,7 +43,7 @@ const std::string kFindTree =
 // with the caption and depth the user sees.
 std::string RecordOutline(const core::ClassTree& tree) {
     std::string text;
-    for (const core::TreeNode* n = tree.FirstNode(); n; n = n->Next()) {
+    for (core::TreeNode n = tree.FirstNode(); n; n = n->Next()) {
         const int level = n->Record().Level;
         if (level >= 0 && level < 64)
             text += std::string(3 * static_cast<std::size_t>(level), ' ');
@@ -117,7 +117,7 @@ TEST_F(EditingTest, AddCommandsAppendANewNodeAndEditItsCaption) {
         // Name = caption, no unit, Level = depth.
         EXPECT_EQ(TreeOutline(window.tree()), RecordOutline(window.tree()));
         const std::string caption = c.selected ? "newnode4" : "newnode0";
-        const core::TreeNode* added = window.tree().Selected();
+        core::TreeNode added = window.tree().Selected();
         ASSERT_NE(nullptr, added);
         EXPECT_EQ(caption, added->Caption());
         EXPECT_EQ(0, added->Image());
@@ -195,7 +195,7 @@ TEST_F(EditingTest, RenameEditsTheSelectedCaption) {
         Press(editor, c.key);
 
         EXPECT_FALSE(Editing(window));
-        const core::TreeNode* node = window.tree().NodeAt(1);
+        core::TreeNode node = window.tree().NodeAt(1);
         EXPECT_EQ(c.expectedCaption, node->Caption());
         EXPECT_EQ(c.expectedName, node->Record().Name.Text());
         EXPECT_EQ("U", node->Record().UnitName.Text());
@@ -243,7 +243,7 @@ TEST_F(EditingTest, DeleteAsksAndRemovesTheWholeBranchOnYes) {
 
         EXPECT_EQ(c.expected, TreeOutline(window.tree()));
         // Another node is selected, in the view too, and its unit name shown.
-        const core::TreeNode* selected = window.tree().Selected();
+        core::TreeNode selected = window.tree().Selected();
         ASSERT_NE(nullptr, selected);
         if (c.answer == QMessageBox::No) {
             EXPECT_EQ("TPersistent", selected->Caption());
@@ -414,7 +414,7 @@ TEST_F(EditingTest, ChangeUnitStoresTheTrimmedFirstSixteenBytes) {
         window.unitNameEdit()->setPlainText(Q(c.typed));
         window.storeUnitButton()->click();
 
-        const core::TreeNode* node = Node(window, "TObject");
+        core::TreeNode node = Node(window, "TObject");
         EXPECT_EQ(c.stored, node->Record().UnitName.Text());
         EXPECT_EQ("TObject", node->Caption());
         EXPECT_EQ("TObject", node->Record().Name.Text());

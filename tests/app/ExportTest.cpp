@@ -114,7 +114,7 @@ class ExportTest : public WindowTest {
         window.tree().Select(Selected());
         return window;
     }
-    core::TreeNode* Selected() { return Find(window->tree(), kSelected); }
+    core::TreeNode Selected() { return Find(window->tree(), kSelected); }
     void Run(const Export& e, std::optional<QString> answer) {
         // Not `= {std::move(answer)}`: GCC 12 under the sanitizers takes the moved empty answer
         // for uninitialized.

@@ -48,7 +48,7 @@ const std::vector<std::pair<int, std::string>> kRecords = {
 // The tree that a file of kRecords holds.
 const std::string kRecordsOutline = OutlineOfTreeFile(TreeFileBytes(Payload(kRecords)));
 
-core::TreeNode* AddRoot(MainWindow& window, const std::string& name) {
+core::TreeNode AddRoot(MainWindow& window, const std::string& name) {
     return window.tree().AppendRoot(name, core::MakeNodeRecord(name, "U" + name, 0));
 }
 
@@ -434,7 +434,7 @@ TEST_F(MainWindowTest, StartUpReadsALastFileWhoseNameIsNotUtf8) {
 TEST_F(MainWindowTest, StartUpSelectsTheStoredNode) {
     WriteSettings(WriteTree("last.dvcl"), 2);
     MainWindow& window = Start();
-    core::TreeNode* node = window.tree().NodeAt(2);
+    core::TreeNode node = window.tree().NodeAt(2);
     EXPECT_EQ(node, window.tree().Selected());
     EXPECT_EQ(window.model().indexOf(node), window.treeView()->currentIndex());
     EXPECT_TRUE(window.treeView()->currentIndex().isValid());

@@ -34,7 +34,7 @@ const std::vector<core::NodeRecord> kRecords = {
 // then the selection, in the tree and in the view.
 std::string State(MainWindow& window) {
     std::string text;
-    for (const core::TreeNode* n = window.tree().FirstNode(); n; n = n->Next()) {
+    for (core::TreeNode n = window.tree().FirstNode(); n; n = n->Next()) {
         const core::NodeRecord& rec = n->Record();
         const bool shown =
             n->HasChildren() && window.treeView()->isExpanded(window.model().indexOf(n));
@@ -45,7 +45,7 @@ std::string State(MainWindow& window) {
         text += " images " + std::to_string(n->Image()) + "/" + std::to_string(n->SelectedImage());
         text += std::string(n->Expanded() ? " +" : "") + (shown ? " v" : "") + "\n";
     }
-    const core::TreeNode* current = window.model().nodeFromIndex(window.treeView()->currentIndex());
+    core::TreeNode current = window.model().nodeFromIndex(window.treeView()->currentIndex());
     return text + "selected " + SelectedCaption(window) + ", current " +
            (current ? std::string(current->Caption()) : "<none>") + "\n";
 }
@@ -53,7 +53,7 @@ std::string State(MainWindow& window) {
 // Exports print the records' depths, so after any edit, undo or redo each
 // record must hold the depth its node has in the tree.
 void ExpectRecordsAtTheirNodesDepths(MainWindow& window) {
-    for (const core::TreeNode* n = window.tree().FirstNode(); n; n = n->Next())
+    for (core::TreeNode n = window.tree().FirstNode(); n; n = n->Next())
         EXPECT_EQ(n->Level(), n->Record().Level) << n->Caption();
 }
 

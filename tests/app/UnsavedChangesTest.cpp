@@ -118,7 +118,7 @@ TEST_F(UnsavedChangesTest, ExitOpenAndRefreshAskBeforeDroppingEdits) {
     };
     const Command exit{"exit", [](MainWindow& w) { return !w.isVisible(); }};
     auto has = [](MainWindow& w, std::string_view caption) {
-        for (const core::TreeNode* n = w.tree().FirstNode(); n; n = n->Next())
+        for (core::TreeNode n = w.tree().FirstNode(); n; n = n->Next())
             if (n->Caption() == caption) return true;
         return false;
     };

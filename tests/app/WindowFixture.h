@@ -60,7 +60,7 @@ inline void Pick(MainWindow& window, const char* id) {
 }
 
 // The first node in pre-order with this caption.
-inline core::TreeNode* Node(MainWindow& window, std::string_view caption) {
+inline core::TreeNode Node(MainWindow& window, std::string_view caption) {
     return Find(window.tree(), caption);
 }
 
@@ -74,7 +74,7 @@ inline void Click(MainWindow& window, std::string_view caption) {
 }
 
 inline std::string SelectedCaption(MainWindow& window) {
-    const core::TreeNode* selected = window.tree().Selected();
+    core::TreeNode selected = window.tree().Selected();
     return selected ? std::string(selected->Caption()) : "<none>";
 }
 
@@ -82,7 +82,7 @@ inline std::string SelectedCaption(MainWindow& window) {
 // and as the view shows them.
 inline std::string Expanded(MainWindow& window) {
     std::string names;
-    for (const core::TreeNode* n = window.tree().FirstNode(); n; n = n->Next())
+    for (core::TreeNode n = window.tree().FirstNode(); n; n = n->Next())
         if (n->Expanded()) names += (names.empty() ? "" : " ") + std::string(n->Caption());
     return names;
 }
@@ -90,7 +90,7 @@ inline std::string Expanded(MainWindow& window) {
 // children is tested on its own.
 inline std::string ViewExpanded(MainWindow& window) {
     std::string names;
-    for (const core::TreeNode* n = window.tree().FirstNode(); n; n = n->Next())
+    for (core::TreeNode n = window.tree().FirstNode(); n; n = n->Next())
         if (n->HasChildren() && window.treeView()->isExpanded(window.model().indexOf(n)))
             names += (names.empty() ? "" : " ") + std::string(n->Caption());
     return names;

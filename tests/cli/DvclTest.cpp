@@ -193,8 +193,8 @@ TEST_F(DvclTest, ExportWritesTheBranchOfTheNodeAtIndex) {
                                            {1, "Exception"}})));
     core::NoProgress progress;
     const core::ClassTree tree = core::DecodeTreeFile(ReadFile(file), progress);
-    const core::TreeNode& persistent = *tree.NodeAt(1);
-    const core::TreeNode& root = *tree.NodeAt(0);
+    const core::TreeNode persistent = tree.NodeAt(1);
+    const core::TreeNode root = tree.NodeAt(0);
     // What the window writes for the same branch.
     const struct {
         std::vector<std::string> args;

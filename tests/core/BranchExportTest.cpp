@@ -86,7 +86,7 @@ TEST_F(BranchExportTest, UnitNamesWithBlanksAndChineseNames) {
 }
 
 TEST_F(BranchExportTest, RenamedNodesPrintTheirCurrentNameEverywhere) {
-    TreeNode* component = Find(tree, "TComponent");
+    TreeNode component = Find(tree, "TComponent");
     tree.Rename(component, "TControl");
     EXPECT_EQ(Gbk("      TControl 所在单元文件：Classes\r\n\r\n"), Form1(*component));
     EXPECT_EQ(Gbk("TObject\\TPersistent\\TControl 所在单元文件:Classes\n\r\n\r\r\n"),
@@ -114,7 +114,7 @@ TEST_F(BranchExportTest, HtmlPageEscapesMarkupInNames) {
 }
 
 TEST_F(BranchExportTest, ProgressCountsEveryNodeOfTheBranch) {
-    const TreeNode& root = *tree.FirstNode();
+    const TreeNode root = tree.FirstNode();
     const std::pair<const char*, std::function<void()>> exports[] = {
         {"form 1", [&] { Form1(root); }},
         {"form 2", [&] { Form2(root); }},
@@ -135,7 +135,7 @@ TEST_F(BranchExportTest, ProgressCountsEveryNodeOfTheBranch) {
 TEST_F(BranchExportTest, FileThatCannotBeCreatedIsReportedAndNothingIsWritten) {
     std::filesystem::create_directory(dir / "folder.txt");
     WriteFile(dir / "old.txt", "old");
-    const TreeNode& root = *tree.FirstNode();
+    const TreeNode root = tree.FirstNode();
     for (core::BranchFormat format :
          {core::BranchFormat::IndentedText, core::BranchFormat::Paths, core::BranchFormat::Html}) {
         for (const std::string& name : {dir / "folder.txt", dir / "missing/out.txt"}) {
@@ -167,7 +167,7 @@ TEST(BranchExportDeepTest, DeepBranchIsWrittenWithoutHoldingItWhole) {
 #endif
     constexpr int kDepth = 16000;
     ClassTree tree;
-    TreeNode* node = nullptr;
+    TreeNode node = nullptr;
     for (int i = 0; i < kDepth; ++i)
         node = tree.AppendChild(node, "n", core::MakeNodeRecord("n", "", i));
     EXPECT_EXIT(ExportInSmallAddressSpace(*tree.FirstNode()), ::testing::ExitedWithCode(0), "");

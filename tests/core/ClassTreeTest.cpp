@@ -25,31 +25,31 @@ class RecordingObserver : public core::TreeObserver {
     explicit RecordingObserver(ClassTree& tree) : m_tree(tree) { tree.SetObserver(this); }
     ~RecordingObserver() override { m_tree.SetObserver(nullptr); }
 
-    void BeforeInsert(TreeNode* parent, int row) override {
+    void BeforeInsert(TreeNode parent, int row) override {
         Open("insert " + Name(parent) + " " + std::to_string(row));
     }
     void AfterInsert() override { Close("insert"); }
-    void BeforeRemove(TreeNode* parent, int row) override {
+    void BeforeRemove(TreeNode parent, int row) override {
         Open("remove " + Name(parent) + " " + std::to_string(row));
     }
     void AfterRemove() override { Close("remove"); }
-    void BeforeMove(TreeNode* oldParent, int oldRow, TreeNode* newParent, int newRow) override {
+    void BeforeMove(TreeNode oldParent, int oldRow, TreeNode newParent, int newRow) override {
         Open("move " + Name(oldParent) + " " + std::to_string(oldRow) + " -> " + Name(newParent) +
              " " + std::to_string(newRow));
     }
     void AfterMove() override { Close("move"); }
     void BeforeReset() override { Open("reset"); }
     void AfterReset() override { Close("reset"); }
-    void NodeChanged(TreeNode* node) override { Note("changed " + Name(node)); }
-    void ExpansionChanged(TreeNode* node, bool wholeBranch) override {
+    void NodeChanged(TreeNode node) override { Note("changed " + Name(node)); }
+    void ExpansionChanged(TreeNode node, bool wholeBranch) override {
         Note(std::string(wholeBranch ? "branch expansion " : "expansion ") + Name(node));
     }
-    void SelectionChanged(TreeNode* node) override { Note("selected " + Name(node)); }
+    void SelectionChanged(TreeNode node) override { Note("selected " + Name(node)); }
 
     std::vector<std::string> Events;
 
   private:
-    static std::string Name(const TreeNode* node) {
+    static std::string Name(TreeNode node) {
         return node ? std::string(node->Caption()) : "-";
     }
     void Open(const std::string& event) {
@@ -73,7 +73,7 @@ class RecordingObserver : public core::TreeObserver {
 // Captions in pre-order, each with its level, as one line.
 std::string Walk(const ClassTree& tree) {
     std::string out;
-    for (const TreeNode* n = tree.FirstNode(); n; n = n->Next())
+    for (TreeNode n = tree.FirstNode(); n; n = n->Next())
         out += std::string(n->Caption()) + ":" + std::to_string(n->Level()) + " ";
     return out;
 }
@@ -81,19 +81,19 @@ std::string Walk(const ClassTree& tree) {
 // Every index agrees with the walk, in both directions.
 void ExpectIndicesConsistent(const ClassTree& tree) {
     int index = 0;
-    for (const TreeNode* n = tree.FirstNode(); n; n = n->Next(), ++index) {
+    for (TreeNode n = tree.FirstNode(); n; n = n->Next(), ++index) {
         EXPECT_EQ(index, tree.PositionOf(n)) << n->Caption();
         EXPECT_EQ(n, tree.NodeAt(index));
-        const TreeNode* parent = n->Parent();
+        TreeNode parent = n->Parent();
         EXPECT_EQ(n, parent ? parent->Child(n->Row()) : tree.Root(n->Row()));
         EXPECT_EQ(parent ? parent->Level() + 1 : 0, n->Level());
     }
     EXPECT_EQ(index, tree.NodeCount());
 }
 
-std::vector<TreeNode*> PreOrder(const ClassTree& tree) {
-    std::vector<TreeNode*> order;
-    for (TreeNode* n = tree.FirstNode(); n; n = n->Next()) order.push_back(n);
+std::vector<TreeNode> PreOrder(const ClassTree& tree) {
+    std::vector<TreeNode> order;
+    for (TreeNode n = tree.FirstNode(); n; n = n->Next()) order.push_back(n);
     return order;
 }
 
@@ -110,8 +110,8 @@ TEST(ClassTreeTest, EmptyTreeHasNoNodesSelectionOrIndices) {
 TEST(ClassTreeTest, AddsRootsAndChildrenInPreOrder) {
     ClassTree tree;
     RecordingObserver observer(tree);
-    TreeNode* object = tree.AppendRoot("TObject", core::MakeNodeRecord("TObject", "System", 0));
-    TreeNode* persistent =
+    TreeNode object = tree.AppendRoot("TObject", core::MakeNodeRecord("TObject", "System", 0));
+    TreeNode persistent =
         tree.AppendChild(object, "TPersistent", core::MakeNodeRecord("TPersistent", "", 1));
     tree.AppendRoot("Exception", core::MakeNodeRecord("Exception", "SysUtils", 0));
     tree.AppendChild(persistent, "TComponent", core::MakeNodeRecord("TComponent", "", 2));
@@ -157,7 +157,7 @@ TEST(ClassTreeTest, IndicesCountCollapsedBranchesAndFollowEveryEdit) {
 TEST(ClassTreeTest, DeleteRemovesTheWholeBranch) {
     ClassTree tree = BuildTree(kSampleOutline);
     RecordingObserver observer(tree);
-    TreeNode* a = Find(tree, "A");
+    TreeNode a = Find(tree, "A");
     tree.Expand(a, true);
     observer.Events.clear();
 
@@ -221,7 +221,7 @@ TEST(ClassTreeTest, MoveToMakesTheLastChildOrRootOrRefuses) {
     };
     for (const Case& c : cases) {
         ClassTree tree = BuildTree(kSampleOutline);
-        TreeNode* node = Find(tree, c.node);
+        TreeNode node = Find(tree, c.node);
         tree.Select(node);
         tree.MoveTo(node, c.dest ? Find(tree, c.dest) : nullptr);
         EXPECT_EQ(c.walk, Walk(tree)) << c.node << " to " << (c.dest ? c.dest : "-");
@@ -232,9 +232,9 @@ TEST(ClassTreeTest, MoveToMakesTheLastChildOrRootOrRefuses) {
 
 TEST(ClassTreeTest, MovedBranchArrivesCollapsedUnderAnExpandedTarget) {
     ClassTree tree = BuildTree(kSampleOutline);
-    TreeNode* a = Find(tree, "A");
-    TreeNode* b = Find(tree, "B");
-    TreeNode* f = Find(tree, "F");
+    TreeNode a = Find(tree, "A");
+    TreeNode b = Find(tree, "B");
+    TreeNode f = Find(tree, "F");
     tree.FullExpand();
     tree.Collapse(f);
     tree.Select(b);
@@ -255,14 +255,14 @@ TEST(ClassTreeTest, MovedBranchArrivesCollapsedUnderAnExpandedTarget) {
 TEST(ClassTreeTest, DetachedBranchGoesBackWhole) {
     ClassTree tree = BuildTree(kSampleOutline);
     tree.FullExpand();
-    TreeNode* b = Find(tree, "B");
-    TreeNode* c = Find(tree, "C");
+    TreeNode b = Find(tree, "B");
+    TreeNode c = Find(tree, "C");
     tree.SetSelectedImage(c, 1);
     tree.SetCaption(c, "C2");
     tree.Select(c);
     RecordingObserver observer(tree);
 
-    std::unique_ptr<TreeNode> held = tree.Detach(b);
+    core::DetachedBranch held = tree.Detach(b);
     EXPECT_EQ("A:0 E:1 F:0 G:1 ", Walk(tree));
     EXPECT_EQ(4, tree.NodeCount());
     EXPECT_EQ("E", tree.Selected()->Caption()) << "the selection leaves as Delete moves it";
@@ -306,7 +306,7 @@ TEST(ClassTreeTest, MoveToARowKeepsExpandedStatesAndTellsTheRowBeforeTheMove) {
         SCOPED_TRACE(c.event);
         ClassTree tree = BuildTree(kSampleOutline);
         tree.FullExpand();
-        TreeNode* node = Find(tree, c.node);
+        TreeNode node = Find(tree, c.node);
         tree.Select(node);
         RecordingObserver observer(tree);
         tree.MoveTo(node, c.dest ? Find(tree, c.dest) : nullptr, c.row);
@@ -315,7 +315,7 @@ TEST(ClassTreeTest, MoveToARowKeepsExpandedStatesAndTellsTheRowBeforeTheMove) {
         EXPECT_EQ(c.event, observer.Events.front());
         EXPECT_EQ(node->HasChildren(), node->Expanded());
         EXPECT_EQ(node, tree.Selected());
-        for (const TreeNode* n = tree.FirstNode(); n; n = n->Next())
+        for (TreeNode n = tree.FirstNode(); n; n = n->Next())
             EXPECT_EQ(n->Level(), n->Record().Level) << n->Caption();
         ExpectIndicesConsistent(tree);
     }
@@ -323,9 +323,9 @@ TEST(ClassTreeTest, MoveToARowKeepsExpandedStatesAndTellsTheRowBeforeTheMove) {
 
 TEST(ClassTreeTest, ExpandAndCollapse) {
     ClassTree tree = BuildTree(kSampleOutline);
-    TreeNode* a = Find(tree, "A");
-    TreeNode* b = Find(tree, "B");
-    TreeNode* c = Find(tree, "C");
+    TreeNode a = Find(tree, "A");
+    TreeNode b = Find(tree, "B");
+    TreeNode c = Find(tree, "C");
 
     tree.Expand(a, false);
     EXPECT_TRUE(a->Expanded());
@@ -352,7 +352,7 @@ TEST(ClassTreeTest, ExpandAndCollapse) {
 
 TEST(ClassTreeTest, CaptionAndRecordNameAreIndependent) {
     ClassTree tree;
-    TreeNode* node = tree.AppendRoot("newnode0", core::MakeNodeRecord("newnode0", "", 0));
+    TreeNode node = tree.AppendRoot("newnode0", core::MakeNodeRecord("newnode0", "", 0));
     tree.SetCaption(node, "TControl");
     EXPECT_EQ("TControl", node->Caption());
     EXPECT_EQ("newnode0", node->Record().Name.Text());
@@ -369,7 +369,7 @@ TEST(ClassTreeTest, CaptionAndRecordNameAreIndependent) {
 
 TEST(ClassTreeTest, RenameSetsTheRecordNameAndMovesSetRecordDepths) {
     ClassTree tree = BuildTree(kSampleOutline);
-    TreeNode* b = Find(tree, "B");
+    TreeNode b = Find(tree, "B");
     tree.Rename(b, std::string(49, 'n') + "\xd6\xd0");
     EXPECT_EQ(std::string(49, 'n') + "\xd6\xd0", b->Caption());
     EXPECT_EQ(std::string(49, 'n'), b->Record().Name.Text()) << "cut to whole characters";
@@ -400,7 +400,7 @@ TEST(ClassTreeTest, AssignReplacesNodesAndSelectionInOneReset) {
 TEST(ClassTreeTest, DeepChainsNeedNoRecursion) {
     constexpr int kDepth = 100000;
     ClassTree tree;
-    TreeNode* node = nullptr;
+    TreeNode node = nullptr;
     for (int i = 0; i < kDepth; ++i) node = tree.AppendChild(node, "n", core::NodeRecord{});
     EXPECT_EQ(kDepth - 1, node->Level());
     EXPECT_EQ(kDepth - 1, tree.PositionOf(node));
@@ -424,22 +424,22 @@ TEST(ClassTreeTest, PositionsFollowRandomEditsUndoAndRedo) {
     core::UndoHistory history(tree);
     std::mt19937 random(20261214);
     auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
-    auto add = [&](TreeNode* parent) {
+    auto add = [&](TreeNode parent) {
         history.Add(parent, "n", core::MakeNodeRecord("n", "", parent ? parent->Level() + 1 : 0),
                     "add");
     };
     for (int step = 0; step < 3000; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
-        std::vector<TreeNode*> order = PreOrder(tree);
+        std::vector<TreeNode> order = PreOrder(tree);
         const int count = static_cast<int>(order.size());
-        TreeNode* node = count ? order[pick(count)] : nullptr;
-        TreeNode* dest = count && pick(8) ? order[pick(count)] : nullptr;
+        TreeNode node = count ? order[pick(count)] : nullptr;
+        TreeNode dest = count && pick(8) ? order[pick(count)] : nullptr;
         switch (count < 2 ? 0 : count < 40 && pick(3) == 0 ? pick(2) : pick(8)) {
             case 0:
                 add(dest);
                 break;
             case 1: {  // at the end of the tree: under the last node or one above it
-                TreeNode* parent = order.back();
+                TreeNode parent = order.back();
                 while (parent && pick(3) == 0) parent = parent->Parent();
                 add(parent);
                 break;
@@ -465,11 +465,11 @@ TEST(ClassTreeTest, PositionsFollowRandomEditsUndoAndRedo) {
             }
             case 7: {  // out, and back under any node of its parent's depth
                 const int level = node->Level();
-                std::unique_ptr<TreeNode> branch = tree.Detach(node);
-                std::vector<TreeNode*> holders;
-                for (TreeNode* n : PreOrder(tree))
+                core::DetachedBranch branch = tree.Detach(node);
+                std::vector<TreeNode> holders;
+                for (TreeNode n : PreOrder(tree))
                     if (n->Level() == level - 1) holders.push_back(n);
-                TreeNode* holder = level == 0 ? nullptr : holders[pick(holders.size())];
+                TreeNode holder = level == 0 ? nullptr : holders[pick(holders.size())];
                 const int rows = holder ? holder->ChildCount() : tree.RootCount();
                 tree.Insert(holder, pick(rows + 1), std::move(branch));
                 history.Clear();

@@ -101,7 +101,7 @@ TEST(TreeFileDecodeTest, LoadedNodesCopyTheirRecordsAndShowImageOneWhenSelected)
     core::NoProgress progress;
     const ClassTree tree = core::DecodeTreeFile(TreeFileBytes(RecordBytes(rec)), progress);
 
-    const TreeNode* node = tree.FirstNode();
+    TreeNode node = tree.FirstNode();
     EXPECT_EQ(std::string("TList\xd6"), node->Caption());
     core::NodeRecord placed = rec;
     placed.Level = 0;  // the depth the first record gets, whatever it stored
@@ -145,7 +145,7 @@ TEST(TreeFileDecodeTest, LoadedRecordsTakeTheDepthOfTheirNodes) {
     const ClassTree tree = core::DecodeTreeFile(
         TreeFileBytes(Payload({{3, "A"}, {INT_MAX, "B"}, {1 << 30, "C"}, {-7, "D"}, {1, "E"}})),
         progress);
-    for (const TreeNode* n = tree.FirstNode(); n; n = n->Next())
+    for (TreeNode n = tree.FirstNode(); n; n = n->Next())
         ASSERT_EQ(n->Level(), n->Record().Level) << n->Caption();  // before exporting gigabytes
 
     TempDir dir;
@@ -306,7 +306,7 @@ TEST_F(TreeFileTest, RunningOutOfMemoryLeavesTheOpenTreeAndCurrentFile) {
         std::int32_t records;
     } cases[] = {
         {"the payload alone is more than the address space", 3600000},
-        {"the payload fits, the nodes built from it do not", 1500000},
+        {"the payload fits, the nodes built from it do not", 2500000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -319,9 +319,9 @@ TEST_F(TreeFileTest, RunningOutOfMemoryLeavesTheOpenTreeAndCurrentFile) {
 TEST(TreeFileEncodeTest, WritesFreshRecordsOfCaptionsAndDepthsAsOneZlibStream) {
     const std::string zhong = "\xd6\xd0";
     ClassTree tree = BuildTree("A\tUnitA\n   B\n");
-    TreeNode* b = tree.NodeAt(1);
+    TreeNode b = tree.NodeAt(1);
     // C's record claims level 9 and index 77; the file takes both from the tree.
-    TreeNode* c = tree.AppendChild(b, "C", core::MakeNodeRecord("C", "Unit C  ", 9, 77));
+    TreeNode c = tree.AppendChild(b, "C", core::MakeNodeRecord("C", "Unit C  ", 9, 77));
     // A caption longer than a record holds, ending in a character the cut must not split.
     tree.SetCaption(c, std::string(49, 'c') + zhong + "tail");
     tree.MoveTo(b, nullptr);
@@ -363,7 +363,7 @@ TEST_F(TreeFileTest, SaveThenLoadGivesTheSameTree) {
     EXPECT_EQ("leaf", tree.Selected()->Caption());
     EXPECT_EQ(dir / "tree.dvcl", state.CurrentFile);
     EXPECT_EQ(2, state.SelectedPosition);
-    for (const TreeNode* n = tree.FirstNode(); n; n = n->Next())
+    for (TreeNode n = tree.FirstNode(); n; n = n->Next())
         EXPECT_EQ(1, n->SelectedImage()) << n->Caption();
 }
 
@@ -492,7 +492,7 @@ TEST_F(TreeFileTest, HundredThousandDeepChainNeedsNoRecursion) {
         state.SelectedPosition = kDepth - 1;
         core::LoadTreeFile(tree, state, dir / "chain.dvcl", progress);
         ASSERT_EQ(kDepth, tree.NodeCount());
-        TreeNode* deepest = tree.Selected();
+        TreeNode deepest = tree.Selected();
         EXPECT_EQ("last", deepest->Caption());
         EXPECT_EQ(kDepth - 1, deepest->Level());
 
@@ -510,7 +510,7 @@ TEST_F(TreeFileTest, HundredThousandDeepChainNeedsNoRecursion) {
 
         // The branch of the node three from the bottom: the root's would be
         // 3 × depth²/2 blanks in form 1, 15 GB to write.
-        const TreeNode& low = *tree.NodeAt(kDepth - 3);
+        const TreeNode low = tree.NodeAt(kDepth - 3);
         std::string form1, form2, path;
         for (int d = 0; d < kDepth; ++d) {
             const std::string name = d + 1 == kDepth ? "last" : "n";
