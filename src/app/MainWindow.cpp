@@ -670,8 +670,7 @@ void MainWindow::addChildNode() {
 }
 
 void MainWindow::addSiblingNode() {
-    if (core::TreeNode selected = m_tree.Selected())
-        appendNode(selected->Parent(), "添加同级节点");
+    if (core::TreeNode selected = m_tree.Selected()) appendNode(selected->Parent(), "添加同级节点");
 }
 
 void MainWindow::deleteNode() {

@@ -37,7 +37,9 @@ std::string HtmlIndent(std::int32_t level) {
 
 // Names may hold "<" (TList<T>); in the page they must stay text.
 void AppendHtml(std::string& out, std::string_view text) {
-    if (text.find_first_of("&<>") == std::string_view::npos) {
+    // These bytes are never the second byte of a double-byte character.
+    if (std::none_of(text.begin(), text.end(),
+                     [](char c) { return c == '&' || c == '<' || c == '>'; })) {
         out += text;
         return;
     }

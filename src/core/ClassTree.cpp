@@ -164,8 +164,7 @@ class NodeStore {
   private:
     void RenumberRows(NodeId parent, int fromRow) {
         const NodeLinks& links = Links[parent];
-        for (int row = fromRow; row < links.ChildCount; ++row)
-            Links[Child(parent, row)].Row = row;
+        for (int row = fromRow; row < links.ChildCount; ++row) Links[Child(parent, row)].Row = row;
     }
 
     std::unique_ptr<std::byte[]> m_loadedBytes;
@@ -175,20 +174,36 @@ class NodeStore {
     std::vector<NodeId> m_freeIds;
 };
 
-std::string_view TreeNode::Caption() const { return m_store->Caption(m_id); }
-const NodeRecord& TreeNode::Record() const { return m_store->Record(m_id); }
-int TreeNode::Row() const { return m_store->Links[m_id].Row; }
-int TreeNode::ChildCount() const { return m_store->Links[m_id].ChildCount; }
-bool TreeNode::Expanded() const { return m_store->Links[m_id].Expanded; }
-int TreeNode::Image() const { return m_store->Links[m_id].Image; }
-int TreeNode::SelectedImage() const { return m_store->Links[m_id].SelectedImage; }
+std::string_view TreeNode::Caption() const {
+    return m_store->Caption(m_id);
+}
+const NodeRecord& TreeNode::Record() const {
+    return m_store->Record(m_id);
+}
+int TreeNode::Row() const {
+    return m_store->Links[m_id].Row;
+}
+int TreeNode::ChildCount() const {
+    return m_store->Links[m_id].ChildCount;
+}
+bool TreeNode::Expanded() const {
+    return m_store->Links[m_id].Expanded;
+}
+int TreeNode::Image() const {
+    return m_store->Links[m_id].Image;
+}
+int TreeNode::SelectedImage() const {
+    return m_store->Links[m_id].SelectedImage;
+}
 
 TreeNode TreeNode::Parent() const {
     const NodeId parent = m_store->Links[m_id].Parent;
     return parent == kHolder || parent == kNoNode ? nullptr : TreeNode(m_store, parent);
 }
 
-TreeNode TreeNode::Child(int row) const { return {m_store, m_store->Child(m_id, row)}; }
+TreeNode TreeNode::Child(int row) const {
+    return {m_store, m_store->Child(m_id, row)};
+}
 
 TreeNode TreeNode::Next() const {
     const NodeId next = m_store->Next(m_id);
@@ -223,7 +238,9 @@ DetachedBranch::~DetachedBranch() {
     if (m_top) m_store->FreeBranch(m_top);
 }
 
-TreeNode DetachedBranch::Top() const { return m_top ? TreeNode(m_store.get(), m_top) : nullptr; }
+TreeNode DetachedBranch::Top() const {
+    return m_top ? TreeNode(m_store.get(), m_top) : nullptr;
+}
 
 ClassTree::ClassTree() : m_store(std::make_shared<NodeStore>()), m_observer(&g_noObserver) {}
 
@@ -235,8 +252,7 @@ ClassTree::ClassTree(ClassTree&& other) : ClassTree() {
     std::swap(m_idsInPreOrder, other.m_idsInPreOrder);
 }
 
-ClassTree ClassTree::FromRecords(std::unique_ptr<std::byte[]> records, int count,
-                                 int selectedImage,
+ClassTree ClassTree::FromRecords(std::unique_ptr<std::byte[]> records, int count, int selectedImage,
                                  const std::function<void(const NodeRecord&)>& placed) {
     ClassTree tree;
     NodeStore& store = *tree.m_store;
@@ -279,11 +295,17 @@ ClassTree ClassTree::FromRecords(std::unique_ptr<std::byte[]> records, int count
     return tree;
 }
 
-int ClassTree::NodeCount() const { return m_store->Links[kHolder].BranchSize - 1; }
+int ClassTree::NodeCount() const {
+    return m_store->Links[kHolder].BranchSize - 1;
+}
 
-int ClassTree::RootCount() const { return m_store->Links[kHolder].ChildCount; }
+int ClassTree::RootCount() const {
+    return m_store->Links[kHolder].ChildCount;
+}
 
-TreeNode ClassTree::Root(int row) const { return Handle(m_store->Child(kHolder, row)); }
+TreeNode ClassTree::Root(int row) const {
+    return Handle(m_store->Child(kHolder, row));
+}
 
 void ClassTree::Clear() {
     ClassTree empty;
@@ -435,7 +457,9 @@ void ClassTree::CollapseIfChildless(NodeId node) {
     m_observer->ExpansionChanged(Handle(node), false);
 }
 
-void ClassTree::Delete(TreeNode node) { Detach(node); }
+void ClassTree::Delete(TreeNode node) {
+    Detach(node);
+}
 
 DetachedBranch ClassTree::Detach(TreeNode node) {
     NodeStore& store = *m_store;

@@ -138,8 +138,7 @@ class ClassTree {
     // there. The block becomes the tree's own storage. `placed` is called for
     // each record as it is placed; every node shows `selectedImage` while
     // selected.
-    static ClassTree FromRecords(std::unique_ptr<std::byte[]> records, int count,
-                                 int selectedImage,
+    static ClassTree FromRecords(std::unique_ptr<std::byte[]> records, int count, int selectedImage,
                                  const std::function<void(const NodeRecord&)>& placed);
 
     void SetObserver(TreeObserver* observer) { m_observer = observer; }

@@ -118,6 +118,11 @@ void AtomicFile::Write(std::string_view bytes) {
         data += written;
         left -= static_cast<std::size_t>(written);
     }
+    // The disk starts on what is written while the rest is made, so that
+    // Commit's fsync finds little left to wait for.
+    if (!m_temporary.empty())
+        sync_file_range(m_fd, m_written, static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+    m_written += static_cast<off_t>(bytes.size());
 }
 
 void AtomicFile::Commit() {

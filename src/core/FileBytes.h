@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -37,6 +39,7 @@ class AtomicFile {
     std::string m_target;  // the file the rename replaces
     std::string m_temporary;
     int m_fd = -1;
+    off_t m_written = 0;
 };
 
 void WriteFileBytes(const std::string& fileName, std::string_view bytes);

@@ -63,7 +63,7 @@ class Merger {
     // parent's caption where there is one: classes whose names a record cuts
     // to one caption each find their own node again.
     TreeNode FirstUnclaimed(Captioned& captioned, const std::string& foldedUnit,
-                             const SourceClass& source) {
+                            const SourceClass& source) {
         const auto sameUnit = captioned.ByUnit.find(foldedUnit);
         if (sameUnit == captioned.ByUnit.end()) return nullptr;
         auto& byParent = sameUnit->second.ByParent;
@@ -185,7 +185,7 @@ class Merger {
         }
         const int level = parent ? parent->Level() + 1 : 0;
         TreeNode node = m_tree.AppendChild(parent, source.Name,
-                                            MakeNodeRecord(source.Name, source.UnitName, level));
+                                           MakeNodeRecord(source.Name, source.UnitName, level));
         // Only the top of each new branch needs remembering for undo.
         if (!parent || !m_appended.contains(parent))
             m_result.Growth.AppendedBranches.push_back(node);

@@ -80,7 +80,9 @@ constexpr std::size_t kMaxInflateRatio = 1032;
 // that no page is touched before the data fills it.
 using Payload = std::unique_ptr<std::byte[]>;
 
-Payload NewPayload(std::size_t size) { return std::make_unique_for_overwrite<std::byte[]>(size); }
+Payload NewPayload(std::size_t size) {
+    return std::make_unique_for_overwrite<std::byte[]>(size);
+}
 
 Payload CopyOf(const std::string& bytes) {
     Payload payload = NewPayload(bytes.size());

@@ -197,7 +197,7 @@ void UndoHistory::Perform(std::string label, Edit edit) {
 }
 
 TreeNode UndoHistory::Add(TreeNode parent, std::string_view caption, const NodeRecord& record,
-                           std::string label) {
+                          std::string label) {
     TreeNode node = nullptr;
     Perform(std::move(label), [&] {
         node = m_tree.AppendChild(parent, caption, record);

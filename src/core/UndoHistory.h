@@ -43,7 +43,7 @@ class UndoHistory {
 
     // Appends a node under `parent` (a root when null) and selects it.
     TreeNode Add(TreeNode parent, std::string_view caption, const NodeRecord& record,
-                  std::string label);
+                 std::string label);
     void Delete(TreeNode node, std::string label);
     // As ClassTree::MoveTo; a refused move is no edit.
     void MoveTo(TreeNode node, TreeNode dest, std::string label);

@@ -49,9 +49,7 @@ class RecordingObserver : public core::TreeObserver {
     std::vector<std::string> Events;
 
   private:
-    static std::string Name(TreeNode node) {
-        return node ? std::string(node->Caption()) : "-";
-    }
+    static std::string Name(TreeNode node) { return node ? std::string(node->Caption()) : "-"; }
     void Open(const std::string& event) {
         EXPECT_TRUE(m_open.empty()) << event << " inside " << m_open;
         m_open = event.substr(0, event.find(' '));
