@@ -86,7 +86,7 @@ void BM_FindNextAcrossTree(benchmark::State& state) {
 
 void BM_CollectBranch(benchmark::State& state) {
     const core::ClassTree tree = bench::MakeTree(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(core::CollectBranch(*tree.FirstNode()));
+    for (auto _ : state) benchmark::DoNotOptimize(core::CollectBranch(tree.FirstNode()));
     SetRates(state, state.range(0), 0);
 }
 
@@ -96,7 +96,7 @@ void RunExport(benchmark::State& state, core::BranchFormat format) {
     core::TreeNode root = tree.FirstNode();
     core::NoProgress progress;
     const std::string fileName = kOutFolder + "/orvessa-bench-export";
-    for (auto _ : state) core::ExportBranch(format, fileName, *root, progress);
+    for (auto _ : state) core::ExportBranch(format, fileName, root, progress);
     unlink(fileName.c_str());
     SetRates(state, state.range(0), 0);
 }

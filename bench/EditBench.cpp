@@ -1,8 +1,8 @@
 // Edits through the undo history, as the window makes them, at 1,000,000
 // nodes in three shapes: the benchmark tree, a chain 1,000,000 deep, and one
-// root with 999,999 children. The tree numbers positions lazily, so each
-// timed step ends with the lookups the window makes next; an untimed undo
-// after it gives every step the same tree.
+// root with 999,999 children. After an edit the tree counts positions from
+// branch sizes, so each timed step ends with the lookups the window makes
+// next; an untimed undo after it gives every step the same tree.
 #include <benchmark/benchmark.h>
 
 #include "BenchTree.h"

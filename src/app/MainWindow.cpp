@@ -815,7 +815,7 @@ void MainWindow::exportBranch(const ExportFormat& format) {
     {
         const BusyCursor busy;
         core::ExportBranch(format.branchFormat,
-                           withDefaultExtension(*name, extension).toStdString(), *m_tree.Selected(),
+                           withDefaultExtension(*name, extension).toStdString(), m_tree.Selected(),
                            *m_progressWindow);
     }
     say("保存成功！");

@@ -68,7 +68,7 @@ int Find(const Args& args) {
     const std::vector<int> hits = core::FindEveryCaption(tree, core::Utf8ToCp936(args[1]));
     for (const int position : hits)
         WriteOut(std::to_string(position) + "\t" +
-                 core::Cp936ToUtf8(core::NodePath(*tree.NodeAt(position))) + "\n");
+                 core::Cp936ToUtf8(core::NodePath(tree.NodeAt(position))) + "\n");
     return hits.empty() ? 1 : 0;
 }
 

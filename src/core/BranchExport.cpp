@@ -68,14 +68,14 @@ void WritePieceIfFull(const ByteWriter& write, std::string& text) {
 
 }  // namespace
 
-std::vector<const NodeRecord*> CollectBranch(const TreeNode& node) {
+std::vector<const NodeRecord*> CollectBranch(TreeNode node) {
     std::vector<const NodeRecord*> branch;
     TreeNode end = node.NextOutsideBranch();
     for (TreeNode n = node; n != end; n = n->Next()) branch.push_back(&n->Record());
     return branch;
 }
 
-std::string NodePath(const TreeNode& node) {
+std::string NodePath(TreeNode node) {
     std::vector<std::string_view> captions;
     for (TreeNode n = node; n; n = n->Parent()) captions.push_back(n->Caption());
     std::string path;
@@ -116,7 +116,7 @@ void WriteIndentedText(const std::vector<const NodeRecord*>& branch, const ByteW
     write(text);
 }
 
-void WritePaths(const TreeNode& node, const ByteWriter& write, ProgressSink& progress) {
+void WritePaths(TreeNode node, const ByteWriter& write, ProgressSink& progress) {
     TreeNode end = node.NextOutsideBranch();
     int count = 0;
     for (TreeNode n = node; n != end; n = n->Next()) ++count;
@@ -196,7 +196,7 @@ void ExportIndentedText(const std::string& fileName, const std::vector<const Nod
                 [&](const ByteWriter& write) { WriteIndentedText(branch, write, progress); });
 }
 
-void ExportPaths(const std::string& fileName, const TreeNode& node, ProgressSink& progress) {
+void ExportPaths(const std::string& fileName, TreeNode node, ProgressSink& progress) {
     WriteToFile(fileName, [&](const ByteWriter& write) { WritePaths(node, write, progress); });
 }
 
@@ -205,13 +205,13 @@ void ExportHtml(const std::string& fileName, const std::vector<const NodeRecord*
     WriteToFile(fileName, [&](const ByteWriter& write) { WriteHtml(branch, write, progress); });
 }
 
-void ExportBranch(BranchFormat format, const std::string& fileName, const TreeNode& node,
+void ExportBranch(BranchFormat format, const std::string& fileName, TreeNode node,
                   ProgressSink& progress) {
     WriteToFile(fileName,
                 [&](const ByteWriter& write) { WriteBranch(format, node, write, progress); });
 }
 
-void WriteBranch(BranchFormat format, const TreeNode& node, const ByteWriter& write,
+void WriteBranch(BranchFormat format, TreeNode node, const ByteWriter& write,
                  ProgressSink& progress) {
     switch (format) {
         case BranchFormat::IndentedText:

@@ -13,10 +13,10 @@
 namespace core {
 
 // The records of the node's branch, in pre-order.
-std::vector<const NodeRecord*> CollectBranch(const TreeNode& node);
+std::vector<const NodeRecord*> CollectBranch(TreeNode node);
 
 // The node's caption after those of its ancestors, each followed by "\".
-std::string NodePath(const TreeNode& node);
+std::string NodePath(TreeNode node);
 
 // The indented text (the menu's "形式1"): per record, 3 spaces per stored level, the stored name,
 // the label " 所在单元文件：" and the unit name, CR LF; then one more CR LF.
@@ -25,7 +25,7 @@ void ExportIndentedText(const std::string& fileName, const std::vector<const Nod
 
 // The paths (the menu's "形式2"): per node of the branch, its path and unit name, both trimmed,
 // joined by " 所在单元文件:" and followed by LF CR LF CR; then CR LF.
-void ExportPaths(const std::string& fileName, const TreeNode& node, ProgressSink& progress);
+void ExportPaths(const std::string& fileName, TreeNode node, ProgressSink& progress);
 
 // An HTML page with one line per record, indented with non-breaking spaces.
 void ExportHtml(const std::string& fileName, const std::vector<const NodeRecord*>& branch,
@@ -34,14 +34,14 @@ void ExportHtml(const std::string& fileName, const std::vector<const NodeRecord*
 enum class BranchFormat { IndentedText, Paths, Html };
 
 // Writes the branch of the node as indented text, as paths or as the HTML page.
-void ExportBranch(BranchFormat format, const std::string& fileName, const TreeNode& node,
+void ExportBranch(BranchFormat format, const std::string& fileName, TreeNode node,
                   ProgressSink& progress);
 
 // Takes the bytes of an export a piece at a time.
 using ByteWriter = std::function<void(std::string_view)>;
 
 // The bytes ExportBranch would put in the file, handed to `write` instead.
-void WriteBranch(BranchFormat format, const TreeNode& node, const ByteWriter& write,
+void WriteBranch(BranchFormat format, TreeNode node, const ByteWriter& write,
                  ProgressSink& progress);
 
 }  // namespace core

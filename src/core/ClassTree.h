@@ -32,7 +32,6 @@ class TreeNode {
 
     explicit operator bool() const { return m_store != nullptr; }
     const TreeNode* operator->() const { return this; }
-    const TreeNode& operator*() const { return *this; }
     bool operator==(const TreeNode&) const = default;
 
     std::string_view Caption() const;

@@ -137,7 +137,7 @@ TEST_F(ExportTest, WritesTheSelectedBranchAsTheCoreWriterDoesUnderTheCompletedNa
     fs::create_directory(dir / "out");
     for (const Export& e : kExports) {
         core::NoProgress progress;
-        core::ExportBranch(e.format, dir / "expected", *Selected(), progress);
+        core::ExportBranch(e.format, dir / "expected", Selected(), progress);
         const std::string expected = ReadFile(dir / "expected");
         const std::string completed = dir / ("out/branch." + e.suffix.toStdString());
         struct Case {

@@ -199,7 +199,7 @@ TEST_F(DvclTest, ExportWritesTheBranchOfTheNodeAtIndex) {
     const struct {
         std::vector<std::string> args;
         core::BranchFormat format;
-        const core::TreeNode& node;
+        const core::TreeNode node;
     } cases[] = {
         {{"form1", "--node", "1"}, core::BranchFormat::IndentedText, persistent},
         {{"form2", "--node", "1"}, core::BranchFormat::Paths, persistent},

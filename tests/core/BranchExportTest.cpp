@@ -21,15 +21,13 @@ std::string Gbk(const std::string& utf8) {
 
 class BranchExportTest : public ::testing::Test {
   protected:
-    std::string Written(core::BranchFormat format, const TreeNode& node) {
+    std::string Written(core::BranchFormat format, TreeNode node) {
         core::ExportBranch(format, dir / "out", node, progress);
         return ReadFile(dir / "out");
     }
-    std::string Form1(const TreeNode& node) {
-        return Written(core::BranchFormat::IndentedText, node);
-    }
-    std::string Form2(const TreeNode& node) { return Written(core::BranchFormat::Paths, node); }
-    std::string Html(const TreeNode& node) { return Written(core::BranchFormat::Html, node); }
+    std::string Form1(TreeNode node) { return Written(core::BranchFormat::IndentedText, node); }
+    std::string Form2(TreeNode node) { return Written(core::BranchFormat::Paths, node); }
+    std::string Html(TreeNode node) { return Written(core::BranchFormat::Html, node); }
 
     TempDir dir;
     RecordingProgress progress;
@@ -59,8 +57,8 @@ TEST_F(BranchExportTest, Form1IndentsStoredNamesByStoredLevel) {
     EXPECT_EQ(Gbk("   TPersistent 所在单元文件：Classes\r\n"
                   "      TComponent 所在单元文件：Classes\r\n"
                   "\r\n"),
-              Form1(*Find(tree, "TPersistent")));
-    EXPECT_EQ(Gbk("   Exception 所在单元文件：SysUtils\r\n\r\n"), Form1(*Find(tree, "Exception")))
+              Form1(Find(tree, "TPersistent")));
+    EXPECT_EQ(Gbk("   Exception 所在单元文件：SysUtils\r\n\r\n"), Form1(Find(tree, "Exception")))
         << "a leaf writes exactly one entry";
 }
 
@@ -68,7 +66,7 @@ TEST_F(BranchExportTest, Form2WritesTrimmedPathsWithTheirOddLineBreaks) {
     EXPECT_EQ(Gbk("TObject\\TPersistent 所在单元文件:Classes\n\r\n\r"
                   "TObject\\TPersistent\\TComponent 所在单元文件:Classes\n\r\n\r"
                   "\r\n"),
-              Form2(*Find(tree, "TPersistent")));
+              Form2(Find(tree, "TPersistent")));
 }
 
 TEST_F(BranchExportTest, UnitNamesWithBlanksAndChineseNames) {
@@ -77,20 +75,20 @@ TEST_F(BranchExportTest, UnitNamesWithBlanksAndChineseNames) {
         "   \xb4\xb0\xcc\xe5\t\xb5\xa5\xd4\xaa\n");  // "窗体" in unit "单元"
     EXPECT_EQ(Gbk("TForm 所在单元文件：  Forms \r\n"
                   "   窗体 所在单元文件：单元\r\n\r\n"),
-              Form1(*padded.FirstNode()))
+              Form1(padded.FirstNode()))
         << "form 1 prints the unit name as stored";
     EXPECT_EQ(Gbk("TForm 所在单元文件:Forms\n\r\n\r"
                   "TForm\\窗体 所在单元文件:单元\n\r\n\r\r\n"),
-              Form2(*padded.FirstNode()))
+              Form2(padded.FirstNode()))
         << "form 2 trims it";
 }
 
 TEST_F(BranchExportTest, RenamedNodesPrintTheirCurrentNameEverywhere) {
     TreeNode component = Find(tree, "TComponent");
     tree.Rename(component, "TControl");
-    EXPECT_EQ(Gbk("      TControl 所在单元文件：Classes\r\n\r\n"), Form1(*component));
+    EXPECT_EQ(Gbk("      TControl 所在单元文件：Classes\r\n\r\n"), Form1(component));
     EXPECT_EQ(Gbk("TObject\\TPersistent\\TControl 所在单元文件:Classes\n\r\n\r\r\n"),
-              Form2(*component));
+              Form2(component));
 }
 
 TEST_F(BranchExportTest, HtmlPageIndentsWithNonBreakingSpaces) {
@@ -101,15 +99,15 @@ TEST_F(BranchExportTest, HtmlPageIndentsWithNonBreakingSpaces) {
                 "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;TComponent 所在单元文件：Classes<BR>\r\n"
                 "&nbsp;&nbsp;&nbsp;&nbsp;Exception 所在单元文件：SysUtils<BR>\r\n") +
             kHtmlTail,
-        Html(*tree.FirstNode()));
+        Html(tree.FirstNode()));
 }
 
 TEST_F(BranchExportTest, HtmlPageEscapesMarkupInNames) {
     ClassTree generic = BuildTree("TList<T>\tGenerics & Co\n");
     EXPECT_EQ(
         kHtmlHead + Gbk("&nbsp;TList&lt;T&gt; 所在单元文件：Generics &amp; Co<BR>\r\n") + kHtmlTail,
-        Html(*generic.FirstNode()));
-    EXPECT_EQ(Gbk("TList<T> 所在单元文件：Generics & Co\r\n\r\n"), Form1(*generic.FirstNode()))
+        Html(generic.FirstNode()));
+    EXPECT_EQ(Gbk("TList<T> 所在单元文件：Generics & Co\r\n\r\n"), Form1(generic.FirstNode()))
         << "text forms print names as they are";
 }
 
@@ -151,7 +149,7 @@ TEST_F(BranchExportTest, FileThatCannotBeCreatedIsReportedAndNothingIsWritten) {
     EXPECT_TRUE(std::filesystem::is_empty(dir / "folder.txt"));
 }
 
-[[noreturn]] void ExportInSmallAddressSpace(const TreeNode& node) {
+[[noreturn]] void ExportInSmallAddressSpace(TreeNode node) {
     const rlimit limit{256u << 20, 256u << 20};
     setrlimit(RLIMIT_AS, &limit);
     core::NoProgress progress;
@@ -170,11 +168,11 @@ TEST(BranchExportDeepTest, DeepBranchIsWrittenWithoutHoldingItWhole) {
     TreeNode node = nullptr;
     for (int i = 0; i < kDepth; ++i)
         node = tree.AppendChild(node, "n", core::MakeNodeRecord("n", "", i));
-    EXPECT_EXIT(ExportInSmallAddressSpace(*tree.FirstNode()), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(ExportInSmallAddressSpace(tree.FirstNode()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(NodePathTest, JoinsCaptionsFromTheRoot) {
     const ClassTree tree = BuildTree("TObject\n   TPersistent\n      TComponent\n");
-    EXPECT_EQ("TObject", core::NodePath(*tree.NodeAt(0)));
-    EXPECT_EQ("TObject\\TPersistent\\TComponent", core::NodePath(*tree.NodeAt(2)));
+    EXPECT_EQ("TObject", core::NodePath(tree.NodeAt(0)));
+    EXPECT_EQ("TObject\\TPersistent\\TComponent", core::NodePath(tree.NodeAt(2)));
 }

@@ -149,11 +149,11 @@ TEST(TreeFileDecodeTest, LoadedRecordsTakeTheDepthOfTheirNodes) {
         ASSERT_EQ(n->Level(), n->Record().Level) << n->Caption();  // before exporting gigabytes
 
     TempDir dir;
-    core::ExportIndentedText(dir / "form1.txt", core::CollectBranch(*tree.FirstNode()), progress);
+    core::ExportIndentedText(dir / "form1.txt", core::CollectBranch(tree.FirstNode()), progress);
     const std::string label(core::kUnitFileLabel);
     EXPECT_EQ("A" + label + "UA\r\n   B" + label + "UB\r\n      C" + label + "UC\r\n\r\n",
               ReadFile(dir / "form1.txt"));
-    core::ExportHtml(dir / "page.htm", core::CollectBranch(*tree.NodeAt(2)), progress);
+    core::ExportHtml(dir / "page.htm", core::CollectBranch(tree.NodeAt(2)), progress);
     EXPECT_NE(std::string::npos,
               ReadFile(dir / "page.htm").find("<P>\r\n" + Nbsp(7) + "C" + label));
 }
@@ -506,7 +506,7 @@ TEST_F(TreeFileTest, HundredThousandDeepChainNeedsNoRecursion) {
         tree.FullCollapse();
         tree.Expand(tree.FirstNode(), true);
         EXPECT_TRUE(tree.NodeAt(kDepth - 2)->Expanded());
-        EXPECT_EQ(std::size_t{kDepth}, core::CollectBranch(*tree.FirstNode()).size());
+        EXPECT_EQ(std::size_t{kDepth}, core::CollectBranch(tree.FirstNode()).size());
 
         // The branch of the node three from the bottom: the root's would be
         // 3 × depth²/2 blanks in form 1, 15 GB to write.

@@ -191,7 +191,7 @@ core::ClassTree TreeOf(const std::vector<Rec>& records) {
 core::ClassTree ThroughForm1(const core::ClassTree& tree) {
     testing_support::TempDir dir;
     core::NoProgress progress;
-    core::ExportBranch(core::BranchFormat::IndentedText, dir / "form1.txt", *tree.FirstNode(),
+    core::ExportBranch(core::BranchFormat::IndentedText, dir / "form1.txt", tree.FirstNode(),
                        progress);
     return core::ImportTreeText(testing_support::ReadFile(dir / "form1.txt"));
 }

@@ -85,7 +85,7 @@ Writer ExportWriter(const char* label, core::BranchFormat format) {
     return {label,
             [format](const core::ClassTree& tree, const std::string& file) {
                 RecordingProgress progress;
-                core::ExportBranch(format, file, *tree.FirstNode(), progress);
+                core::ExportBranch(format, file, tree.FirstNode(), progress);
                 return std::string("(no error)");
             },
             Unchanged};
