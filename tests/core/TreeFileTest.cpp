@@ -306,7 +306,7 @@ TEST_F(TreeFileTest, RunningOutOfMemoryLeavesTheOpenTreeAndCurrentFile) {
         std::int32_t records;
     } cases[] = {
         {"the payload alone is more than the address space", 3600000},
-        {"the payload fits, the nodes built from it do not", 2500000},
+        {"the payload fits, the nodes built from it do not", 3000000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
