@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "ClassTree.h"
 #include "Error.h"
 #include "TestSupport.h"
+#include "TreeFile.h"
 #include "UndoHistory.h"
 
 using core::ClassTree;
@@ -93,6 +96,39 @@ std::vector<TreeNode> PreOrder(const ClassTree& tree) {
     std::vector<TreeNode> order;
     for (TreeNode n = tree.FirstNode(); n; n = n->Next()) order.push_back(n);
     return order;
+}
+
+// The tree a test expects, by caption (each one unique): the captions of each
+// node's children in order, those of the roots under "".
+using Shape = std::map<std::string, std::vector<std::string>>;
+
+std::string Key(TreeNode node) {
+    return node ? std::string(node->Caption()) : "";
+}
+
+std::vector<std::string> ChildCaptions(const ClassTree& tree, TreeNode parent) {
+    std::vector<std::string> captions;
+    const int count = parent ? parent->ChildCount() : tree.RootCount();
+    for (int row = 0; row < count; ++row) {
+        TreeNode child = parent ? parent->Child(row) : tree.Root(row);
+        EXPECT_EQ(row, child->Row()) << child->Caption();
+        EXPECT_EQ(parent, child->Parent()) << child->Caption();
+        captions.push_back(Key(child));
+    }
+    return captions;
+}
+
+// Every list of children as the shape has it, and every node at its position.
+void ExpectShape(const ClassTree& tree, const Shape& shape) {
+    ASSERT_EQ(shape.at(""), ChildCaptions(tree, nullptr));
+    int position = 0;
+    for (TreeNode n = tree.FirstNode(); n; n = n->Next(), ++position) {
+        ASSERT_EQ(shape.at(Key(n)), ChildCaptions(tree, n)) << n->Caption();
+        ASSERT_EQ(position, tree.PositionOf(n)) << n->Caption();
+        ASSERT_EQ(n, tree.NodeAt(position));
+        ASSERT_EQ(n->Parent() ? n->Parent()->Level() + 1 : 0, n->Level());
+    }
+    ASSERT_EQ(position, tree.NodeCount());
 }
 
 }  // namespace
@@ -484,5 +520,118 @@ TEST(ClassTreeTest, PositionsFollowRandomEditsUndoAndRedo) {
             ASSERT_EQ(other, tree.PositionOf(order[other]));
         }
         if (step % 16 == 0) ExpectIndicesConsistent(tree);
+    }
+}
+
+// Loaded trees grown at their end, where branches are left open, then edited
+// anywhere, with branches held out while nodes come and go and their numbers
+// are given to new nodes; held branches are dropped after the next load.
+// Every step is checked against a plain model of the lists of children.
+TEST(ClassTreeTest, ListsOfChildrenFollowLoadsAppendsAndEditsAsNumbersAreReused) {
+    std::mt19937 random(20261215);
+    auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    int serial = 0;
+    ClassTree tree;
+    Shape shape;
+    std::vector<std::pair<core::DetachedBranch, int>> held;  // each with the depth it left
+    auto unlink = [&](TreeNode node) {
+        std::vector<std::string>& siblings = shape[Key(node->Parent())];
+        siblings.erase(std::find(siblings.begin(), siblings.end(), Key(node)));
+    };
+    std::function<void(const std::string&)> forget = [&](const std::string& caption) {
+        for (const std::string& child : shape[caption]) forget(child);
+        shape.erase(caption);
+    };
+    auto append = [&](TreeNode parent) {
+        const std::string caption = "n" + std::to_string(serial++);
+        // Half of them with a caption other than the record's name.
+        const std::string name = pick(2) ? caption : "r" + caption;
+        tree.AppendChild(parent, caption, core::MakeNodeRecord(name, "", 0));
+        shape[Key(parent)].push_back(caption);
+        shape[caption];
+    };
+
+    for (int round = 0; round < 40; ++round) {
+        // A file of random depths, each record at most one below the one before.
+        shape = {{"", {}}};
+        std::vector<std::pair<int, std::string>> records;
+        std::vector<std::string> path;  // down to the previous record
+        for (int i = pick(40); i > 0; --i) {
+            const int level = pick(static_cast<int>(path.size()) + 1);
+            const std::string caption = "n" + std::to_string(serial++);
+            path.resize(level);
+            shape[path.empty() ? "" : path.back()].push_back(caption);
+            shape[caption];
+            path.push_back(caption);
+            records.push_back({level, caption});
+        }
+        core::NoProgress progress;
+        tree.Assign(core::DecodeTreeFile(
+            testing_support::TreeFileBytes(testing_support::Payload(records)), progress));
+        held.clear();
+
+        for (int step = 0; step < 60; ++step) {
+            SCOPED_TRACE("round " + std::to_string(round) + " step " + std::to_string(step));
+            const std::vector<TreeNode> order = PreOrder(tree);
+            const int count = static_cast<int>(order.size());
+            TreeNode node = count ? order[pick(count)] : nullptr;
+            TreeNode dest = count && pick(8) ? order[pick(count)] : nullptr;
+            // Growing, mostly at the end, else under one of the last few nodes.
+            const bool growing = step < 25 && pick(8);
+            switch (count == 0 ? 0 : growing ? (pick(4) ? 0 : 1) : pick(7)) {
+                case 0: {  // at the end of the tree: under the last node or one above it
+                    TreeNode parent = count ? order.back() : nullptr;
+                    while (parent && pick(3) == 0) parent = parent->Parent();
+                    append(parent);
+                    break;
+                }
+                case 1:
+                    append(growing ? order[count - 1 - pick(std::min(count, 4))] : dest);
+                    break;
+                case 2:
+                    unlink(node);
+                    forget(Key(node));
+                    tree.Delete(node);
+                    break;
+                case 3: {
+                    const int level = node->Level();
+                    unlink(node);
+                    held.emplace_back(tree.Detach(node), level);
+                    break;
+                }
+                case 4:  // dropped: its numbers are free for new nodes
+                    if (held.empty()) break;
+                    forget(Key(held.back().first.Top()));
+                    held.pop_back();
+                    break;
+                case 5: {  // back under any node of the depth it left
+                    if (held.empty()) break;
+                    const std::size_t i = pick(static_cast<int>(held.size()));
+                    std::vector<TreeNode> holders;
+                    for (TreeNode n : order)
+                        if (n->Level() == held[i].second - 1) holders.push_back(n);
+                    if (held[i].second > 0 && holders.empty()) break;
+                    TreeNode holder = held[i].second == 0 ? nullptr : holders[pick(holders.size())];
+                    const int row = pick((holder ? holder->ChildCount() : tree.RootCount()) + 1);
+                    std::vector<std::string>& siblings = shape[Key(holder)];
+                    siblings.insert(siblings.begin() + row, Key(held[i].first.Top()));
+                    tree.Insert(holder, row, std::move(held[i].first));
+                    held.erase(held.begin() + i);
+                    break;
+                }
+                case 6: {
+                    if (dest && dest->IsInBranchOf(node)) break;
+                    const int rows = dest ? dest->ChildCount() : tree.RootCount();
+                    const int row = pick(rows + (node->Parent() == dest ? 0 : 1));
+                    unlink(node);
+                    std::vector<std::string>& siblings = shape[Key(dest)];
+                    siblings.insert(siblings.begin() + row, Key(node));
+                    tree.MoveTo(node, dest, row);
+                    break;
+                }
+            }
+            ExpectShape(tree, shape);
+            if (HasFatalFailure()) return;
+        }
     }
 }
