@@ -247,9 +247,18 @@ ClassTree::ClassTree() : m_store(std::make_shared<NodeStore>()), m_observer(&g_n
 ClassTree::~ClassTree() = default;
 
 ClassTree::ClassTree(ClassTree&& other) : ClassTree() {
+    SwapContents(other);
+}
+
+// The numbering goes with the nodes it numbers.
+void ClassTree::SwapContents(ClassTree& other) {
     std::swap(m_store, other.m_store);
     std::swap(m_selected, other.m_selected);
     std::swap(m_idsInPreOrder, other.m_idsInPreOrder);
+    std::swap(m_order, other.m_order);
+    std::swap(m_positions, other.m_positions);
+    std::swap(m_numbered, other.m_numbered);
+    std::swap(m_lookupWork, other.m_lookupWork);
 }
 
 ClassTree ClassTree::FromRecords(std::unique_ptr<std::byte[]> records, int count, int selectedImage,
@@ -314,9 +323,7 @@ void ClassTree::Clear() {
 
 void ClassTree::Assign(ClassTree&& other) {
     m_observer->BeforeReset();
-    std::swap(m_store, other.m_store);
-    std::swap(m_selected, other.m_selected);
-    std::swap(m_idsInPreOrder, other.m_idsInPreOrder);
+    SwapContents(other);
     m_observer->AfterReset();
     m_observer->SelectionChanged(Selected());
 }
@@ -338,7 +345,7 @@ TreeNode ClassTree::Append(NodeId parent, std::string_view caption, const NodeRe
     if (atEnd)
         OpenBranchesTo(parent);
     else
-        LeavePreOrder();
+        PositionsChange();
 
     NodeRecord placed = record;
     placed.Level = store.Level(parent) + 1;
@@ -381,18 +388,37 @@ void ClassTree::OpenBranchesTo(NodeId parent) {
         links[n].BranchSize = kOpen;
 }
 
-void ClassTree::LeavePreOrder() {
+void ClassTree::PositionsChange() {
     CloseBranchesBelow(kHolder);
     m_idsInPreOrder = false;
+    m_numbered = false;
+    m_lookupWork = 0;
 }
 
 TreeNode ClassTree::NodeAt(int position) const {
     if (position < 0 || position >= NodeCount()) throw InvalidIndex();
-    return Handle(m_idsInPreOrder ? static_cast<NodeId>(position + 1) : FindNode(position));
+    if (m_idsInPreOrder) return Handle(static_cast<NodeId>(position + 1));
+    if (!m_numbered && !NumberIfWorthIt()) return Handle(FindNode(position));
+    return Handle(m_order[position]);
 }
 
 int ClassTree::PositionOf(TreeNode node) const {
-    return m_idsInPreOrder ? static_cast<int>(node.m_id - 1) : CountPosition(node.m_id);
+    if (m_idsInPreOrder) return static_cast<int>(node.m_id - 1);
+    if (!m_numbered && !NumberIfWorthIt()) return CountPosition(node.m_id);
+    return m_positions[node.m_id];
+}
+
+bool ClassTree::NumberIfWorthIt() const {
+    if (m_lookupWork < NodeCount()) return false;
+    m_order.clear();
+    m_order.reserve(NodeCount());
+    m_positions.resize(m_store->Links.size());
+    for (NodeId n = m_store->Next(kHolder); n != kHolder; n = m_store->Next(n)) {
+        m_positions[n] = static_cast<std::int32_t>(m_order.size());
+        m_order.push_back(n);
+    }
+    m_numbered = true;
+    return true;
 }
 
 // A node stands one after its parent and after the branches of its earlier
@@ -413,6 +439,7 @@ int ClassTree::CountPosition(NodeId node) const {
                 before -= store.Links[store.Child(parent, r)].BranchSize;
         }
         position += 1 + before;
+        m_lookupWork += 1 + std::min(row, count - row);
     }
     return position;
 }
@@ -437,6 +464,7 @@ NodeId ClassTree::FindNode(int position) const {
             start = below - size(holder, row);
             while (start > offset) start -= size(holder, --row);
         }
+        m_lookupWork += 1 + std::min(row, store.Links[holder].ChildCount - row);
         const NodeId child = store.Child(holder, row);
         if (start == offset) return child;
         holder = child;
@@ -480,7 +508,7 @@ DetachedBranch ClassTree::Detach(TreeNode node) {
         m_selected = 0;
     }
 
-    LeavePreOrder();
+    PositionsChange();
     m_observer->BeforeRemove(ObserverParent(parent), row);
     GrowBranches(parent, -store.Links[id].BranchSize);
     store.RemoveChild(parent, row);
@@ -501,7 +529,7 @@ void ClassTree::Insert(TreeNode parent, int row, DetachedBranch branch) {
     NodeStore& store = *m_store;
     const NodeId holder = HolderOf(parent);
     const NodeId top = std::exchange(branch.m_top, 0);
-    LeavePreOrder();
+    PositionsChange();
     m_observer->BeforeInsert(ObserverParent(holder), row);
     store.Links[top].Parent = holder;
     store.InsertChild(holder, row, top);
@@ -535,7 +563,7 @@ void ClassTree::MoveTo(TreeNode node, TreeNode dest, int row) {
 
     // The observer counts the destination row before the node leaves its place.
     const int observerRow = newParent == oldParent && row > oldRow ? row + 1 : row;
-    LeavePreOrder();
+    PositionsChange();
     m_observer->BeforeMove(ObserverParent(oldParent), oldRow, ObserverParent(newParent),
                            observerRow);
     const int size = store.Links[id].BranchSize;

@@ -121,7 +121,9 @@ class TreeObserver {
 
 // The ordered forest of nodes. A node's position is its place in pre-order
 // over all nodes, expanded or not, counted from 0. Each node knows the size of
-// its branch, so that an edit costs its depth and no renumbering.
+// its branch, so that an edit costs its depth and no renumbering; after an
+// edit, lookups count positions from branch sizes, and number every node once
+// counting has cost as much, so that walks by position stay linear.
 class ClassTree {
   public:
     ClassTree();
@@ -206,6 +208,7 @@ class ClassTree {
     TreeNode Handle(NodeId id) const { return id ? TreeNode(m_store.get(), id) : nullptr; }
     NodeId HolderOf(TreeNode parent) const { return parent ? parent.m_id : 0; }
     TreeNode Append(NodeId parent, std::string_view caption, const NodeRecord& record);
+    void SwapContents(ClassTree& other);
     void SetExpandedInBranch(TreeNode node, bool expanded);
     void CollapseIfChildless(NodeId node);
     void ShiftLevels(TreeNode node, int levelShift);
@@ -216,14 +219,16 @@ class ClassTree {
     // after loading and appending at the end, the branches that end with the
     // tree, the last node's and those above it, are left open: their sizes
     // follow from their positions. Appending at the end then costs no walk up
-    // the tree. Any other edit gives them their sizes and counts positions
-    // from branch sizes from then on.
+    // the tree. Any other edit gives them their sizes and goes through here.
     bool AppendsAtEnd(NodeId parent) const;
     void OpenBranchesTo(NodeId parent);
     void CloseBranchesBelow(NodeId stop);
-    void LeavePreOrder();
+    void PositionsChange();
     int CountPosition(NodeId node) const;
     NodeId FindNode(int position) const;
+    // Numbers every node once the lookups since the last edit have cost as
+    // much as that.
+    bool NumberIfWorthIt() const;
     // The observer's name for a node that holds children: null for the roots' holder.
     TreeNode ObserverParent(NodeId holder) const { return Handle(holder); }
 
@@ -231,6 +236,12 @@ class ClassTree {
     NodeId m_selected = 0;
     bool m_idsInPreOrder = true;
     TreeObserver* m_observer = nullptr;
+    // While m_numbered: the node at each position, and each node's position by id.
+    mutable std::vector<NodeId> m_order;
+    mutable std::vector<std::int32_t> m_positions;
+    mutable bool m_numbered = false;
+    // Steps the lookups took since the last edit.
+    mutable std::int64_t m_lookupWork = 0;
 };
 
 }  // namespace core
