@@ -94,6 +94,10 @@ class NodeStore {
         return Links[id].ChildCount > 0 ? Child(id, 0) : NextOutsideBranch(id);
     }
 
+    NodeId NextNewId() const {
+        return m_freeIds.empty() ? static_cast<NodeId>(Links.size()) : m_freeIds.back();
+    }
+
     NodeId NewNode(const NodeRecord& record) {
         NodeId id;
         if (!m_freeIds.empty()) {
@@ -254,10 +258,10 @@ ClassTree::ClassTree(ClassTree&& other) : ClassTree() {
 void ClassTree::SwapContents(ClassTree& other) {
     std::swap(m_store, other.m_store);
     std::swap(m_selected, other.m_selected);
-    std::swap(m_idsInPreOrder, other.m_idsInPreOrder);
+    std::swap(m_numberedPrefix, other.m_numberedPrefix);
+    std::swap(m_positionsListed, other.m_positionsListed);
     std::swap(m_order, other.m_order);
     std::swap(m_positions, other.m_positions);
-    std::swap(m_numbered, other.m_numbered);
     std::swap(m_lookupWork, other.m_lookupWork);
 }
 
@@ -301,6 +305,7 @@ ClassTree ClassTree::FromRecords(std::unique_ptr<std::byte[]> records, int count
     // Later records lie in earlier records' branches only.
     for (NodeId id = static_cast<NodeId>(count); id >= 1; --id)
         links[links[id].Parent].BranchSize += links[id].BranchSize;
+    tree.m_numberedPrefix = count;
     return tree;
 }
 
@@ -342,10 +347,12 @@ TreeNode ClassTree::Append(NodeId parent, std::string_view caption, const NodeRe
     // Loading and importing append at the end of the tree, where the new
     // node's number is its position and its branch is left open.
     const bool atEnd = AppendsAtEnd(parent);
-    if (atEnd)
+    if (atEnd) {
         OpenBranchesTo(parent);
-    else
-        PositionsChange();
+    } else {
+        CloseBranchesBelow(kHolder);
+        PositionsChangeFrom(EndOfBranch(parent));
+    }
 
     NodeRecord placed = record;
     placed.Level = store.Level(parent) + 1;
@@ -357,6 +364,7 @@ TreeNode ClassTree::Append(NodeId parent, std::string_view caption, const NodeRe
     if (atEnd) {
         store.Links[id].BranchSize = kOpen;
         ++store.Links[kHolder].BranchSize;
+        m_numberedPrefix = NodeCount();
     } else {
         GrowBranches(parent, 1);
     }
@@ -364,8 +372,13 @@ TreeNode ClassTree::Append(NodeId parent, std::string_view caption, const NodeRe
     return Handle(id);
 }
 
+bool ClassTree::IdsFollowPreOrder() const {
+    return !m_positionsListed && m_numberedPrefix == NodeCount();
+}
+
 bool ClassTree::AppendsAtEnd(NodeId parent) const {
-    if (!m_idsInPreOrder) return false;
+    if (!IdsFollowPreOrder() || m_store->NextNewId() != static_cast<NodeId>(NodeCount() + 1))
+        return false;
     if (parent == kHolder) return true;
     const std::int32_t size = m_store->Links[parent].BranchSize;
     return size == kOpen || static_cast<int>(parent - 1) + size == NodeCount();
@@ -374,10 +387,10 @@ bool ClassTree::AppendsAtEnd(NodeId parent) const {
 // Open branches are the last node's and those above it, so they are found by
 // walking up from the last node; all of them are open or none is.
 void ClassTree::CloseBranchesBelow(NodeId stop) {
-    if (!m_idsInPreOrder || NodeCount() == 0) return;
+    if (!IdsFollowPreOrder() || NodeCount() == 0) return;
     std::vector<NodeLinks>& links = m_store->Links;
-    for (NodeId n = static_cast<NodeId>(links.size() - 1);
-         n != stop && links[n].BranchSize == kOpen; n = links[n].Parent)
+    for (NodeId n = static_cast<NodeId>(NodeCount()); n != stop && links[n].BranchSize == kOpen;
+         n = links[n].Parent)
         links[n].BranchSize = NodeCount() - static_cast<int>(n - 1);
 }
 
@@ -388,28 +401,50 @@ void ClassTree::OpenBranchesTo(NodeId parent) {
         links[n].BranchSize = kOpen;
 }
 
-void ClassTree::PositionsChange() {
-    CloseBranchesBelow(kHolder);
-    m_idsInPreOrder = false;
-    m_numbered = false;
+void ClassTree::PositionsChangeFrom(int position) {
+    m_numberedPrefix = std::min(m_numberedPrefix, position);
     m_lookupWork = 0;
+}
+
+bool ClassTree::IsNumbered(NodeId id) const {
+    if (id == kHolder) return true;
+    if (!m_positionsListed) return id <= static_cast<NodeId>(m_numberedPrefix);
+    return id < m_positions.size() && m_positions[id] < m_numberedPrefix &&
+           m_order[m_positions[id]] == id;
+}
+
+int ClassTree::NumberedPosition(NodeId id) const {
+    if (id == kHolder) return -1;
+    return m_positionsListed ? m_positions[id] : static_cast<int>(id - 1);
+}
+
+int ClassTree::PositionOrPrefix(NodeId id) const {
+    return IsNumbered(id) ? NumberedPosition(id) : m_numberedPrefix;
+}
+
+int ClassTree::EndOfBranch(NodeId id) const {
+    if (id == kHolder) return NodeCount();
+    return IsNumbered(id) ? NumberedPosition(id) + m_store->Links[id].BranchSize : m_numberedPrefix;
+}
+
+int ClassTree::PlaceUnder(NodeId holder, int row) const {
+    return row < m_store->Links[holder].ChildCount ? PositionOrPrefix(m_store->Child(holder, row))
+                                                   : EndOfBranch(holder);
 }
 
 TreeNode ClassTree::NodeAt(int position) const {
     if (position < 0 || position >= NodeCount()) throw InvalidIndex();
-    if (m_idsInPreOrder) return Handle(static_cast<NodeId>(position + 1));
-    if (!m_numbered && !NumberIfWorthIt()) return Handle(FindNode(position));
-    return Handle(m_order[position]);
+    if (position >= m_numberedPrefix && !NumberIfWorthIt()) return Handle(FindNode(position));
+    return Handle(m_positionsListed ? m_order[position] : static_cast<NodeId>(position + 1));
 }
 
 int ClassTree::PositionOf(TreeNode node) const {
-    if (m_idsInPreOrder) return static_cast<int>(node.m_id - 1);
-    if (!m_numbered && !NumberIfWorthIt()) return CountPosition(node.m_id);
-    return m_positions[node.m_id];
+    if (!IsNumbered(node.m_id) && !NumberIfWorthIt()) return CountPosition(node.m_id);
+    return NumberedPosition(node.m_id);
 }
 
 bool ClassTree::NumberIfWorthIt() const {
-    if (m_lookupWork < NodeCount()) return false;
+    if (m_lookupWork < NodeCount() - m_numberedPrefix) return false;
     m_order.clear();
     m_order.reserve(NodeCount());
     m_positions.resize(m_store->Links.size());
@@ -417,7 +452,8 @@ bool ClassTree::NumberIfWorthIt() const {
         m_positions[n] = static_cast<std::int32_t>(m_order.size());
         m_order.push_back(n);
     }
-    m_numbered = true;
+    m_positionsListed = true;
+    m_numberedPrefix = NodeCount();
     return true;
 }
 
@@ -425,8 +461,9 @@ bool ClassTree::NumberIfWorthIt() const {
 // siblings; those are summed from whichever end of the list is nearer.
 int ClassTree::CountPosition(NodeId node) const {
     const NodeStore& store = *m_store;
-    int position = -1;  // the holder's
-    for (NodeId n = node; n != kHolder; n = store.Links[n].Parent) {
+    int offset = 0;
+    NodeId n = node;
+    for (; !IsNumbered(n); n = store.Links[n].Parent) {
         const NodeId parent = store.Links[n].Parent;
         const int row = store.Links[n].Row;
         const int count = store.Links[parent].ChildCount;
@@ -438,10 +475,10 @@ int ClassTree::CountPosition(NodeId node) const {
             for (int r = row; r < count; ++r)
                 before -= store.Links[store.Child(parent, r)].BranchSize;
         }
-        position += 1 + before;
+        offset += 1 + before;
         m_lookupWork += 1 + std::min(row, count - row);
     }
-    return position;
+    return NumberedPosition(n) + offset;
 }
 
 // Descends from the top into the child whose branch holds the position,
@@ -508,7 +545,8 @@ DetachedBranch ClassTree::Detach(TreeNode node) {
         m_selected = 0;
     }
 
-    PositionsChange();
+    CloseBranchesBelow(kHolder);
+    PositionsChangeFrom(PositionOrPrefix(id));
     m_observer->BeforeRemove(ObserverParent(parent), row);
     GrowBranches(parent, -store.Links[id].BranchSize);
     store.RemoveChild(parent, row);
@@ -529,7 +567,8 @@ void ClassTree::Insert(TreeNode parent, int row, DetachedBranch branch) {
     NodeStore& store = *m_store;
     const NodeId holder = HolderOf(parent);
     const NodeId top = std::exchange(branch.m_top, 0);
-    PositionsChange();
+    CloseBranchesBelow(kHolder);
+    PositionsChangeFrom(PlaceUnder(holder, row));
     m_observer->BeforeInsert(ObserverParent(holder), row);
     store.Links[top].Parent = holder;
     store.InsertChild(holder, row, top);
@@ -563,7 +602,8 @@ void ClassTree::MoveTo(TreeNode node, TreeNode dest, int row) {
 
     // The observer counts the destination row before the node leaves its place.
     const int observerRow = newParent == oldParent && row > oldRow ? row + 1 : row;
-    PositionsChange();
+    CloseBranchesBelow(kHolder);
+    PositionsChangeFrom(std::min(PositionOrPrefix(id), PlaceUnder(newParent, observerRow)));
     m_observer->BeforeMove(ObserverParent(oldParent), oldRow, ObserverParent(newParent),
                            observerRow);
     const int size = store.Links[id].BranchSize;

@@ -121,8 +121,8 @@ class TreeObserver {
 
 // The ordered forest of nodes. A node's position is its place in pre-order
 // over all nodes, expanded or not, counted from 0. Each node knows the size of
-// its branch, so that an edit costs its depth and no renumbering; after an
-// edit, lookups count positions from branch sizes, and number every node once
+// its branch, so that an edit costs its depth and no renumbering: lookups
+// count positions after an edit from branch sizes, and number every node once
 // counting has cost as much, so that walks by position stay linear.
 class ClassTree {
   public:
@@ -215,18 +215,31 @@ class ClassTree {
     // Adds `delta` to the branch sizes of `node` and of every node above it.
     void GrowBranches(NodeId node, int delta);
 
-    // While the nodes' ids follow pre-order (id = position + 1), as they do
-    // after loading and appending at the end, the branches that end with the
-    // tree, the last node's and those above it, are left open: their sizes
-    // follow from their positions. Appending at the end then costs no walk up
-    // the tree. Any other edit gives them their sizes and goes through here.
+    // Positions before m_numberedPrefix are numbered: listed in m_order and
+    // m_positions, or, until the first listing, each node's id less one, as
+    // they are after loading and appending at the end. While that holds for
+    // the whole tree, the branches that end with the tree, the last node's
+    // and those above it, are left open: their sizes follow from their
+    // positions, and appending at the end costs no walk up the tree. Every
+    // other edit closes them first and then cuts the prefix back to the first
+    // position it may change.
+    bool IdsFollowPreOrder() const;
     bool AppendsAtEnd(NodeId parent) const;
     void OpenBranchesTo(NodeId parent);
     void CloseBranchesBelow(NodeId stop);
-    void PositionsChange();
+    void PositionsChangeFrom(int position);
+    // The roots' holder is numbered, at -1.
+    bool IsNumbered(NodeId id) const;
+    int NumberedPosition(NodeId id) const;
+    // The node's position when numbered; one that is not lies at or after the prefix.
+    int PositionOrPrefix(NodeId id) const;
+    // The position after the node's branch, or the prefix when the node is not numbered.
+    int EndOfBranch(NodeId id) const;
+    // The position of what stands, or would stand, at `row` under `holder`.
+    int PlaceUnder(NodeId holder, int row) const;
     int CountPosition(NodeId node) const;
     NodeId FindNode(int position) const;
-    // Numbers every node once the lookups since the last edit have cost as
+    // Lists every position once the lookups since the last edit have cost as
     // much as that.
     bool NumberIfWorthIt() const;
     // The observer's name for a node that holds children: null for the roots' holder.
@@ -234,12 +247,12 @@ class ClassTree {
 
     std::shared_ptr<NodeStore> m_store;
     NodeId m_selected = 0;
-    bool m_idsInPreOrder = true;
     TreeObserver* m_observer = nullptr;
-    // While m_numbered: the node at each position, and each node's position by id.
+    mutable int m_numberedPrefix = 0;
+    mutable bool m_positionsListed = false;
+    // The node at each listed position, and each listed node's position by id.
     mutable std::vector<NodeId> m_order;
     mutable std::vector<std::int32_t> m_positions;
-    mutable bool m_numbered = false;
     // Steps the lookups took since the last edit.
     mutable std::int64_t m_lookupWork = 0;
 };

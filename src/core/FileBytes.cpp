@@ -119,8 +119,9 @@ void AtomicFile::Write(std::string_view bytes) {
         left -= static_cast<std::size_t>(written);
     }
     // The disk starts on what is written while the rest is made, so that
-    // Commit's fsync finds little left to wait for.
-    if (!m_temporary.empty())
+    // Commit's fsync finds little left to wait for; only a hint, so its
+    // failure is not one. A length of 0 would mean the whole file.
+    if (!m_temporary.empty() && !bytes.empty())
         sync_file_range(m_fd, m_written, static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
     m_written += static_cast<off_t>(bytes.size());
 }
