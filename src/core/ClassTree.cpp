@@ -259,7 +259,7 @@ void ClassTree::SwapContents(ClassTree& other) {
     std::swap(m_store, other.m_store);
     std::swap(m_selected, other.m_selected);
     std::swap(m_numberedPrefix, other.m_numberedPrefix);
-    std::swap(m_positionsListed, other.m_positionsListed);
+    std::swap(m_listedFrom, other.m_listedFrom);
     std::swap(m_order, other.m_order);
     std::swap(m_positions, other.m_positions);
     std::swap(m_lookupWork, other.m_lookupWork);
@@ -305,7 +305,7 @@ ClassTree ClassTree::FromRecords(std::unique_ptr<std::byte[]> records, int count
     // Later records lie in earlier records' branches only.
     for (NodeId id = static_cast<NodeId>(count); id >= 1; --id)
         links[links[id].Parent].BranchSize += links[id].BranchSize;
-    tree.m_numberedPrefix = count;
+    tree.m_numberedPrefix = tree.m_listedFrom = count;
     return tree;
 }
 
@@ -364,7 +364,7 @@ TreeNode ClassTree::Append(NodeId parent, std::string_view caption, const NodeRe
     if (atEnd) {
         store.Links[id].BranchSize = kOpen;
         ++store.Links[kHolder].BranchSize;
-        m_numberedPrefix = NodeCount();
+        m_numberedPrefix = m_listedFrom = NodeCount();
     } else {
         GrowBranches(parent, 1);
     }
@@ -373,7 +373,7 @@ TreeNode ClassTree::Append(NodeId parent, std::string_view caption, const NodeRe
 }
 
 bool ClassTree::IdsFollowPreOrder() const {
-    return !m_positionsListed && m_numberedPrefix == NodeCount();
+    return m_listedFrom == NodeCount();
 }
 
 bool ClassTree::AppendsAtEnd(NodeId parent) const {
@@ -403,19 +403,22 @@ void ClassTree::OpenBranchesTo(NodeId parent) {
 
 void ClassTree::PositionsChangeFrom(int position) {
     m_numberedPrefix = std::min(m_numberedPrefix, position);
+    m_listedFrom = std::min(m_listedFrom, m_numberedPrefix);
     m_lookupWork = 0;
 }
 
 bool ClassTree::IsNumbered(NodeId id) const {
     if (id == kHolder) return true;
-    if (!m_positionsListed) return id <= static_cast<NodeId>(m_numberedPrefix);
-    return id < m_positions.size() && m_positions[id] < m_numberedPrefix &&
-           m_order[m_positions[id]] == id;
+    if (id <= static_cast<NodeId>(m_listedFrom)) return true;
+    if (id >= m_positions.size()) return false;
+    const int position = m_positions[id];
+    return position >= m_listedFrom && position < m_numberedPrefix &&
+           m_order[position - m_listedFrom] == id;
 }
 
 int ClassTree::NumberedPosition(NodeId id) const {
     if (id == kHolder) return -1;
-    return m_positionsListed ? m_positions[id] : static_cast<int>(id - 1);
+    return id <= static_cast<NodeId>(m_listedFrom) ? static_cast<int>(id - 1) : m_positions[id];
 }
 
 int ClassTree::PositionOrPrefix(NodeId id) const {
@@ -435,7 +438,8 @@ int ClassTree::PlaceUnder(NodeId holder, int row) const {
 TreeNode ClassTree::NodeAt(int position) const {
     if (position < 0 || position >= NodeCount()) throw InvalidIndex();
     if (position >= m_numberedPrefix && !NumberIfWorthIt()) return Handle(FindNode(position));
-    return Handle(m_positionsListed ? m_order[position] : static_cast<NodeId>(position + 1));
+    return Handle(position < m_listedFrom ? static_cast<NodeId>(position + 1)
+                                          : m_order[position - m_listedFrom]);
 }
 
 int ClassTree::PositionOf(TreeNode node) const {
@@ -445,14 +449,13 @@ int ClassTree::PositionOf(TreeNode node) const {
 
 bool ClassTree::NumberIfWorthIt() const {
     if (m_lookupWork < NodeCount() - m_numberedPrefix) return false;
-    m_order.clear();
-    m_order.reserve(NodeCount());
+    const NodeId last = m_numberedPrefix == 0 ? kHolder : NodeAt(m_numberedPrefix - 1).m_id;
+    m_order.resize(m_numberedPrefix - m_listedFrom);
     m_positions.resize(m_store->Links.size());
-    for (NodeId n = m_store->Next(kHolder); n != kHolder; n = m_store->Next(n)) {
-        m_positions[n] = static_cast<std::int32_t>(m_order.size());
+    for (NodeId n = m_store->Next(last); n != kHolder; n = m_store->Next(n)) {
+        m_positions[n] = m_listedFrom + static_cast<std::int32_t>(m_order.size());
         m_order.push_back(n);
     }
-    m_positionsListed = true;
     m_numberedPrefix = NodeCount();
     return true;
 }

@@ -215,14 +215,15 @@ class ClassTree {
     // Adds `delta` to the branch sizes of `node` and of every node above it.
     void GrowBranches(NodeId node, int delta);
 
-    // Positions before m_numberedPrefix are numbered: listed in m_order and
-    // m_positions, or, until the first listing, each node's id less one, as
-    // they are after loading and appending at the end. While that holds for
-    // the whole tree, the branches that end with the tree, the last node's
-    // and those above it, are left open: their sizes follow from their
-    // positions, and appending at the end costs no walk up the tree. Every
-    // other edit closes them first and then cuts the prefix back to the first
-    // position it may change.
+    // Positions before m_numberedPrefix are numbered: those before
+    // m_listedFrom are each node's id less one, as they are after loading and
+    // appending at the end, and the rest are listed in m_order and
+    // m_positions. While the ids number the whole tree, the branches that end
+    // with the tree, the last node's and those above it, are left open: their
+    // sizes follow from their positions, and appending at the end costs no
+    // walk up the tree. Every other edit closes them first and then cuts both
+    // back to the first position it may change; lookups list the rest once
+    // they have cost as much as that.
     bool IdsFollowPreOrder() const;
     bool AppendsAtEnd(NodeId parent) const;
     void OpenBranchesTo(NodeId parent);
@@ -239,8 +240,8 @@ class ClassTree {
     int PlaceUnder(NodeId holder, int row) const;
     int CountPosition(NodeId node) const;
     NodeId FindNode(int position) const;
-    // Lists every position once the lookups since the last edit have cost as
-    // much as that.
+    // Lists the positions after the numbered ones once the lookups since the
+    // last edit have cost as much as that.
     bool NumberIfWorthIt() const;
     // The observer's name for a node that holds children: null for the roots' holder.
     TreeNode ObserverParent(NodeId holder) const { return Handle(holder); }
@@ -249,8 +250,9 @@ class ClassTree {
     NodeId m_selected = 0;
     TreeObserver* m_observer = nullptr;
     mutable int m_numberedPrefix = 0;
-    mutable bool m_positionsListed = false;
-    // The node at each listed position, and each listed node's position by id.
+    mutable int m_listedFrom = 0;
+    // The node at each listed position from m_listedFrom on, and each listed
+    // node's position by id.
     mutable std::vector<NodeId> m_order;
     mutable std::vector<std::int32_t> m_positions;
     // Steps the lookups took since the last edit.
