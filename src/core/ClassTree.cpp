@@ -94,10 +94,6 @@ class NodeStore {
         return Links[id].ChildCount > 0 ? Child(id, 0) : NextOutsideBranch(id);
     }
 
-    NodeId NextNewId() const {
-        return m_freeIds.empty() ? static_cast<NodeId>(Links.size()) : m_freeIds.back();
-    }
-
     NodeId NewNode(const NodeRecord& record) {
         NodeId id;
         if (!m_freeIds.empty()) {
@@ -364,7 +360,7 @@ TreeNode ClassTree::Append(NodeId parent, std::string_view caption, const NodeRe
     if (atEnd) {
         store.Links[id].BranchSize = kOpen;
         ++store.Links[kHolder].BranchSize;
-        m_numberedPrefix = m_listedFrom = NodeCount();
+        NumberAtEnd(id);
     } else {
         GrowBranches(parent, 1);
     }
@@ -372,26 +368,34 @@ TreeNode ClassTree::Append(NodeId parent, std::string_view caption, const NodeRe
     return Handle(id);
 }
 
-bool ClassTree::IdsFollowPreOrder() const {
-    return m_listedFrom == NodeCount();
+void ClassTree::NumberAtEnd(NodeId id) {
+    const int position = m_numberedPrefix;
+    if (m_listedFrom == position && id == static_cast<NodeId>(position + 1)) {
+        ++m_listedFrom;
+    } else {
+        m_order.resize(position - m_listedFrom);
+        m_order.push_back(id);
+        if (m_positions.size() <= id) m_positions.resize(m_store->Links.size());
+        m_positions[id] = position;
+    }
+    m_numberedPrefix = position + 1;
 }
 
 bool ClassTree::AppendsAtEnd(NodeId parent) const {
-    if (!IdsFollowPreOrder() || m_store->NextNewId() != static_cast<NodeId>(NodeCount() + 1))
-        return false;
+    if (m_numberedPrefix != NodeCount()) return false;
     if (parent == kHolder) return true;
     const std::int32_t size = m_store->Links[parent].BranchSize;
-    return size == kOpen || static_cast<int>(parent - 1) + size == NodeCount();
+    return size == kOpen || NumberedPosition(parent) + size == NodeCount();
 }
 
 // Open branches are the last node's and those above it, so they are found by
 // walking up from the last node; all of them are open or none is.
 void ClassTree::CloseBranchesBelow(NodeId stop) {
-    if (!IdsFollowPreOrder() || NodeCount() == 0) return;
+    if (m_numberedPrefix != NodeCount() || NodeCount() == 0) return;
     std::vector<NodeLinks>& links = m_store->Links;
-    for (NodeId n = static_cast<NodeId>(NodeCount()); n != stop && links[n].BranchSize == kOpen;
+    for (NodeId n = NodeAt(NodeCount() - 1).m_id; n != stop && links[n].BranchSize == kOpen;
          n = links[n].Parent)
-        links[n].BranchSize = NodeCount() - static_cast<int>(n - 1);
+        links[n].BranchSize = NodeCount() - NumberedPosition(n);
 }
 
 void ClassTree::OpenBranchesTo(NodeId parent) {

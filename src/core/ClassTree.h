@@ -218,14 +218,15 @@ class ClassTree {
     // Positions before m_numberedPrefix are numbered: those before
     // m_listedFrom are each node's id less one, as they are after loading and
     // appending at the end, and the rest are listed in m_order and
-    // m_positions. While the ids number the whole tree, the branches that end
-    // with the tree, the last node's and those above it, are left open: their
+    // m_positions. While every node is numbered, the branches that end with
+    // the tree, the last node's and those above it, are left open: their
     // sizes follow from their positions, and appending at the end costs no
     // walk up the tree. Every other edit closes them first and then cuts both
     // back to the first position it may change; lookups list the rest once
     // they have cost as much as that.
-    bool IdsFollowPreOrder() const;
     bool AppendsAtEnd(NodeId parent) const;
+    // Numbers the node just appended at the end of a numbered tree.
+    void NumberAtEnd(NodeId id);
     void OpenBranchesTo(NodeId parent);
     void CloseBranchesBelow(NodeId stop);
     void PositionsChangeFrom(int position);
