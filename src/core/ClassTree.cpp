@@ -343,18 +343,17 @@ TreeNode ClassTree::Append(NodeId parent, std::string_view caption, const NodeRe
     // Loading and importing append at the end of the tree, where the new
     // node's number is its position and its branch is left open.
     const bool atEnd = AppendsAtEnd(parent);
-    if (atEnd) {
-        OpenBranchesTo(parent);
-    } else {
-        CloseBranchesBelow(kHolder);
-        PositionsChangeFrom(EndOfBranch(parent));
-    }
+    if (atEnd) OpenBranchesTo(parent);
 
     NodeRecord placed = record;
     placed.Level = store.Level(parent) + 1;
     const NodeId id = store.NewNode(placed);
     store.SetCaption(id, caption);
     m_observer->BeforeInsert(ObserverParent(parent), store.Links[parent].ChildCount);
+    if (!atEnd) {
+        CloseBranchesBelow(kHolder);
+        PositionsChangeFrom(EndOfBranch(parent));
+    }
     store.Links[id].Parent = parent;
     store.InsertChild(parent, store.Links[parent].ChildCount, id);
     if (atEnd) {
@@ -552,9 +551,9 @@ DetachedBranch ClassTree::Detach(TreeNode node) {
         m_selected = 0;
     }
 
+    m_observer->BeforeRemove(ObserverParent(parent), row);
     CloseBranchesBelow(kHolder);
     PositionsChangeFrom(PositionOrPrefix(id));
-    m_observer->BeforeRemove(ObserverParent(parent), row);
     GrowBranches(parent, -store.Links[id].BranchSize);
     store.RemoveChild(parent, row);
     // Outside the tree the branch ends at its own top.
@@ -574,9 +573,9 @@ void ClassTree::Insert(TreeNode parent, int row, DetachedBranch branch) {
     NodeStore& store = *m_store;
     const NodeId holder = HolderOf(parent);
     const NodeId top = std::exchange(branch.m_top, 0);
+    m_observer->BeforeInsert(ObserverParent(holder), row);
     CloseBranchesBelow(kHolder);
     PositionsChangeFrom(PlaceUnder(holder, row));
-    m_observer->BeforeInsert(ObserverParent(holder), row);
     store.Links[top].Parent = holder;
     store.InsertChild(holder, row, top);
     GrowBranches(holder, store.Links[top].BranchSize);
@@ -609,10 +608,10 @@ void ClassTree::MoveTo(TreeNode node, TreeNode dest, int row) {
 
     // The observer counts the destination row before the node leaves its place.
     const int observerRow = newParent == oldParent && row > oldRow ? row + 1 : row;
-    CloseBranchesBelow(kHolder);
-    PositionsChangeFrom(std::min(PositionOrPrefix(id), PlaceUnder(newParent, observerRow)));
     m_observer->BeforeMove(ObserverParent(oldParent), oldRow, ObserverParent(newParent),
                            observerRow);
+    CloseBranchesBelow(kHolder);
+    PositionsChangeFrom(std::min(PositionOrPrefix(id), PlaceUnder(newParent, observerRow)));
     const int size = store.Links[id].BranchSize;
     store.RemoveChild(oldParent, oldRow);
     GrowBranches(oldParent, -size);

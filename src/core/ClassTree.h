@@ -221,9 +221,10 @@ class ClassTree {
     // m_positions. While every node is numbered, the branches that end with
     // the tree, the last node's and those above it, are left open: their
     // sizes follow from their positions, and appending at the end costs no
-    // walk up the tree. Every other edit closes them first and then cuts both
-    // back to the first position it may change; lookups list the rest once
-    // they have cost as much as that.
+    // walk up the tree. Every other edit, once the observer has been told
+    // (which may look positions up) and before the tree changes, closes them
+    // and then cuts both back to the first position it may change; lookups
+    // list the rest once they have cost as much as that.
     bool AppendsAtEnd(NodeId parent) const;
     // Numbers the node just appended at the end of a numbered tree.
     void NumberAtEnd(NodeId id);

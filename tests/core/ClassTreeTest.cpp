@@ -635,3 +635,47 @@ TEST(ClassTreeTest, ListsOfChildrenFollowLoadsAppendsAndEditsAsNumbersAreReused)
         }
     }
 }
+
+// A view may look positions up while it is told of a change, before the change
+// is made: what that numbers is the tree before it, and must not be taken for
+// the tree after it (nor read past the list it numbered).
+TEST(ClassTreeTest, LookupsWhileTheObserverIsToldOfAnEditLeaveNoStalePositions) {
+    class WalkingObserver : public core::TreeObserver {
+      public:
+        explicit WalkingObserver(ClassTree& tree) : m_tree(tree) { tree.SetObserver(this); }
+        void BeforeInsert(TreeNode, int) override { WalkPositions(); }
+        void BeforeRemove(TreeNode, int) override { WalkPositions(); }
+        void BeforeMove(TreeNode, int, TreeNode, int) override { WalkPositions(); }
+
+      private:
+        void WalkPositions() {
+            for (int position = 0; position < m_tree.NodeCount(); ++position)
+                m_tree.PositionOf(m_tree.NodeAt(position));
+        }
+        const ClassTree& m_tree;
+    };
+    using Edit = std::function<void(ClassTree&, core::DetachedBranch&)>;
+    const std::vector<std::pair<const char*, Edit>> edits = {
+        {"append", [](ClassTree& t, auto&) { t.AppendChild(Find(t, "B"), "X", {}); }},
+        {"delete", [](ClassTree& t, auto&) { t.Delete(Find(t, "C")); }},
+        {"move", [](ClassTree& t, auto&) { t.MoveTo(Find(t, "E"), nullptr, 0); }},
+        {"insert", [](ClassTree& t, auto& held) { t.Insert(nullptr, 0, std::move(held)); }},
+    };
+    // Stops at the first wrong position: lookups after it may read past the list.
+    auto expectPositions = [](const ClassTree& tree) {
+        int position = 0;
+        for (TreeNode n = tree.FirstNode(); n; n = n->Next(), ++position) {
+            ASSERT_EQ(position, tree.PositionOf(n)) << n->Caption();
+            ASSERT_EQ(n, tree.NodeAt(position)) << n->Caption();
+        }
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        ClassTree tree = BuildTree(kSampleOutline);
+        core::DetachedBranch held = tree.Detach(Find(tree, "F"));
+        WalkingObserver observer(tree);
+        edit(tree, held);
+        tree.SetObserver(nullptr);
+        expectPositions(tree);
+    }
+}
