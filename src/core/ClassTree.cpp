@@ -58,16 +58,16 @@ class NodeStore {
     std::unordered_map<NodeId, std::string> Captions;
 
     void AdoptRecords(std::unique_ptr<std::byte[]> records, std::size_t count) {
-        m_loadedBytes = std::move(records);
-        // The bytes were written as records; a block of bytes may hold them.
-        m_loadedRecords = reinterpret_cast<NodeRecord*>(m_loadedBytes.get());
+        m_loadedRecords = std::move(records);
         m_loadedCount = count;
         Links.resize(count + 1);
     }
 
     const NodeRecord& Record(NodeId id) const {
         const std::size_t index = id - 1;
-        if (index < m_loadedCount) return m_loadedRecords[index];
+        // The bytes were written as records; a block of bytes may hold them.
+        if (index < m_loadedCount)
+            return reinterpret_cast<const NodeRecord*>(m_loadedRecords.get())[index];
         const std::size_t added = index - m_loadedCount;
         return m_addedRecords[added / kRecordBlock][added % kRecordBlock];
     }
@@ -167,8 +167,7 @@ class NodeStore {
         for (int row = fromRow; row < links.ChildCount; ++row) Links[Child(parent, row)].Row = row;
     }
 
-    std::unique_ptr<std::byte[]> m_loadedBytes;
-    NodeRecord* m_loadedRecords = nullptr;
+    std::unique_ptr<std::byte[]> m_loadedRecords;
     std::size_t m_loadedCount = 0;
     std::vector<std::unique_ptr<NodeRecord[]>> m_addedRecords;
     std::vector<NodeId> m_freeIds;
@@ -196,9 +195,12 @@ int TreeNode::SelectedImage() const {
     return m_store->Links[m_id].SelectedImage;
 }
 
+TreeNode TreeNode::Named(const NodeStore* store, NodeId id) {
+    return id == kHolder || id == kNoNode ? nullptr : TreeNode(store, id);
+}
+
 TreeNode TreeNode::Parent() const {
-    const NodeId parent = m_store->Links[m_id].Parent;
-    return parent == kHolder || parent == kNoNode ? nullptr : TreeNode(m_store, parent);
+    return Named(m_store, m_store->Links[m_id].Parent);
 }
 
 TreeNode TreeNode::Child(int row) const {
@@ -206,13 +208,11 @@ TreeNode TreeNode::Child(int row) const {
 }
 
 TreeNode TreeNode::Next() const {
-    const NodeId next = m_store->Next(m_id);
-    return next == kHolder ? nullptr : TreeNode(m_store, next);
+    return Named(m_store, m_store->Next(m_id));
 }
 
 TreeNode TreeNode::NextOutsideBranch() const {
-    const NodeId next = m_store->NextOutsideBranch(m_id);
-    return next == kHolder ? nullptr : TreeNode(m_store, next);
+    return Named(m_store, m_store->NextOutsideBranch(m_id));
 }
 
 bool TreeNode::IsInBranchOf(TreeNode ancestor) const {
@@ -239,7 +239,7 @@ DetachedBranch::~DetachedBranch() {
 }
 
 TreeNode DetachedBranch::Top() const {
-    return m_top ? TreeNode(m_store.get(), m_top) : nullptr;
+    return TreeNode::Named(m_store.get(), m_top);
 }
 
 ClassTree::ClassTree() : m_store(std::make_shared<NodeStore>()), m_observer(&g_noObserver) {}

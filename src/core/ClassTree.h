@@ -63,6 +63,8 @@ class TreeNode {
     friend class ClassTree;
     friend class DetachedBranch;
     TreeNode(const NodeStore* store, NodeId id) : m_store(store), m_id(id) {}
+    // None for the roots' holder and for the parent of a branch's top.
+    static TreeNode Named(const NodeStore* store, NodeId id);
 
     const NodeStore* m_store = nullptr;
     NodeId m_id = 0;
@@ -205,7 +207,7 @@ class ClassTree {
     void Select(TreeNode node);
 
   private:
-    TreeNode Handle(NodeId id) const { return id ? TreeNode(m_store.get(), id) : nullptr; }
+    TreeNode Handle(NodeId id) const { return TreeNode::Named(m_store.get(), id); }
     NodeId HolderOf(TreeNode parent) const { return parent ? parent.m_id : 0; }
     TreeNode Append(NodeId parent, std::string_view caption, const NodeRecord& record);
     void SwapContents(ClassTree& other);
