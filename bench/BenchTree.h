@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "ClassTree.h"
 #include "FileBytes.h"
@@ -28,8 +29,7 @@ inline std::string RandomName(std::mt19937& random, int minLength, int maxLength
 inline core::ClassTree MakeTree(int nodes) {
     std::mt19937 random(20261214);
     std::uniform_int_distribution<int> step(0, 99);
-    core::ClassTree tree;
-    core::TreeBuilder builder(tree);
+    std::vector<core::NodeRecord> records;
     int level = 0;
     for (int i = 0; i < nodes; ++i) {
         const int r = step(random);
@@ -41,10 +41,10 @@ inline core::ClassTree MakeTree(int nodes) {
             ;  // a sibling
         else if (level > 1)
             level = std::uniform_int_distribution<int>(1, level)(random);  // back up the tree
-        builder.Append(core::MakeNodeRecord(RandomName(random, 8, 40, 'T'),
-                                            RandomName(random, 4, 16, 'U'), level));
+        records.push_back(core::MakeNodeRecord(RandomName(random, 8, 40, 'T'),
+                                               RandomName(random, 4, 16, 'U'), level));
     }
-    return tree;
+    return core::TreeOfRecords(records);
 }
 
 // The tree file of MakeTree(nodes), made once per size.
@@ -67,11 +67,10 @@ inline std::string TreeFileOnDisk(int nodes) {
 
 // A chain: every node the only child of the one above.
 inline core::ClassTree MakeChain(int depth) {
-    core::ClassTree tree;
-    core::TreeBuilder builder(tree);
+    std::vector<core::NodeRecord> records;
     for (int level = 0; level < depth; ++level)
-        builder.Append(core::MakeNodeRecord("T" + std::to_string(level), "Unit", level));
-    return tree;
+        records.push_back(core::MakeNodeRecord("T" + std::to_string(level), "Unit", level));
+    return core::TreeOfRecords(records);
 }
 
 inline std::string ChainFileOf(int depth) {
@@ -81,11 +80,10 @@ inline std::string ChainFileOf(int depth) {
 
 // One root and all other nodes its children.
 inline core::ClassTree MakeFlat(int nodes) {
-    core::ClassTree tree;
-    core::TreeBuilder builder(tree);
+    std::vector<core::NodeRecord> records;
     for (int i = 0; i < nodes; ++i)
-        builder.Append(core::MakeNodeRecord("T" + std::to_string(i), "Unit", i == 0 ? 0 : 1));
-    return tree;
+        records.push_back(core::MakeNodeRecord("T" + std::to_string(i), "Unit", i == 0 ? 0 : 1));
+    return core::TreeOfRecords(records);
 }
 
 }  // namespace bench

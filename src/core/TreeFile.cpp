@@ -157,14 +157,12 @@ std::string TreeFileOfPayload(std::string_view payload) {
 
 }  // namespace
 
-TreeNode TreeBuilder::Append(const NodeRecord& rec) {
-    TreeNode parent;
-    if (rec.Level > 0 && m_previous) {
-        parent = m_previous;
-        while (parent && parent->Level() >= rec.Level) parent = parent->Parent();
-    }
-    m_previous = m_tree.AppendChild(parent, rec.Name.Text(), rec);
-    return m_previous;
+ClassTree TreeOfRecords(const std::vector<NodeRecord>& records) {
+    const std::size_t size = records.size() * kNodeRecordSize;
+    std::unique_ptr<std::byte[]> block = std::make_unique_for_overwrite<std::byte[]>(size);
+    std::memcpy(block.get(), records.data(), size);
+    return ClassTree::FromRecords(std::move(block), static_cast<int>(records.size()), 0,
+                                  [](const NodeRecord&) {});
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ClassTree.h"
 #include "ProgressSink.h"
@@ -17,20 +18,13 @@ struct FileState {
     std::int32_t SelectedPosition = 0;
 };
 
-// Rebuilds the shape from each record's stored depth: a record becomes a child
-// of the nearest earlier node one level up. A record at level 0 or below, or
-// the first record, becomes a root; a record deeper than one step under the
-// previous node becomes that node's child. The node's record takes the depth
-// the node got, so records and tree agree however odd the stored levels.
-class TreeBuilder {
-  public:
-    explicit TreeBuilder(ClassTree& tree) : m_tree(tree) {}
-    TreeNode Append(const NodeRecord& rec);
-
-  private:
-    ClassTree& m_tree;
-    TreeNode m_previous;
-};
+// The tree of `records`, in pre-order, its shape rebuilt from each record's
+// stored depth: a record becomes a child of the nearest earlier node one level
+// up. A record at level 0 or below, or the first record, becomes a root; a
+// record deeper than one step under the previous node becomes that node's
+// child. The node's record takes the depth the node got, so records and tree
+// agree however odd the stored levels. A file's records are placed the same way.
+ClassTree TreeOfRecords(const std::vector<NodeRecord>& records);
 
 // The tree held in a file's bytes. Throws core::Error with the user's message,
 // or std::bad_alloc when the tree itself does not fit in memory.

@@ -41,8 +41,7 @@ TextLine ParseLine(std::string_view line) {
 }  // namespace
 
 ClassTree ImportTreeText(std::string_view text) {
-    ClassTree tree;
-    TreeBuilder builder(tree);
+    std::vector<NodeRecord> records;
     int rootIndent = -1;
     while (!text.empty()) {
         // CR LF, LF and a lone CR (old Mac editors) each end a line.
@@ -55,9 +54,9 @@ ClassTree ImportTreeText(std::string_view text) {
 
         const TextLine parsed = ParseLine(line);
         if (rootIndent < 0) rootIndent = parsed.Indent;
-        builder.Append(MakeNodeRecord(parsed.Name, parsed.UnitName, parsed.Indent - rootIndent));
+        records.push_back(MakeNodeRecord(parsed.Name, parsed.UnitName, parsed.Indent - rootIndent));
     }
-    return tree;
+    return TreeOfRecords(records);
 }
 
 void WriteTreeOutline(const ClassTree& tree,

@@ -181,10 +181,9 @@ struct Rec {
 };
 
 core::ClassTree TreeOf(const std::vector<Rec>& records) {
-    core::ClassTree tree;
-    core::TreeBuilder builder(tree);
-    for (const Rec& r : records) builder.Append(core::MakeNodeRecord(r.name, r.unit, r.level));
-    return tree;
+    std::vector<core::NodeRecord> placed;
+    for (const Rec& r : records) placed.push_back(core::MakeNodeRecord(r.name, r.unit, r.level));
+    return core::TreeOfRecords(placed);
 }
 
 // The tree `dvcl import` makes of the form 1 export of the whole (one-rooted) tree.
