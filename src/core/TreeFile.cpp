@@ -160,7 +160,8 @@ std::string TreeFileOfPayload(std::string_view payload) {
 ClassTree TreeOfRecords(const std::vector<NodeRecord>& records) {
     const std::size_t size = records.size() * kNodeRecordSize;
     std::unique_ptr<std::byte[]> block = std::make_unique_for_overwrite<std::byte[]>(size);
-    std::memcpy(block.get(), records.data(), size);
+    // An empty list may have no storage at all, which memcpy may not be given.
+    std::copy_n(reinterpret_cast<const std::byte*>(records.data()), size, block.get());
     return ClassTree::FromRecords(std::move(block), static_cast<int>(records.size()), 0,
                                   [](const NodeRecord&) {});
 }
