@@ -1,7 +1,9 @@
 #include "ClassTreeView.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -11,6 +13,34 @@ bool showsChildren(const QModelIndex& index) {
 }
 
 }  // namespace
+
+ClassTreeView::ClassTreeView(QWidget* parent) : QTreeView(parent) {
+    setHeaderHidden(true);
+    // A long caption shows whole, the view scrolling sideways, rather than cut short by "…".
+    setTextElideMode(Qt::ElideNone);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::Fixed);
+    // The size hint of the column then weighs the rows in view alone.
+    header()->setResizeContentsPrecision(0);
+    // The user scrolling brings other rows: the column may fit them anew.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &ClassTreeView::refitColumn);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &ClassTreeView::fitColumnToRowsInView);
+    connect(this, &QTreeView::expanded, this, &ClassTreeView::refitColumn);
+    connect(this, &QTreeView::collapsed, this, &ClassTreeView::refitColumn);
+}
+
+void ClassTreeView::setModel(QAbstractItemModel* model) {
+    QTreeView::setModel(model);
+    refitColumn();
+    if (!model) return;
+    connect(model, &QAbstractItemModel::modelReset, this, &ClassTreeView::refitColumn);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &ClassTreeView::refitColumn);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &ClassTreeView::refitColumn);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &ClassTreeView::refitColumn);
+    connect(model, &QAbstractItemModel::dataChanged, this, &ClassTreeView::refitColumn);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &ClassTreeView::refitColumn);
+}
 
 void ClassTreeView::expandBranch(const QModelIndex& index) {
     // With a layout pending, expanding a node only records it.
@@ -29,15 +59,28 @@ void ClassTreeView::expandBranch(const QModelIndex& index) {
 
 void ClassTreeView::scrollTo(const QModelIndex& index, ScrollHint hint) {
     const QModelIndex shown = shownNodeOnPathTo(index);
+    refitColumn();
     QTreeView::scrollTo(shown, hint);
     // The column fits the rows now in view, which may bring the sideways
     // scroll bar and take a line from the view: scroll again once it is sized.
     updateGeometries();
     QTreeView::scrollTo(shown, hint);
-    // Qt scrolls sideways to the column, not to the row's indented start.
-    const int start = visualRect(shown).left();
-    if (shown.isValid() && (start < 0 || start >= viewport()->width()))
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + start - indentation());
+    if (shown.isValid()) scrollSidewaysToCaption(shown);
+}
+
+// Qt scrolls sideways to the column, not to the row's indented caption.
+void ClassTreeView::scrollSidewaysToCaption(const QModelIndex& index) {
+    const int start = visualRect(index).left();
+    const int width = sizeHintForIndex(index).width();
+    const int viewWidth = viewport()->width();
+    // The branch mark before the caption shows too, where there is room for it.
+    const int margin = std::clamp(viewWidth - width, 0, indentation());
+    int shift = 0;
+    if (start < margin || width > viewWidth)
+        shift = start - margin;
+    else if (start + width > viewWidth)
+        shift = start + width - viewWidth;
+    if (shift != 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() + shift);
 }
 
 void ClassTreeView::keyPressEvent(QKeyEvent* event) {
@@ -48,6 +91,19 @@ void ClassTreeView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTreeView::keyPressEvent(event);
+}
+
+void ClassTreeView::updateGeometries() {
+    fitColumnToRowsInView();
+    QTreeView::updateGeometries();
+}
+
+void ClassTreeView::fitColumnToRowsInView() {
+    if (!model()) return;
+    const int fit = std::max(sizeHintForColumn(0), 0);
+    if (fit > header()->sectionSize(0) || (m_columnMayShrink && fit != header()->sectionSize(0)))
+        header()->resizeSection(0, fit);
+    m_columnMayShrink = false;
 }
 
 // The node itself, or else the highest of its ancestors that shows no children.

@@ -9,14 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QStringList>
 #include <QToolButton>
@@ -202,17 +200,6 @@ void MainWindow::createWidgets() {
     treeLayout->setContentsMargins(0, 0, 0, 0);
     m_treeView = new ClassTreeView(treePanel);
     m_treeView->setObjectName("tv1");
-    m_treeView->setHeaderHidden(true);
-    // A long caption shows whole, the view scrolling sideways, rather than cut short by "…".
-    // The column fits the rows in view, measured again as the view scrolls: measuring a million
-    // rows would stall every change.
-    m_treeView->setTextElideMode(Qt::ElideNone);
-    QHeaderView* header = m_treeView->header();
-    header->setStretchLastSection(false);
-    header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setResizeContentsPrecision(0);
-    connect(m_treeView->verticalScrollBar(), &QScrollBar::valueChanged, header,
-            [header] { header->resizeSections(QHeaderView::ResizeToContents); });
     m_treeView->setUniformRowHeights(true);
     m_treeView->setIndentation(19);
     m_treeView->setIconSize(QSize(16, 16));

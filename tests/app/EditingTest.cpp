@@ -572,8 +572,9 @@ TEST_F(EditingTest, LongCaptionsScrollSidewaysUncut) {
     const int textWidth = view->fontMetrics().horizontalAdvance(Q(longest));
     ASSERT_GT(textWidth, view->viewport()->width())
         << "the test needs a caption wider than the view";
+    // As the user drags the scroll bar.
     auto scrollDown = [&](int value) {
-        downwards->setValue(value);
+        downwards->setSliderPosition(value);
         QApplication::processEvents();
     };
 
