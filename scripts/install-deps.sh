@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev zlib1g-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14
-  xvfb xauth xdotool imagemagick x11-utils python3 python3-xlib
+  xvfb xauth xdotool imagemagick x11-utils python3 python3-xlib openbox
   fonts-arphic-uming qt6-translations-l10n
   desktop-file-utils shared-mime-info groff-base librsvg2-bin
 )

@@ -160,7 +160,7 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, core::StartFiles startF
     setMinimumSize(259, 375);
     setFont(songFont(QString::fromUtf8("宋体"), 12));
 
-    m_progressWindow = new ProgressWindow;
+    m_progressWindow = new ProgressWindow(this);
     m_model = new ClassTreeModel(m_history, nodeImages(), this);
     createWidgets();
     createMenus();

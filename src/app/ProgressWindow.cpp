@@ -17,15 +17,49 @@ namespace {
 
 constexpr int kFrameMilliseconds = 16;
 
+// What the user does with keys, mouse and window: none of it reaches a window
+// while the work goes on.
+bool isHeldBack(const QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::Close:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
-ProgressWindow::ProgressWindow()
-    : QWidget(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) {
+ProgressWindow::ProgressWindow(QWidget* heldWindow)
+    : QWidget(heldWindow, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint |
+                              Qt::WindowDoesNotAcceptFocus) {
+    // It takes no input, so it never takes the keyboard from the window
+    // under it either; a window that did, shown and gone within a moment,
+    // could leave the keys with a window that is no longer there once the
+    // window manager's late answer arrived. The input it holds back is
+    // dropped by its event filter instead.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+
     setObjectName("frmprogress");
     setWindowTitle(QString::fromUtf8("请等待处理，可能会慢一些，对不起！"));
     setFixedSize(332, 55);
     setFont(songFont(QString::fromUtf8("新宋体"), 12));
-    setWindowModality(Qt::ApplicationModal);
 
     auto* panel = new QFrame(this);
     panel->setObjectName("Panel1");
@@ -59,7 +93,21 @@ void ProgressWindow::showEvent(QShowEvent* event) {
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     m_percentBar->setProgress(0);
+    qApp->installEventFilter(this);
     QWidget::showEvent(event);
+}
+
+void ProgressWindow::hideEvent(QHideEvent* event) {
+    qApp->removeEventFilter(this);
+    QWidget::hideEvent(event);
+}
+
+bool ProgressWindow::eventFilter(QObject* /*watched*/, QEvent* event) {
+    if (!isHeldBack(event)) return false;
+    // A key that could be a shortcut is accepted as no shortcut; a window
+    // asked to close stays when its close is not accepted.
+    event->setAccepted(event->type() != QEvent::Close);
+    return true;
 }
 
 void ProgressWindow::Start(int maximum) {
@@ -93,8 +141,8 @@ void ProgressWindow::RunBusy(const std::function<void()>& work) {
     // The one place where work leaves the main thread; the window otherwise
     // runs everything on it. Compressing a big tree takes seconds, and a
     // window that stops painting that long looks hung. The work touches nothing
-    // this thread uses meanwhile, and this window being modal, no command
-    // starts while the loop runs.
+    // this thread uses meanwhile, and with the user's input held back, no
+    // command starts while the loop runs.
     std::thread worker([&] {
         try {
             work();

@@ -10,12 +10,13 @@ class QLineEdit;
 class PercentBar;
 
 // The small always-on-top window that long operations show while they walk
-// the tree: the name of the current item and a percentage bar. It is
-// application-modal: the other windows go on painting but take no input
-// until the operation ends, and it cannot be closed meanwhile.
+// the tree: the name of the current item and a percentage bar. While it
+// shows, the other windows go on painting but the user's input to them is
+// dropped, and it cannot be closed.
 class ProgressWindow : public QWidget, public core::ProgressSink {
   public:
-    ProgressWindow();
+    // `heldWindow`: the window it stands in front of while it shows, if any.
+    explicit ProgressWindow(QWidget* heldWindow = nullptr);
 
     void Start(int maximum) override;
     void Advance(int step, std::string_view itemText) override;
@@ -29,6 +30,8 @@ class ProgressWindow : public QWidget, public core::ProgressSink {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:

@@ -725,11 +725,12 @@ TEST_F(MainWindowTest, WhileSaveCompressesTheWindowPaintsButTakesNoInput) {
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (phase == BeforeCompressing && progress.percentBar()->busy()) {
             EXPECT_TRUE(progress.isVisible());
-            EXPECT_EQ(&progress, QApplication::activeModalWidget());
             const QCursor* cursor = QApplication::overrideCursor();
             EXPECT_TRUE(cursor && cursor->shape() == Qt::WaitCursor);
-            // Keys the user presses do not reach the window under it.
+            // Keys the user presses do not reach the window under it, nor
+            // does closing it.
             QTest::keyClick(window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+            EXPECT_FALSE(window.close());
             paintsBefore = treePaints.Paints;
             window.treeView()->viewport()->update();
             phase = AwaitingPaint;

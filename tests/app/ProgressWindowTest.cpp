@@ -78,7 +78,7 @@ TEST(ProgressWindowTest, FollowsTheProtocolAndStartsFromZeroEachTime) {
 // The busy work waits until a timer on this thread has seen the window as the
 // user does and the bar's block move, which cannot happen unless this thread
 // goes on running its event loop meanwhile.
-TEST(ProgressWindowTest, BusyWorkRunsOffThisThreadWhileTheWindowStaysUpModalAndMoving) {
+TEST(ProgressWindowTest, BusyWorkRunsOffThisThreadWhileTheWindowStaysUpAndMoving) {
     ProgressWindow progressWindow;
     PercentBar* bar = progressWindow.percentBar();
     std::atomic<bool> moved{false};
@@ -90,7 +90,6 @@ TEST(ProgressWindowTest, BusyWorkRunsOffThisThreadWhileTheWindowStaysUpModalAndM
             firstBlock = bar->busyBlock();
             EXPECT_TRUE(progressWindow.isVisible());
             EXPECT_EQ("TLast", progressWindow.itemLine()->text()) << "the last item walked";
-            EXPECT_EQ(&progressWindow, QApplication::activeModalWidget());
             EXPECT_FALSE(progressWindow.close()) << "closing it would not stop the work";
             EXPECT_TRUE(progressWindow.isVisible());
         } else if (bar->busyBlock() != *firstBlock) {
