@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStringList>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <array>
@@ -282,6 +283,16 @@ void MainWindow::createMenus() {
 }
 
 void MainWindow::connectTreeView() {
+    // A unit name typed for a node that leaves the tree goes with it.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_unitNameNode = nullptr; });
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                for (int row = first; row <= last && m_unitNameNode; ++row)
+                    if (m_unitNameNode->IsInBranchOf(
+                            m_model->nodeFromIndex(m_model->index(row, 0, parent))))
+                        m_unitNameNode = nullptr;
+            });
     connect(m_model, &ClassTreeModel::expandedStatesChanged, this, &MainWindow::followExpansion);
     connect(m_model, &ClassTreeModel::selectedNodeChanged, this, &MainWindow::followSelection);
     connect(m_treeView, &QTreeView::expanded, this, [this](const QModelIndex& index) {
@@ -331,6 +342,8 @@ void MainWindow::followExpansion(core::TreeNode node, bool wholeBranch) {
 }
 
 void MainWindow::followSelection(core::TreeNode node) {
+    // A unit name typed and left is the previous node's, not the new one's.
+    runCommand([this] { keepTypedUnitName(); });
     const QModelIndex index = m_model->indexOf(node);
     if (m_treeView->currentIndex() != index) m_treeView->setCurrentIndex(index);
     if (index.isValid()) m_treeView->scrollTo(index);
@@ -359,15 +372,29 @@ void MainWindow::commitCaptionEdit() {
     emit delegate->closeEditor(editor);
 }
 
-void MainWindow::saveTreeFile(const std::string& fileName) {
+void MainWindow::commitTypedText() {
     commitCaptionEdit();
+    keepTypedUnitName();
+}
+
+void MainWindow::keepTypedUnitName() {
+    core::TreeNode node = m_unitNameNode;
+    if (!node || !m_unitNameEdit->document()->isModified()) return;
+    m_unitNameEdit->document()->setModified(false);
+    const core::NodeRecord record = typedUnitNameRecord(node);
+    if (record.UnitName.Text() != node->Record().UnitName.Text())
+        m_history.SetRecord(node, record, "更改单元");
+}
+
+void MainWindow::saveTreeFile(const std::string& fileName) {
+    commitTypedText();
     const BusyCursor busy;
     core::SaveTreeFile(m_tree, m_fileState, fileName, *m_progressWindow);
     m_history.MarkUnmodified();
 }
 
 bool MainWindow::mayReplaceTree() {
-    commitCaptionEdit();
+    commitTypedText();
     if (!m_history.Modified()) return true;
     switch (showMessage(*m_dialogs, QString::fromUtf8("树已修改，是否保存？"), "Orvessa",
                         MessageKind::YesNoCancelDefaultYes)) {
@@ -428,12 +455,14 @@ std::optional<QString> MainWindow::askOpenFileName(const QString& filter) {
 }
 
 void MainWindow::refreshWindowTitle() {
-    if (m_fileState.CurrentFile.empty()) {
+    const bool noFile = m_fileState.CurrentFile.empty();
+    if (noFile && m_tree.NodeCount() == 0) {
         setWindowTitle("Orvessa");
         return;
     }
     // Qt shows "*" in place of "[*]" while the window is modified.
-    setWindowTitle(currentFileInfo().fileName() + "[*] - Orvessa");
+    setWindowTitle((noFile ? QString::fromUtf8("未命名") : currentFileInfo().fileName()) +
+                   "[*] - Orvessa");
     setWindowModified(m_history.Modified());
 }
 
@@ -770,7 +799,9 @@ void MainWindow::importSources() {
 
 void MainWindow::showUnitName(core::TreeNode node) {
     // With no node selected the editor keeps its text.
-    if (node) m_unitNameEdit->setPlainText(fromCp936(node->Record().UnitName.Text()));
+    if (!node) return;
+    m_unitNameNode = node;
+    m_unitNameEdit->setPlainText(fromCp936(node->Record().UnitName.Text()));
 }
 
 void MainWindow::moveNodeTo(const QPoint& point) {
@@ -784,14 +815,19 @@ void MainWindow::moveNodeTo(const QPoint& point) {
     m_history.MoveTo(selected, target, "移动");
 }
 
-void MainWindow::storeUnitName() {
-    core::TreeNode selected = m_tree.Selected();
-    if (!selected) return;
-    core::NodeRecord record = selected->Record();
+core::NodeRecord MainWindow::typedUnitNameRecord(core::TreeNode node) const {
+    core::NodeRecord record = node->Record();
     // Blanks and breaks at the ends go; a break left inside ends the name,
     // which is one line in every file and export.
     record.UnitName.Assign(toCp936(firstLine(trimBlanks(m_unitNameEdit->toPlainText()))));
-    m_history.SetRecord(selected, record, "更改单元");
+    return record;
+}
+
+void MainWindow::storeUnitName() {
+    core::TreeNode selected = m_tree.Selected();
+    if (!selected) return;
+    m_unitNameEdit->document()->setModified(false);
+    m_history.SetRecord(selected, typedUnitNameRecord(selected), "更改单元");
 }
 
 void MainWindow::exportBranch(const ExportFormat& format) {
@@ -799,6 +835,7 @@ void MainWindow::exportBranch(const ExportFormat& format) {
     const std::optional<QString> name =
         askSaveFileName(QString::fromUtf8(format.filter), extension);
     if (!name || name->isEmpty() || !m_tree.Selected()) return;
+    commitTypedText();
     {
         const BusyCursor busy;
         core::ExportBranch(format.branchFormat,

@@ -106,6 +106,12 @@ class MainWindow : public QMainWindow {
     // A caption being typed in place is part of the tree the user sees: it
     // goes in before the tree is saved or may be dropped.
     void commitCaptionEdit();
+    // A unit name typed under the tree and left without storing it is the
+    // user's too: it goes into the node it was typed for, as a step of its
+    // own, when it changes that node's unit name.
+    void keepTypedUnitName();
+    void commitTypedText();
+    core::NodeRecord typedUnitNameRecord(core::TreeNode node) const;
     // Whether the tree on screen may be replaced or closed: a modified tree
     // is saved first when the user says so; false when the user cancels or
     // the save fails.
@@ -190,6 +196,8 @@ class MainWindow : public QMainWindow {
     ClassTreeModel* m_model;
 
     ClassTreeView* m_treeView;
+    // The node whose unit name the editor shows; none once it leaves the tree.
+    core::TreeNode m_unitNameNode;
     QPlainTextEdit* m_unitNameEdit;
     QToolButton* m_storeUnitButton;
     // The actions of the commands that need nodes.
