@@ -684,7 +684,11 @@ void Scanner::ListFiles(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         std::error_code error;
         const fs::file_status status = fs::status(path, error);
-        if (!fs::exists(status)) throw Error(path + ": no such file or folder");
+        // The system's reason only where it says more than the message.
+        if (!fs::exists(status))
+            throw Error(
+                path + ": no such file or folder",
+                error && error != std::errc::no_such_file_or_directory ? error.message() : "");
         if (!fs::is_directory(status)) {
             listed.push_back(fs::path(path).lexically_normal().string());
             continue;
