@@ -208,7 +208,7 @@ int Scan(const Args& args) {
     OnFile(out, [&] { core::SaveTreeFile(tree, state, out, progress); });
     PrintReports(scan.Warnings);
     PrintReports(merge.Conflicts);
-    WriteOut(core::MergeSummary(scan, merge) + "\n");
+    WriteOut(core::MergeSummary(scan, merge) + "\n" + core::AddedSummary(merge) + "\n");
     return 0;
 }
 
@@ -244,7 +244,8 @@ const Command kCommands[] = {
     {"scan", "scan [--into TREE] OUT PATH...",
      "    Builds the class tree of the Object Pascal sources at PATH (files, or\n"
      "    folders read recursively), or brings TREE's up to date, and writes it to\n"
-     "    OUT.\n",
+     "    OUT. Prints a summary, then how many of the added nodes are classes the\n"
+     "    sources declare and how many parents they name but do not declare.\n",
      Scan},
 };
 

@@ -511,7 +511,11 @@ TEST_F(DvclTest, ScanBuildsTheTreeAndReportsWhatItCouldNotPlace) {
               "unit Child;\ninterface\nuses Base;\ntype TChild = class(TBase) end;\n"
               "implementation\nend.\n");
     const Result r = Dvcl({"scan", dir / "out.dvcl", dir / "src", dir / "child.pas"});
-    EXPECT_EQ(r.out, "3 classes in 2 files: 5 added, 0 kept, 0 conflicts, 1 warnings\n");
+    // Scripts read the first line; the second tells the added classes from the parents
+    // the sources only name.
+    EXPECT_EQ(r.out,
+              "3 classes in 2 files: 5 added, 0 kept, 0 conflicts, 1 warnings\n"
+              "5 added: 3 classes, 2 undeclared parents\n");
     EXPECT_EQ(r.err, dir / "src/base.pas" +
                          ":5: parent TMissing of TOne is not declared in the scanned sources\n");
     EXPECT_EQ(r.code, 0);
@@ -531,7 +535,9 @@ TEST_F(DvclTest, ScanIntoMergesWithTheTreeAndLeavesItAsItWas) {
               "unit A;\ninterface\ntype\n  TChild = class(TBase) end;\n"
               "  TBase = class end;\nimplementation\nend.\n");
     const Result r = Dvcl({"scan", "--into", tree, dir / "out.dvcl", dir / "a.pas"});
-    EXPECT_EQ(r.out, "2 classes in 1 files: 1 added, 1 kept, 2 conflicts, 0 warnings\n");
+    EXPECT_EQ(r.out,
+              "2 classes in 1 files: 1 added, 1 kept, 2 conflicts, 0 warnings\n"
+              "1 added: 1 classes, 0 undeclared parents\n");
     EXPECT_EQ(r.err, dir / "a.pas" +
                          ":4: TChild: the tree gives unit UTChild, the sources A; the tree's is "
                          "kept\n" +
