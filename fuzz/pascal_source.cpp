@@ -58,6 +58,9 @@ void CheckScan(const core::SourceScan& scan) {
         int steps = 0;
         for (int p = c.Parent; p >= 0; p = scan.Classes[p].Parent) FUZZ_CHECK(++steps < count);
     }
+    // A warning about a class is about a declared one.
+    for (const core::SourceReport& w : scan.Warnings)
+        FUZZ_CHECK(w.ClassIndex >= -1 && w.ClassIndex < scan.DeclaredCount);
 }
 
 void CheckMerges(const core::SourceScan& scan) {
@@ -68,6 +71,10 @@ void CheckMerges(const core::SourceScan& scan) {
     core::ClassTree tree;
     const core::MergeResult built = core::MergeSourceClasses(tree, scan);
     FUZZ_CHECK(built.Added == count && built.Kept == 0 && built.Conflicts.empty());
+    FUZZ_CHECK(built.UndeclaredParentsAdded == count - scan.DeclaredCount);
+    FUZZ_CHECK(static_cast<int>(built.ClassNodes.size()) == count);
+    for (int i = 0; i < count; ++i)
+        FUZZ_CHECK(built.ClassNodes[i] && built.ClassNodes[i]->Caption() == scan.Classes[i].Name);
     FUZZ_CHECK(tree.NodeCount() == count && tree.RootCount() == roots);
     fuzz::CheckBuiltTree(tree);
 

@@ -2,20 +2,23 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
-// The command line `orvessa [--help] [--version] [FILE]`.
-
-// After --help or --version, printed, the exit status of the run (0); it
-// needs no display, so it runs before the window's application exists.
-std::optional<int> answerHelpOrVersion(int argc, char** argv);
+// The command line `orvessa [--help] [--version] [FILE]`, among Qt's own
+// options (-platform NAME, -style NAME, -reverse ...).
 
 struct CommandLine {
-    // Set after a usage error, printed: the run ends with this status (2).
+    // Set once the run is over, its output printed: 0 after --help or
+    // --version, 2 after a usage error.
     std::optional<int> exitCode;
     // An absolute path, or empty.
     std::string fileToOpen;
+    // The program's name and Qt's options with their values, pointing into
+    // argv and ended by a null pointer: the window's application is given
+    // these alone, so that it takes no file for an option of its own.
+    std::vector<char*> qtArguments;
 };
 
-// Reads the arguments the application left after taking its own (-platform,
-// -session ...).
+// Reads the arguments before the window's application exists: help, version
+// and usage errors need no display.
 CommandLine readCommandLine(int argc, char** argv);

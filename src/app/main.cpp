@@ -8,10 +8,10 @@
 #include "SongFont.h"
 
 int main(int argc, char** argv) {
-    if (const std::optional<int> exitCode = answerHelpOrVersion(argc, argv)) return *exitCode;
-    QApplication application(argc, argv);
-    const CommandLine commandLine = readCommandLine(argc, argv);
+    CommandLine commandLine = readCommandLine(argc, argv);
     if (commandLine.exitCode) return *commandLine.exitCode;
+    int qtArgumentCount = static_cast<int>(commandLine.qtArguments.size()) - 1;
+    QApplication application(qtArgumentCount, commandLine.qtArguments.data());
     // Menus and dialogs speak the same Song face as the windows.
     QApplication::setFont(songFont(QString::fromUtf8("宋体"), 12));
     installQtTranslations(QLocale::system());

@@ -3,10 +3,12 @@
 #include <charconv>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,24 +30,62 @@ using Args = std::vector<std::string>;
 // What a command returns when its arguments do not fit its usage.
 constexpr int kWrongArguments = -1;
 
+// A failure as dvcl prints it after "dvcl: ".
+class Failure : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The core's message with the detail that the window leaves out:
+// "error (incorrect header check)".
+std::string Explained(std::string_view message, const core::Error& error) {
+    std::string text(message);
+    if (!error.Detail().empty()) text += " (" + error.Detail() + ")";
+    return text;
+}
+
+// "FILE: MESSAGE", the file as the user gave it; a message that ends with
+// the file's name ("Cannot open file NAME") leaves it out, so that the file
+// is named once.
+Failure FailureOn(const std::string& file, const core::Error& error) {
+    return Failure(file + ": " + Explained(error.WithoutFileName(), error));
+}
+
+// Runs a step on one file, so that its failure names the file.
+template <typename Step>
+auto OnFile(const std::string& file, Step step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (const core::Error& error) {
+        throw FailureOn(file, error);
+    }
+}
+
+// Named in failures as files are.
+const std::string kStandardInput = "standard input";
+const std::string kStandardOutput = "standard output";
+
 core::ClassTree Load(const std::string& fileName) {
-    core::ClassTree tree;
-    core::FileState state;
-    core::NoProgress progress;
-    core::LoadTreeFile(tree, state, fileName, progress);
-    return tree;
+    return OnFile(fileName, [&] {
+        core::ClassTree tree;
+        core::FileState state;
+        core::NoProgress progress;
+        core::LoadTreeFile(tree, state, fileName, progress);
+        return tree;
+    });
 }
 
 // A full disk behind stdout fails like any other write: with the writer's
 // message, and without writing on into the void.
 void WriteOut(std::string_view text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
-        throw core::StreamWriteError();
+        throw FailureOn(kStandardOutput, core::StreamWriteError(core::SystemReason()));
 }
 
 // What stdio still holds is written only now, so its failure shows only here.
 void FlushOut() {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw core::StreamWriteError();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw FailureOn(kStandardOutput, core::StreamWriteError(core::SystemReason()));
 }
 
 int Check(const Args& args) {
@@ -72,25 +112,32 @@ int Find(const Args& args) {
     return hits.empty() ? 1 : 0;
 }
 
-// Read from the descriptor the shell gave: reopening /dev/stdin by name fails
-// on a socket and starts a redirected file over from its beginning.
-std::string ReadStandardInput() {
+// The rest of the stream; nothing when reading fails, errno telling why.
+std::optional<std::string> ReadAll(std::FILE* stream) {
     std::string text;
     char buffer[1 << 16];
-    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, stdin))
+    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, stream))
         text.append(buffer, got);
-    if (std::ferror(stdin)) throw core::StreamReadError();
+    if (std::ferror(stream)) return std::nullopt;
     return text;
 }
 
-// The text to import may come down a pipe (`dvcl import /dev/stdin OUT`):
+// Standard input is read from the descriptor the shell gave: reopening
+// /dev/stdin by name fails on a socket and starts a redirected file over from
+// its beginning. A named file may be a pipe (`dvcl import /dev/stdin OUT`):
 // the user named it, and waiting for it is what was asked.
 std::string ReadImportText(const std::string& path) {
-    if (path == "-") return ReadStandardInput();
-    std::ifstream in(path, std::ios::binary);
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    if (!in && !in.eof()) throw core::CannotOpenFile(path);
-    return text;
+    if (path == "-") {
+        std::optional<std::string> text = ReadAll(stdin);
+        if (!text) throw FailureOn(kStandardInput, core::StreamReadError(core::SystemReason()));
+        return std::move(*text);
+    }
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                               std::fclose);
+    std::optional<std::string> text;
+    if (file) text = ReadAll(file.get());
+    if (!text) throw FailureOn(path, core::CannotOpenFile(path, core::SystemReason()));
+    return std::move(*text);
 }
 
 int Import(const Args& args) {
@@ -103,9 +150,10 @@ int Import(const Args& args) {
         if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
         text = core::Utf8ToCp936(text);
     }
+    const core::ClassTree tree = core::ImportTreeText(text);
     core::FileState state;
     core::NoProgress progress;
-    core::SaveTreeFile(core::ImportTreeText(text), state, files[1], progress);
+    OnFile(files[1], [&] { core::SaveTreeFile(tree, state, files[1], progress); });
     return 0;
 }
 
@@ -127,13 +175,13 @@ int Export(const Args& args) {
         (args.size() == 5 && (args[3] != "--node" || !ParsePosition(args[4], position))))
         return kWrongArguments;
     const core::ClassTree tree = Load(args[1]);
-    const core::TreeNode node = tree.NodeAt(position);
+    const core::TreeNode node = OnFile(args[1], [&] { return tree.NodeAt(position); });
     const std::string& out = args[2];
     core::NoProgress progress;
     if (out == "-")
         core::WriteBranch(format->second, node, WriteOut, progress);
     else
-        core::ExportBranch(format->second, out, node, progress);
+        OnFile(out, [&] { core::ExportBranch(format->second, out, node, progress); });
     return 0;
 }
 
@@ -157,10 +205,10 @@ int Scan(const Args& args) {
     const core::SourceScan scan = core::ScanSources(paths, progress);
     const core::MergeResult merge = core::MergeSourceClasses(tree, scan);
     core::FileState state;
-    core::SaveTreeFile(tree, state, out, progress);
+    OnFile(out, [&] { core::SaveTreeFile(tree, state, out, progress); });
     PrintReports(scan.Warnings);
     PrintReports(merge.Conflicts);
-    WriteOut(core::MergeSummary(scan, merge) + "\n");
+    WriteOut(core::MergeSummary(scan, merge) + "\n" + core::AddedSummary(merge) + "\n");
     return 0;
 }
 
@@ -196,13 +244,15 @@ const Command kCommands[] = {
     {"scan", "scan [--into TREE] OUT PATH...",
      "    Builds the class tree of the Object Pascal sources at PATH (files, or\n"
      "    folders read recursively), or brings TREE's up to date, and writes it to\n"
-     "    OUT.\n",
+     "    OUT. Prints a summary, then how many of the added nodes are classes the\n"
+     "    sources declare and how many parents they name but do not declare.\n",
      Scan},
 };
 
 constexpr const char* kExitStatus =
-    "Failures print \"dvcl: MESSAGE\" to standard error and exit 1; usage errors\n"
-    "exit 2.\n";
+    "Failures print \"dvcl: FILE: MESSAGE\" to standard error, FILE the file\n"
+    "concerned (or \"dvcl: MESSAGE\" when there is none), and exit 1; usage\n"
+    "errors exit 2.\n";
 
 // The short usage a wrong command line earns.
 std::string Usage() {
@@ -263,6 +313,12 @@ int main(int argc, char** argv) {
         }
         std::fputs(Usage().c_str(), stderr);
         return 2;
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "dvcl: %s\n", failure.what());
+        return 1;
+    } catch (const core::Error& error) {
+        std::fprintf(stderr, "dvcl: %s\n", Explained(error.what(), error).c_str());
+        return 1;
     } catch (const std::bad_alloc&) {
         std::fputs("dvcl: Out of memory\n", stderr);
         return 1;

@@ -440,7 +440,10 @@ int ClassTree::PlaceUnder(NodeId holder, int row) const {
 }
 
 TreeNode ClassTree::NodeAt(int position) const {
-    if (position < 0 || position >= NodeCount()) throw InvalidIndex();
+    if (position < 0 || position >= NodeCount())
+        throw InvalidIndex(NodeCount() == 0 ? "the tree is empty"
+                                            : std::to_string(position) + " is outside 0 to " +
+                                                  std::to_string(NodeCount() - 1));
     if (position >= m_numberedPrefix && !NumberIfWorthIt()) return Handle(FindNode(position));
     return Handle(position < m_listedFrom ? static_cast<NodeId>(position + 1)
                                           : m_order[position - m_listedFrom]);

@@ -14,31 +14,41 @@ namespace core {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Why a file of this kind is not read.
+std::string NotARegularFile(const struct stat& info) {
+    return S_ISDIR(info.st_mode) ? SystemReason(EISDIR) : "not a regular file";
+}
+
+}  // namespace
+
 std::string ReadFileBytes(const std::string& fileName, std::size_t spareBytes) {
     // Only files are read: opening a pipe that nobody writes to waits for ever,
     // and a device may never end (/dev/zero) or act on being opened. The open
     // does not wait either, should a pipe take the file's place after the stat.
     struct stat info;
-    if (stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        throw CannotOpenFile(fileName);
+    if (stat(fileName.c_str(), &info) != 0) throw CannotOpenFile(fileName, SystemReason());
+    if (!S_ISREG(info.st_mode)) throw CannotOpenFile(fileName, NotARegularFile(info));
     const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) throw CannotOpenFile(fileName);
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-              fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+    if (fd < 0) throw CannotOpenFile(fileName, SystemReason());
+    std::string failure;
+    if (fstat(fd, &info) != 0 || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        failure = SystemReason();
+    else if (!S_ISREG(info.st_mode))
+        failure = NotARegularFile(info);
     std::string bytes;
-    if (ok) bytes.reserve(static_cast<std::size_t>(info.st_size) + spareBytes);
+    if (failure.empty()) bytes.reserve(static_cast<std::size_t>(info.st_size) + spareBytes);
     char buffer[1 << 16];
-    while (ok) {
+    while (failure.empty()) {
         ssize_t got = read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
+        if (got < 0) failure = SystemReason();
+        if (got <= 0) break;
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
     close(fd);
-    if (!ok) throw CannotOpenFile(fileName);
+    if (!failure.empty()) throw CannotOpenFile(fileName, failure);
     return bytes;
 }
 
@@ -62,7 +72,7 @@ AtomicFile::AtomicFile(std::string target) : m_name(target), m_target(std::move(
         !S_ISDIR(existing.st_mode)) {
         // Not blocking on a pipe that nobody reads.
         m_fd = open(m_target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (m_fd < 0) throw CannotCreateFile(m_name);
+        if (m_fd < 0) throw CannotCreateFile(m_name, SystemReason());
         fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
         return;
     }
@@ -72,14 +82,18 @@ AtomicFile::AtomicFile(std::string target) : m_name(target), m_target(std::move(
     struct stat link;
     if (lstat(m_target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
         fs::path resolved = fs::canonical(m_target, ec);
-        if (ec) throw CannotCreateFile(m_name);
+        if (ec)
+            throw CannotCreateFile(m_name, ec == std::errc::no_such_file_or_directory
+                                               ? "the link points at nothing"
+                                               : ec.message());
         m_target = resolved.string();
     }
     fs::path path(m_target);
-    if (m_target.empty() || !path.has_filename() || fs::is_directory(path, ec))
-        throw CannotCreateFile(m_name);
+    if (fs::is_directory(path, ec)) throw CannotCreateFile(m_name, SystemReason(EISDIR));
+    if (!path.has_filename()) throw CannotCreateFile(m_name, "no file name");
     // The rename would replace a file the user may not write to.
-    if (access(m_target.c_str(), W_OK) != 0 && errno != ENOENT) throw CannotCreateFile(m_name);
+    if (access(m_target.c_str(), W_OK) != 0 && errno != ENOENT)
+        throw CannotCreateFile(m_name, SystemReason());
 
     std::string prefix(".");
     prefix += path.filename().string();
@@ -92,7 +106,7 @@ AtomicFile::AtomicFile(std::string target) : m_name(target), m_target(std::move(
         else if (errno != EEXIST)
             break;
     }
-    if (m_fd < 0) throw CannotCreateFile(m_name);
+    if (m_fd < 0) throw CannotCreateFile(m_name, SystemReason());
 
     // The new file keeps the owner and access rights of the one it replaces;
     // the owner first, as changing it clears the set-user-ID bit.
@@ -114,7 +128,8 @@ void AtomicFile::Write(std::string_view bytes) {
     while (left > 0) {
         ssize_t written = write(m_fd, data, left);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) throw StreamWriteError();
+        if (written < 0) throw StreamWriteError(SystemReason());
+        if (written == 0) throw StreamWriteError("no byte was written");
         data += written;
         left -= static_cast<std::size_t>(written);
     }
@@ -128,14 +143,15 @@ void AtomicFile::Write(std::string_view bytes) {
 
 void AtomicFile::Commit() {
     if (m_temporary.empty()) {  // written in place; devices need not support fsync
-        if (close(std::exchange(m_fd, -1)) != 0) throw StreamWriteError();
+        if (close(std::exchange(m_fd, -1)) != 0) throw StreamWriteError(SystemReason());
         return;
     }
     // Data must be on disk before the rename makes it the target.
-    if (fsync(m_fd) != 0) throw StreamWriteError();
+    if (fsync(m_fd) != 0) throw StreamWriteError(SystemReason());
     const int fd = std::exchange(m_fd, -1);
-    if (close(fd) != 0) throw StreamWriteError();
-    if (rename(m_temporary.c_str(), m_target.c_str()) != 0) throw CannotCreateFile(m_name);
+    if (close(fd) != 0) throw StreamWriteError(SystemReason());
+    if (rename(m_temporary.c_str(), m_target.c_str()) != 0)
+        throw CannotCreateFile(m_name, SystemReason());
     m_temporary.clear();
 }
 

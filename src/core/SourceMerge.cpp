@@ -21,6 +21,7 @@ class Merger {
         for (int i = 0; i < static_cast<int>(m_scan.Classes.size()); ++i)
             if (!m_nodes[i]) MatchByCaption(i);
         for (const int i : SourceOrder()) Place(i);
+        m_result.ClassNodes = std::move(m_nodes);
         return std::move(m_result);
     }
 
@@ -192,6 +193,7 @@ class Merger {
         m_appended.insert(node);
         m_nodes[i] = node;
         ++m_result.Added;
+        if (i >= m_scan.DeclaredCount) ++m_result.UndeclaredParentsAdded;
     }
 
     // With its unit, which tells namesakes apart.
@@ -203,7 +205,7 @@ class Merger {
 
     void Report(int i, std::string message) {
         const SourceClass& source = m_scan.Classes[i];
-        m_result.Conflicts.push_back({source.File, source.Line, std::move(message)});
+        m_result.Conflicts.push_back({source.File, source.Line, std::move(message), i});
     }
 
     ClassTree& m_tree;
@@ -226,6 +228,12 @@ std::string MergeSummary(const SourceScan& scan, const MergeResult& merge) {
            " files: " + std::to_string(merge.Added) + " added, " + std::to_string(merge.Kept) +
            " kept, " + std::to_string(merge.Conflicts.size()) + " conflicts, " +
            std::to_string(scan.Warnings.size()) + " warnings";
+}
+
+std::string AddedSummary(const MergeResult& merge) {
+    return std::to_string(merge.Added) +
+           " added: " + std::to_string(merge.Added - merge.UndeclaredParentsAdded) + " classes, " +
+           std::to_string(merge.UndeclaredParentsAdded) + " undeclared parents";
 }
 
 }  // namespace core

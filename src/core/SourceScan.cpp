@@ -261,9 +261,11 @@ class Scanner {
     void DeclareAlias(Declaration alias);
     std::vector<std::string>& UsesList(int list) { return m_usesLists[list]; }
     // A file included by several units reports the same thing once.
-    void Warn(int file, int line, std::string message) {
+    // `declaration` is the index of the declaration it is about, if any,
+    // which is also the class's index in SourceScan::Classes.
+    void Warn(int file, int line, std::string message, int declaration = -1) {
         if (m_warned.insert(Where(file, line) + ' ' + message).second)
-            m_scan.Warnings.push_back({m_paths[file], line, std::move(message)});
+            m_scan.Warnings.push_back({m_paths[file], line, std::move(message), declaration});
     }
     std::string Where(int file, int line) const {
         return m_paths[file] + ":" + std::to_string(line);
@@ -684,7 +686,11 @@ void Scanner::ListFiles(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         std::error_code error;
         const fs::file_status status = fs::status(path, error);
-        if (!fs::exists(status)) throw Error(path + ": no such file or folder");
+        // The system's reason only where it says more than the message.
+        if (!fs::exists(status))
+            throw Error(
+                path + ": no such file or folder",
+                error && error != std::errc::no_such_file_or_directory ? error.message() : "");
         if (!fs::is_directory(status)) {
             listed.push_back(fs::path(path).lexically_normal().string());
             continue;
@@ -853,7 +859,8 @@ void Scanner::Declare(Declaration declaration) {
                  declaration.Name + " is declared again with parent " +
                      declaration.Parent.Written() + "; the declaration at " +
                      Where(first.File, first.Line) + " with parent " + first.Parent.Written() +
-                     " is kept");
+                     " is kept",
+                 entry->second);
         return;
     }
     m_declarationsOfKey[declaration.Key].push_back(entry->second);
@@ -962,10 +969,12 @@ std::optional<int> Scanner::Resolve(const Declaration& declaration, int self, in
         std::string units;
         for (const int candidate : candidates)
             units += (units.empty() ? "" : ", ") + m_units[m_declarations[candidate].Unit].Name;
+        // `self` is -1 when the declaration is an alias, which is no class.
         Warn(declaration.File, declaration.Line,
              "parent " + parent.Written() + " of " + declaration.Name +
                  " is declared in several units (" + units + "); the one in " +
-                 m_units[m_declarations[candidates[0]].Unit].Name + " is taken");
+                 m_units[m_declarations[candidates[0]].Unit].Name + " is taken",
+             self);
     }
     if (candidates.empty()) return std::nullopt;
     return candidates[0];
@@ -989,7 +998,8 @@ int Scanner::UndeclaredParent(int index) {
         undeclared.Reported = true;
         Warn(declaration.File, declaration.Line,
              "parent " + parent.Written() + " of " + declaration.Name +
-                 " is not declared in the scanned sources");
+                 " is not declared in the scanned sources",
+             index);
     }
     return entry->second;
 }
@@ -1026,7 +1036,7 @@ void Scanner::BreakLoops(std::vector<int>& parents) {
         if (at >= 0 && at < count && state[at] == OnPath) {
             const Declaration& declaration = m_declarations[at];
             Warn(declaration.File, declaration.Line,
-                 declaration.Name + " is its own ancestor; it is put at the top");
+                 declaration.Name + " is its own ancestor; it is put at the top", at);
             parents[at] = -1;
         }
         for (const int seen : path) state[seen] = Done;
@@ -1042,7 +1052,8 @@ void Scanner::Publish(const std::vector<int>& parents) {
         const std::string_view name = CutToBytes(declaration.Name, kNameCapacity);
         if (name.size() < declaration.Name.size())
             Warn(declaration.File, declaration.Line,
-                 "class name " + declaration.Name + " is cut to " + std::string(name));
+                 "class name " + declaration.Name + " is cut to " + std::string(name),
+                 static_cast<int>(i));
         m_scan.Classes.push_back(
             {std::string(name),
              std::string(CutToBytes(m_units[declaration.Unit].Name, kUnitCapacity)),

@@ -13,6 +13,9 @@ struct SourceReport {
     std::string File;
     int Line = 0;
     std::string Message;  // code page 936
+    // Index in SourceScan::Classes of the class it is about; -1 when it is
+    // about the file.
+    int ClassIndex = -1;
 };
 
 // A class as the sources declare it, or a parent they name but do not declare.

@@ -58,18 +58,24 @@ std::string InflateStreaming(std::string_view compressed, std::size_t size) {
         throw OutOfMemory();
     }
     const uLong inflated = zs.total_out;
+    const std::string reason = zs.msg ? zs.msg : "";
     inflateEnd(&zs);
 
+    if (rc == Z_STREAM_END && inflated == size) return payload;
+    const std::string part = std::to_string(inflated) + " of " + std::to_string(size) + " bytes";
     switch (rc) {
         case Z_STREAM_END:
-            if (inflated < size) throw StreamReadError();
-            return payload;
+            throw StreamReadError("the stream ends after " + part);
         case Z_MEM_ERROR:
             throw OutOfMemory();
         case Z_BUF_ERROR:  // the input ran out first
-            throw StreamReadError();
+            throw StreamReadError(inflated < size
+                                      ? "the file is cut short after " + part
+                                      : "the file is cut short before the stream's checksum");
+        case Z_NEED_DICT:
+            throw Error("error", "the stream needs a preset dictionary");
         default:
-            throw Error("error");
+            throw Error("error", reason.empty() ? "not a zlib stream" : reason);
     }
 }
 
@@ -170,10 +176,17 @@ namespace {
 
 // How many records the file's header claims; throws for a header no file has.
 int ClaimedRecordCount(std::string_view bytes) {
-    if (bytes.size() < kSizeBytes) throw StreamReadError();
+    if (bytes.size() < kSizeBytes)
+        throw StreamReadError("the file is shorter than the " + std::to_string(kSizeBytes) +
+                              "-byte payload size");
     const std::int32_t size = ReadPayloadSize(bytes);
-    if (size < 0) throw Error("Value must be between 1 and 2147483647");
-    if (size % kNodeRecordSize != 0) throw StreamReadError();
+    if (size < 0)
+        throw Error("Value must be between 1 and 2147483647",
+                    "the payload size is " + std::to_string(size));
+    if (size % kNodeRecordSize != 0)
+        throw StreamReadError("the payload size " + std::to_string(size) +
+                              " is not a whole number of " + std::to_string(kNodeRecordSize) +
+                              "-byte records");
     return size / static_cast<int>(kNodeRecordSize);
 }
 

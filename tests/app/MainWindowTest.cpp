@@ -307,6 +307,8 @@ TEST_F(MainWindowTest, StartUp) {
         {"last file gone", true, std::nullopt, "", {}},
         {"last file", true, TreeFileBytes(Payload(kRecords)), kRecordsOutline, {}},
         {"corrupt last file", true, std::string("\x10\0", 2), "", {"Stream read error."}},
+        // The message alone, as the platform words it; only dvcl adds zlib's reason.
+        {"last file not zlib data", true, Int32Bytes(76) + std::string(40, '\x55'), "", {"error."}},
         {"empty last file", true, std::string(), "", {}},
     };
     for (const Case& c : cases) {

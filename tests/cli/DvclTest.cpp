@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -69,44 +70,64 @@ TEST_F(DvclTest, CheckCountsNodes) {
     }
 }
 
-TEST_F(DvclTest, BadFilesFailWithTheirMessage) {
+// Every command that reads a tree names the file and says why it failed,
+// with zlib's own reason where zlib gives one.
+TEST_F(DvclTest, BadTreeFilesFailNamingTheFileAndTheReason) {
     const std::string payload = Payload({{0, "TObject"}, {1, "Exception"}, {2, "EAbort"}});
     const std::string whole = TreeFileBytes(payload);
-    const std::string missing = dir / "missing.dvcl";
+    std::string badChecksum = whole;
+    badChecksum.back() ^= 0x55;
     const struct {
         const char* what;
-        std::string bytes;  // written to the file unless the case is the missing file
-        std::string err;
+        std::optional<std::string> bytes;  // none: no file of that name
+        std::string message;
     } cases[] = {
-        {"size cut short", whole.substr(0, 2), "dvcl: Stream read error\n"},
-        {"stream cut in half", whole.substr(0, whole.size() / 2), "dvcl: Stream read error\n"},
-        {"size only", whole.substr(0, 4), "dvcl: Stream read error\n"},
+        {"size cut short", whole.substr(0, 2),
+         "Stream read error (the file is shorter than the 4-byte payload size)"},
+        {"stream cut after its header", whole.substr(0, 6),
+         "Stream read error (the file is cut short after 0 of 228 bytes)"},
+        {"stream cut before its checksum", whole.substr(0, whole.size() - 4),
+         "Stream read error (the file is cut short before the stream's checksum)"},
+        {"size only", whole.substr(0, 4),
+         "Stream read error (the file is cut short after 0 of 228 bytes)"},
         {"size not a whole record",
          testing_support::Int32Bytes(75) + testing_support::Compress(payload.substr(0, 75)),
-         "dvcl: Stream read error\n"},
+         "Stream read error (the payload size 75 is not a whole number of 76-byte records)"},
         {"size beyond the stream",
          testing_support::Int32Bytes(static_cast<int>(payload.size() + 76)) +
              testing_support::Compress(payload),
-         "dvcl: Stream read error\n"},
-        {"not zlib data", whole.substr(0, 4) + std::string(40, '\x55'), "dvcl: error\n"},
-        {"missing file", "", "dvcl: Cannot open file " + missing + "\n"},
+         "Stream read error (the stream ends after 228 of 304 bytes)"},
+        {"negative size", testing_support::Int32Bytes(-76) + whole.substr(4),
+         "Value must be between 1 and 2147483647 (the payload size is -76)"},
+        {"not zlib data", whole.substr(0, 4) + std::string(40, '\x55'),
+         "error (incorrect header check)"},
+        {"checksum wrong", badChecksum, "error (incorrect data check)"},
+        {"missing file", std::nullopt, "Cannot open file (No such file or directory)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string file = missing;
-        if (c.err.find("Cannot open") == std::string::npos) {
-            file = dir / "bad.dvcl";
-            WriteFile(file, c.bytes);
-        }
+        const std::string file = dir / "bad.dvcl";
+        std::filesystem::remove(file);
+        if (c.bytes) WriteFile(file, *c.bytes);
         const std::vector<std::vector<std::string>> commands = {
-            {"check", file}, {"show", file}, {"find", file, "T"}, {"export", "html", file, "-"}};
+            {"check", file},
+            {"show", file},
+            {"find", file, "T"},
+            {"export", "html", file, "-"},
+            {"scan", "--into", file, dir / "out", dir / "a.pas"}};
+        WriteFile(dir / "a.pas",
+                  "unit A;\ninterface\ntype TA = class end;\nimplementation\nend.\n");
         for (const auto& args : commands) {
             const Result r = Dvcl(args);
             EXPECT_EQ(r.out, "") << Describe(args);
-            EXPECT_EQ(r.err, c.err) << Describe(args);
+            EXPECT_EQ(r.err, "dvcl: " + file + ": " + c.message + "\n") << Describe(args);
             EXPECT_EQ(r.code, 1) << Describe(args);
         }
     }
+    // A tree file is named as the user gave it.
+    const Result folder = Dvcl({"check", "."});
+    EXPECT_EQ(folder.err, "dvcl: .: Cannot open file (Is a directory)\n");
+    EXPECT_EQ(folder.code, 1);
 }
 
 TEST_F(DvclTest, UsageErrorsExitWithTwo) {
@@ -227,23 +248,35 @@ TEST_F(DvclTest, ExportWritesTheBranchOfTheNodeAtIndex) {
 TEST_F(DvclTest, ExportFailures) {
     const std::string file = dir / "tree.dvcl";
     WriteFile(file, TreeFileBytes(Payload({{0, "TObject"}, {1, "TPersistent"}})));
+    const std::string empty = dir / "empty.dvcl";
+    WriteFile(empty, "");
+    const std::string out = dir / "out";
     const struct {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{"export", "form1", file, dir / "out", "--node", "2"}, "dvcl: Invalid index\n"},
-        {{"export", "form1", file, dir / "out", "--node", "-1"}, "dvcl: Invalid index\n"},
+        {{"export", "form1", file, out, "--node", "2"},
+         "dvcl: " + file + ": Invalid index (2 is outside 0 to 1)\n"},
+        {{"export", "form1", file, out, "--node", "-1"},
+         "dvcl: " + file + ": Invalid index (-1 is outside 0 to 1)\n"},
+        {{"export", "form2", empty, "-"},
+         "dvcl: " + empty + ": Invalid index (the tree is empty)\n"},
         {{"export", "html", file, dir / "no/such/out.htm"},
-         "dvcl: Cannot create file " + (dir / "no/such/out.htm") + "\n"},
-        {{"export", "form2", dir / "missing.dvcl", dir / "out"},
-         "dvcl: Cannot open file " + (dir / "missing.dvcl") + "\n"},
-        {{"export", "form1", file, "/dev/full"}, "dvcl: Stream write error\n"},
+         "dvcl: " + (dir / "no/such/out.htm") +
+             ": Cannot create file (No such file or directory)\n"},
+        {{"export", "html", file, dir.Path().string()},
+         "dvcl: " + dir.Path().string() + ": Cannot create file (Is a directory)\n"},
+        {{"export", "form2", dir / "missing.dvcl", out},
+         "dvcl: " + (dir / "missing.dvcl") + ": Cannot open file (No such file or directory)\n"},
+        {{"export", "form1", file, "/dev/full"},
+         "dvcl: /dev/full: Stream write error (No space left on device)\n"},
     };
     for (const auto& c : cases) {
         const Result r = Dvcl(c.args);
+        EXPECT_EQ(r.out, "") << Describe(c.args);
         EXPECT_EQ(r.err, c.err) << Describe(c.args);
         EXPECT_EQ(r.code, 1) << Describe(c.args);
-        EXPECT_FALSE(std::filesystem::exists(dir / "out")) << Describe(c.args);
+        EXPECT_FALSE(std::filesystem::exists(out)) << Describe(c.args);
     }
 }
 
@@ -269,7 +302,8 @@ TEST_F(DvclTest, AFullStdoutIsAWriteError) {
     };
     for (const auto& args : cases) {
         const Result r = Dvcl(args, {.out = "/dev/full"});
-        EXPECT_EQ(r.err, "dvcl: Stream write error\n") << Describe(args);
+        EXPECT_EQ(r.err, "dvcl: standard output: Stream write error (No space left on device)\n")
+            << Describe(args);
         EXPECT_EQ(r.code, 1) << Describe(args);
     }
 }
@@ -432,18 +466,30 @@ TEST_F(DvclTest, ImportFailures) {
     WriteFile(text, "A\n   B\n");
     const std::string missingText = dir / "missing.txt";
     const std::string intoMissingFolder = dir / "nofolder/out.dvcl";
+    const std::string dangling = dir / "dangling.dvcl";
+    std::filesystem::create_symlink("nothing.dvcl", dangling);
+    const std::string folder = dir.Path().string();
     const struct {
         std::vector<std::string> args;
         std::string err;
         std::string in = "/dev/null";
     } cases[] = {
         {{"import", text, intoMissingFolder},
-         "dvcl: Cannot create file " + intoMissingFolder + "\n"},
-        {{"import", text, dir.Path().string()},
-         "dvcl: Cannot create file " + dir.Path().string() + "\n"},
-        {{"import", missingText, dir / "out.dvcl"}, "dvcl: Cannot open file " + missingText + "\n"},
-        {{"import", text, "/dev/full"}, "dvcl: Stream write error\n"},
-        {{"import", "-", dir / "out.dvcl"}, "dvcl: Stream read error\n", dir.Path().string()},
+         "dvcl: " + intoMissingFolder + ": Cannot create file (No such file or directory)\n"},
+        {{"import", text, folder}, "dvcl: " + folder + ": Cannot create file (Is a directory)\n"},
+        {{"import", text, dir / "nofolder/"},
+         "dvcl: " + (dir / "nofolder/") + ": Cannot create file (no file name)\n"},
+        {{"import", text, dangling},
+         "dvcl: " + dangling + ": Cannot create file (the link points at nothing)\n"},
+        {{"import", missingText, dir / "out.dvcl"},
+         "dvcl: " + missingText + ": Cannot open file (No such file or directory)\n"},
+        {{"import", folder, dir / "out.dvcl"},
+         "dvcl: " + folder + ": Cannot open file (Is a directory)\n"},
+        {{"import", text, "/dev/full"},
+         "dvcl: /dev/full: Stream write error (No space left on device)\n"},
+        {{"import", "-", dir / "out.dvcl"},
+         "dvcl: standard input: Stream read error (Is a directory)\n",
+         folder},
     };
     for (const auto& c : cases) {
         const Result r = Dvcl(c.args, {.in = c.in});
@@ -453,6 +499,7 @@ TEST_F(DvclTest, ImportFailures) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "out.dvcl"));
     EXPECT_FALSE(std::filesystem::exists(dir / "nofolder"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "nothing.dvcl"));
 }
 
 TEST_F(DvclTest, ScanBuildsTheTreeAndReportsWhatItCouldNotPlace) {
@@ -464,7 +511,11 @@ TEST_F(DvclTest, ScanBuildsTheTreeAndReportsWhatItCouldNotPlace) {
               "unit Child;\ninterface\nuses Base;\ntype TChild = class(TBase) end;\n"
               "implementation\nend.\n");
     const Result r = Dvcl({"scan", dir / "out.dvcl", dir / "src", dir / "child.pas"});
-    EXPECT_EQ(r.out, "3 classes in 2 files: 5 added, 0 kept, 0 conflicts, 1 warnings\n");
+    // Scripts read the first line; the second tells the added classes from the parents
+    // the sources only name.
+    EXPECT_EQ(r.out,
+              "3 classes in 2 files: 5 added, 0 kept, 0 conflicts, 1 warnings\n"
+              "5 added: 3 classes, 2 undeclared parents\n");
     EXPECT_EQ(r.err, dir / "src/base.pas" +
                          ":5: parent TMissing of TOne is not declared in the scanned sources\n");
     EXPECT_EQ(r.code, 0);
@@ -484,7 +535,9 @@ TEST_F(DvclTest, ScanIntoMergesWithTheTreeAndLeavesItAsItWas) {
               "unit A;\ninterface\ntype\n  TChild = class(TBase) end;\n"
               "  TBase = class end;\nimplementation\nend.\n");
     const Result r = Dvcl({"scan", "--into", tree, dir / "out.dvcl", dir / "a.pas"});
-    EXPECT_EQ(r.out, "2 classes in 1 files: 1 added, 1 kept, 2 conflicts, 0 warnings\n");
+    EXPECT_EQ(r.out,
+              "2 classes in 1 files: 1 added, 1 kept, 2 conflicts, 0 warnings\n"
+              "1 added: 1 classes, 0 undeclared parents\n");
     EXPECT_EQ(r.err, dir / "a.pas" +
                          ":4: TChild: the tree gives unit UTChild, the sources A; the tree's is "
                          "kept\n" +
@@ -508,10 +561,14 @@ TEST_F(DvclTest, ScanFailsOnlyWhenNothingCanBeWritten) {
     } cases[] = {
         {{"scan", dir / "out", dir / "a.pas", dir / "none"},
          "dvcl: " + (dir / "none") + ": no such file or folder\n"},
+        {{"scan", dir / "out", dir / "a.pas/inside.pas"},
+         "dvcl: " + (dir / "a.pas/inside.pas") + ": no such file or folder (Not a directory)\n"},
         {{"scan", dir / "no/such/out", dir / "a.pas"},
-         "dvcl: Cannot create file " + (dir / "no/such/out") + "\n"},
+         "dvcl: " + (dir / "no/such/out") + ": Cannot create file (No such file or directory)\n"},
+        {{"scan", dir.Path().string(), dir / "a.pas"},
+         "dvcl: " + dir.Path().string() + ": Cannot create file (Is a directory)\n"},
         {{"scan", "--into", dir / "missing.dvcl", dir / "out", dir / "a.pas"},
-         "dvcl: Cannot open file " + (dir / "missing.dvcl") + "\n"},
+         "dvcl: " + (dir / "missing.dvcl") + ": Cannot open file (No such file or directory)\n"},
     };
     for (const auto& c : cases) {
         const Result r = Dvcl(c.args);

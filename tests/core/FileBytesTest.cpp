@@ -20,12 +20,13 @@ using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
+// The message the action fails with, then in brackets its detail.
 template <typename F>
 std::string ErrorOf(F&& action) {
     try {
         action();
     } catch (const core::Error& e) {
-        return e.what();
+        return std::string(e.what()) + " [" + e.Detail() + "]";
     }
     return "(no error)";
 }
@@ -59,9 +60,20 @@ TEST(FileBytes, FailureToCreateThrowsAndLeavesFolderAlone) {
     fs::create_directory(folder);
     WriteFile(folder + "/keep", "kept");
 
-    for (const std::string& name : {folder, dir / "missing/file", std::string()}) {
-        SCOPED_TRACE("name \"" + name + "\"");
-        EXPECT_EQ(ErrorOf([&] { core::WriteFileBytes(name, "x"); }), "Cannot create file " + name);
+    const struct {
+        std::string name;
+        std::string detail;
+    } cases[] = {
+        {folder, "Is a directory"},
+        {dir / "missing/file", "No such file or directory"},
+        {folder + "/", "Is a directory"},
+        {dir / "missing/", "no file name"},
+        {"", "no file name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("name \"" + c.name + "\"");
+        EXPECT_EQ(ErrorOf([&] { core::WriteFileBytes(c.name, "x"); }),
+                  "Cannot create file " + c.name + " [" + c.detail + "]");
     }
     EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"sub"});
     EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"keep"});
@@ -95,11 +107,23 @@ TEST(FileBytes, ReadingAnythingButAFileThrowsWithoutWaiting) {
 
     // A read that waits ends the test here instead of hanging it.
     alarm(10);
-    for (const std::string& name :
-         {dir / "missing", dir.Path().string(), std::string(), lonePipe, fedPipe,
-          dir / "link-to-pipe.dvcl", std::string("/dev/zero"), std::string("/dev/null")}) {
-        SCOPED_TRACE("name \"" + name + "\"");
-        EXPECT_EQ(ErrorOf([&] { core::ReadFileBytes(name); }), "Cannot open file " + name);
+    const struct {
+        std::string name;
+        std::string detail;
+    } cases[] = {
+        {dir / "missing", "No such file or directory"},
+        {dir.Path().string(), "Is a directory"},
+        {"", "No such file or directory"},
+        {lonePipe, "not a regular file"},
+        {fedPipe, "not a regular file"},
+        {dir / "link-to-pipe.dvcl", "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {"/dev/null", "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("name \"" + c.name + "\"");
+        EXPECT_EQ(ErrorOf([&] { core::ReadFileBytes(c.name); }),
+                  "Cannot open file " + c.name + " [" + c.detail + "]");
     }
     alarm(0);
     close(writer);
@@ -118,7 +142,7 @@ TEST(FileBytes, ReadOnlyTargetCannotBeReplaced) {
         {
             if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
             const std::string error = ErrorOf([&] { core::WriteFileBytes(path, "new"); });
-            _exit(error == "Cannot create file " + path ? 0 : 1);
+            _exit(error == "Cannot create file " + path + " [Permission denied]" ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadFile(path), "old");

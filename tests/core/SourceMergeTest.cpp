@@ -50,6 +50,23 @@ std::vector<std::string> Messages(const std::vector<core::SourceReport>& reports
     return messages;
 }
 
+// The names of the classes the reports are about.
+std::vector<std::string> ClassesReported(const core::SourceScan& scan,
+                                         const std::vector<core::SourceReport>& reports) {
+    std::vector<std::string> names;
+    for (const core::SourceReport& r : reports)
+        names.push_back(r.ClassIndex < 0 ? "-" : scan.Classes.at(r.ClassIndex).Name);
+    return names;
+}
+
+// The nodes at these pre-order positions.
+std::vector<core::TreeNode> NodesAt(const core::ClassTree& tree,
+                                    const std::vector<int>& positions) {
+    std::vector<core::TreeNode> nodes;
+    for (const int position : positions) nodes.push_back(tree.NodeAt(position));
+    return nodes;
+}
+
 TEST(MergeSourceClasses, BuildsANewTreeWithSiblingsInNameOrder) {
     core::ClassTree tree;
     const core::SourceScan scan = Scanned({
@@ -70,10 +87,13 @@ TEST(MergeSourceClasses, BuildsANewTreeWithSiblingsInNameOrder) {
         "      TC\tA\n",
         TreeOutline(tree));
     EXPECT_EQ(6, merge.Added);
+    EXPECT_EQ(1, merge.UndeclaredParentsAdded);
     EXPECT_EQ(0, merge.Kept);
     EXPECT_EQ("5 classes in 5 files: 6 added, 0 kept, 0 conflicts, 0 warnings",
               core::MergeSummary(scan, merge));
+    EXPECT_EQ("6 added: 5 classes, 1 undeclared parents", core::AddedSummary(merge));
     EXPECT_EQ(2, Find(tree, "TC")->Record().Level);
+    EXPECT_EQ(NodesAt(tree, {2, 4, 5, 3, 1, 0}), merge.ClassNodes);
 }
 
 TEST(MergeSourceClasses, KeepsWhatTheUserMadeAndAddsWhatIsMissing) {
@@ -93,7 +113,12 @@ TEST(MergeSourceClasses, KeepsWhatTheUserMadeAndAddsWhatIsMissing) {
     EXPECT_TRUE(Find(tree, "TPersistent")->Expanded());
     EXPECT_FALSE(Find(tree, "TWinControl")->Expanded());
     EXPECT_EQ(2, merge.Added);
+    EXPECT_EQ(0, merge.UndeclaredParentsAdded);
     EXPECT_EQ(4, merge.Kept);
+    // Kept where the user put them, or added.
+    EXPECT_EQ(NodesAt(tree, {0, 1, 4, 5, 7, 3}), merge.ClassNodes);
+    EXPECT_EQ((std::vector<std::string>{"TControl", "TControl", "TWinControl"}),
+              ClassesReported(kControls, merge.Conflicts));
     EXPECT_EQ((std::vector<std::string>{
                   "TControl.pas:7: TControl: the tree gives unit WrongUnit, the sources Controls; "
                   "the tree's is kept",
@@ -165,6 +190,7 @@ TEST(MergeSourceClasses, RepeatedCaptionsGoByUnit) {
         TreeOutline(tree));
     EXPECT_EQ(2, merge.Kept);
     EXPECT_TRUE(merge.Conflicts.empty());
+    EXPECT_EQ(NodesAt(tree, {0, 1, 3, 2}), merge.ClassNodes);
 }
 
 TEST(MergeSourceClasses, AnUndeclaredParentIsTheNodeInAUnitItsChildrenUse) {
@@ -181,7 +207,7 @@ TEST(MergeSourceClasses, AnUndeclaredParentIsTheNodeInAUnitItsChildrenUse) {
     });
     scan.Classes[2].UnitsInScope = {"STDCTRLS", "CLASSES", "SYSUTILS", "SYSTEM"};
     scan.Classes[3].UnitsInScope = {"STDCTRLS", "SYSTEM"};
-    core::MergeSourceClasses(tree, scan);
+    const core::MergeResult merge = core::MergeSourceClasses(tree, scan);
     EXPECT_EQ(
         "TObject\tsysos2\n"
         "TObject\tSystem\n"
@@ -190,6 +216,9 @@ TEST(MergeSourceClasses, AnUndeclaredParentIsTheNodeInAUnitItsChildrenUse) {
         "TComponent\tClasses\n"
         "   TLabel\tStdCtrls\n",
         TreeOutline(tree));
+    EXPECT_EQ(2, merge.Added);
+    EXPECT_EQ(0, merge.UndeclaredParentsAdded);
+    EXPECT_EQ(NodesAt(tree, {5, 2, 4, 1}), merge.ClassNodes);
 }
 
 TEST(MergeSourceClasses, IsOneEditThatUndoTakesBackWhole) {

@@ -380,6 +380,40 @@ TEST(ScanSources, ParentsAreLookedUpInTheUnitsUsedBeforeTheClass) {
     EXPECT_EQ(std::vector<std::string>(), WarningLines(scan, folder));
 }
 
+// Each warning about a class names it by its index, so that the window can
+// show its node; one about a file or a unit names none.
+TEST(ScanSources, WarningsTellTheClassTheyAreAbout) {
+    const std::string longName(60, 'T');
+    TempDir folder;
+    const core::SourceScan scan =
+        ScanFiles(folder, {{"a.pas",
+                            "unit AVeryLongUnitNameHere;\ninterface\ntype\n"
+                            "  TOne = class(TMissing) end;\n"
+                            "  TTwo = class(TShared) end;\n"
+                            "  TLoop = class(TBack) end;\n"
+                            "  TBack = class(TLoop) end;\n"
+                            "  TAgain = class(TOne) end;\n"
+                            "  TAgain = class(TTwo) end;\n"
+                            "  " +
+                                longName +
+                                " = class(TOne) end;\n"
+                                "{$I missing.inc}\n"
+                                "implementation\nend.\n"},
+                           {"x.pas", Unit("X", "type TShared = class end;")},
+                           {"y.pas", Unit("Y", "type TShared = class end;")}});
+    std::vector<std::string> reported;
+    for (const core::SourceReport& w : scan.Warnings) {
+        const std::string about =
+            w.ClassIndex < 0 ? "-" : scan.Classes.at(w.ClassIndex).Name.substr(0, 8);
+        reported.push_back(std::to_string(w.Line) + " " + about);
+    }
+    std::sort(reported.begin(), reported.end());
+    EXPECT_EQ((std::vector<std::string>{"1 -", "10 TTTTTTTT", "11 -", "4 TOne", "5 TTwo", "6 TLoop",
+                                        "9 TAgain"}),
+              reported)
+        << testing::PrintToString(WarningLines(scan, folder));
+}
+
 TEST(ScanSources, ClassesNestedTooDeepAreLeftOut) {
     std::string nested;
     for (int depth = 1; depth <= 33; ++depth) nested += "C = class type\n";

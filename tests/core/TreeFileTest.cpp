@@ -7,6 +7,7 @@
 #include <climits>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -165,27 +166,43 @@ TEST_F(TreeFileTest, HostileFilesFailWithTheirMessageAndChangeNothing) {
     std::string badChecksum = TreeFileBytes(payload);
     badChecksum.back() ^= 0x55;
     const std::string size = Int32Bytes(static_cast<std::int32_t>(payload.size()));
+    const std::string ofPayload = " of " + std::to_string(payload.size()) + " bytes";
+    const std::string shortFile = "the file is shorter than the 4-byte payload size";
+    // The window shows the message alone; the detail says why, for dvcl.
     struct Case {
         const char* label;
         std::string bytes;
         const char* message;
+        std::optional<std::string> detail;  // none: how far it reads depends on the compressor
     } cases[] = {
-        {"one byte", "\x01", "Stream read error"},
-        {"two bytes", std::string("\x4c\x00", 2), "Stream read error"},
-        {"three bytes", std::string("\x4c\x00\x00", 3), "Stream read error"},
-        {"negative size", Int32Bytes(-76) + stream, "Value must be between 1 and 2147483647"},
-        {"size 2 GB with a short stream", Int32Bytes(76 * 28256363) + stream, "Stream read error"},
-        {"payload not a multiple of 76", TreeFileBytes(payload.substr(0, 150)),
-         "Stream read error"},
+        {"one byte", "\x01", "Stream read error", shortFile},
+        {"two bytes", std::string("\x4c\x00", 2), "Stream read error", shortFile},
+        {"three bytes", std::string("\x4c\x00\x00", 3), "Stream read error", shortFile},
+        {"negative size", Int32Bytes(-76) + stream, "Value must be between 1 and 2147483647",
+         "the payload size is -76"},
+        {"size 2 GB with a short stream", Int32Bytes(76 * 28256363) + stream, "Stream read error",
+         "the stream ends after " + std::to_string(payload.size()) + " of " +
+             std::to_string(76 * 28256363) + " bytes"},
+        {"payload not a multiple of 76", TreeFileBytes(payload.substr(0, 150)), "Stream read error",
+         "the payload size 150 is not a whole number of 76-byte records"},
         {"size larger than the stream", Int32Bytes(payload.size() + 76) + stream,
-         "Stream read error"},
-        {"size not a multiple of 76", Int32Bytes(payload.size() - 1) + stream, "Stream read error"},
-        {"truncated stream", size + stream.substr(0, stream.size() / 2), "Stream read error"},
-        {"checksum cut short", size + stream.substr(0, stream.size() - 2), "Stream read error"},
-        {"size only", size, "Stream read error"},
-        {"not zlib at all", size + std::string(64, 'x'), "error"},
-        {"corrupted checksum", badChecksum, "error"},
-        {"preset dictionary", size + std::string("\x78\xbb\x00\x00\x00\x01", 6), "error"},
+         "Stream read error",
+         "the stream ends after " + std::to_string(payload.size()) + " of " +
+             std::to_string(payload.size() + 76) + " bytes"},
+        {"size not a multiple of 76", Int32Bytes(payload.size() - 1) + stream, "Stream read error",
+         "the payload size " + std::to_string(payload.size() - 1) +
+             " is not a whole number of 76-byte records"},
+        {"truncated stream", size + stream.substr(0, stream.size() / 2), "Stream read error",
+         std::nullopt},
+        {"header only", size + stream.substr(0, 2), "Stream read error",
+         "the file is cut short after 0" + ofPayload},
+        {"checksum cut short", size + stream.substr(0, stream.size() - 2), "Stream read error",
+         "the file is cut short before the stream's checksum"},
+        {"size only", size, "Stream read error", "the file is cut short after 0" + ofPayload},
+        {"not zlib at all", size + std::string(64, 'x'), "error", "incorrect header check"},
+        {"corrupted checksum", badChecksum, "error", "incorrect data check"},
+        {"preset dictionary", size + std::string("\x78\xbb\x00\x00\x00\x01", 6), "error",
+         "the stream needs a preset dictionary"},
     };
     for (const Case& c : cases) {
         const std::string name = dir / "hostile.dvcl";
@@ -195,6 +212,9 @@ TEST_F(TreeFileTest, HostileFilesFailWithTheirMessageAndChangeNothing) {
             ADD_FAILURE() << c.label << " loaded";
         } catch (const core::Error& e) {
             EXPECT_EQ(c.message, std::string(e.what())) << c.label;
+            if (c.detail) {
+                EXPECT_EQ(*c.detail, e.Detail()) << c.label;
+            }
         }
         ExpectUnchanged(before);
         EXPECT_EQ(c.bytes, ReadFile(name)) << c.label;
