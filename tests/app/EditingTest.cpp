@@ -436,6 +436,70 @@ TEST_F(EditingTest, EnterInTheUnitNameStoresItAsTheButtonDoes) {
     EXPECT_EQ("Classes", window.unitNameEdit()->toPlainText());
 }
 
+// A unit name typed and left without Enter is kept in the node it was typed
+// for, as the button would store it, before whatever the user does next.
+TEST_F(EditingTest, AUnitNameTypedAndLeftIsStoredBeforeTheNextCommand) {
+    struct Case {
+        const char* label;
+        std::function<void(MainWindow&)> leave;
+        bool asks;  // whether the unsaved tree is asked about (and Cancel answered)
+    } cases[] = {
+        {"select another node", [](MainWindow& w) { Click(w, "TComponent"); }, false},
+        {"save", [](MainWindow& w) { Pick(w, "N4"); }, false},
+        {"export",
+         [this](MainWindow& w) {
+             dialogs->FileAnswers = {Q(dir / "branch.txt")};
+             Pick(w, "N16");
+         },
+         false},
+        {"refresh", [](MainWindow& w) { Pick(w, "N26"); }, true},
+        {"open",
+         [this](MainWindow& w) {
+             dialogs->FileAnswers = {Q(dir / "tree.dvcl")};
+             Pick(w, "N3");
+         },
+         true},
+        {"exit", [](MainWindow& w) { EXPECT_FALSE(w.close()); }, true},
+    };
+    for (const Case& c : cases) {
+        MainWindow& window = StartWith(kTree);
+        window.fileState().CurrentFile = dir / "tree.dvcl";
+        WriteFile(dir / "tree.dvcl", "");
+        Click(window, "TPersistent");
+        window.unitNameEdit()->selectAll();
+        QTest::keyClicks(window.unitNameEdit(), " ABCDEFGHIJKLMNOPQRST");
+        dialogs->Messages.clear();
+        dialogs->ButtonAnswers = {QMessageBox::Cancel};
+        c.leave(window);
+
+        EXPECT_EQ("ABCDEFGHIJKLMNOP", Node(window, "TPersistent")->Record().UnitName.Text())
+            << c.label;
+        EXPECT_EQ("Comps", Node(window, "TComponent")->Record().UnitName.Text()) << c.label;
+        EXPECT_EQ(c.asks, !dialogs->Messages.empty() &&
+                              dialogs->Messages[0].Text == Q("树已修改，是否保存？"))
+            << c.label << ": " << Shown();
+        Pick(window, "N36");
+        EXPECT_EQ("Classes", Node(window, "TPersistent")->Record().UnitName.Text())
+            << c.label << ": one step undoes it";
+    }
+}
+
+// Typing that stores the same name, and typing for a node then deleted, make no step.
+TEST_F(EditingTest, AUnitNameTypedToNoEffectStoresNothing) {
+    MainWindow& window = StartWith(kTree);
+    Click(window, "TPersistent");
+    window.unitNameEdit()->selectAll();
+    QTest::keyClicks(window.unitNameEdit(), " Classes ");
+    Click(window, "TComponent");
+    EXPECT_EQ("撤销 (disabled) / 重做 (disabled)", UndoItems(window));
+    EXPECT_EQ("Comps", window.unitNameEdit()->toPlainText());
+
+    QTest::keyClicks(window.unitNameEdit(), "Typed");
+    dialogs->ButtonAnswers = {QMessageBox::Yes};
+    Pick(window, "N14");
+    EXPECT_EQ("撤销 删除 / 重做 (disabled)", UndoItems(window));
+}
+
 TEST_F(EditingTest, APastedBreakEndsACaption) {
     MainWindow& window = StartWith(kTree);
     EXPECT_TRUE(

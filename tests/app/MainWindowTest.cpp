@@ -534,6 +534,17 @@ TEST(AddDefaultExtTest, CompletesOnlyNamesWithoutExtension) {
         EXPECT_EQ(Q(c.expected), MainWindow::withDefaultExtension(Q(c.name), "dvcl")) << c.name;
 }
 
+// Nodes no file holds yet are shown as unsaved work.
+TEST_F(MainWindowTest, ATreeWithoutAFileIsTitledUnnamedOnceItHasNodes) {
+    MainWindow& window = Start();
+    EXPECT_EQ("Orvessa", window.windowTitle());
+    Pick(window, "N12");
+    EXPECT_EQ(Q("未命名[*] - Orvessa"), window.windowTitle());
+    EXPECT_TRUE(window.isWindowModified());
+    Pick(window, "N36");
+    EXPECT_EQ("Orvessa", window.windowTitle());
+}
+
 TEST_F(MainWindowTest, NewCreatesAnEmptyCurrentFileAndKeepsTheTree) {
     MainWindow& window = Start();
     AddRoot(window, "TObject");
