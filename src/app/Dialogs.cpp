@@ -90,10 +90,10 @@ std::optional<QString> QtDialogs::openFileName(const QString& filter, const QStr
     return dialog.run();
 }
 
-std::optional<QString> QtDialogs::folderName(const QString& caption) {
-    const QString folder = QFileDialog::getExistingDirectory(m_parent, caption);
-    if (folder.isEmpty()) return std::nullopt;
-    return folder;
+std::optional<QString> QtDialogs::folderName(const QString& caption, const QString& folder) {
+    const QString chosen = QFileDialog::getExistingDirectory(m_parent, caption, folder);
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen;
 }
 
 std::optional<QString> QtDialogs::inputText(const QString& caption, const QString& prompt,

@@ -32,8 +32,9 @@ class Dialogs {
     virtual std::optional<QString> saveFileName(const QString& filter, const QString& defaultSuffix,
                                                 const QString& folder) = 0;
     virtual std::optional<QString> openFileName(const QString& filter, const QString& folder) = 0;
-    // An existing folder, or nothing when cancelled.
-    virtual std::optional<QString> folderName(const QString& caption) = 0;
+    // An existing folder, or nothing when cancelled; the dialog opens in
+    // `folder` (its own choice when empty).
+    virtual std::optional<QString> folderName(const QString& caption, const QString& folder) = 0;
     // A line of text of at most maxLength characters, or nothing when cancelled.
     virtual std::optional<QString> inputText(const QString& caption, const QString& prompt,
                                              const QString& value, int maxLength) = 0;
@@ -49,7 +50,7 @@ class QtDialogs : public Dialogs {
     std::optional<QString> saveFileName(const QString& filter, const QString& defaultSuffix,
                                         const QString& folder) override;
     std::optional<QString> openFileName(const QString& filter, const QString& folder) override;
-    std::optional<QString> folderName(const QString& caption) override;
+    std::optional<QString> folderName(const QString& caption, const QString& folder) override;
     std::optional<QString> inputText(const QString& caption, const QString& prompt,
                                      const QString& value, int maxLength) override;
 

@@ -30,6 +30,7 @@
 #include "Cp936.h"
 #include "DisplayText.h"
 #include "FileBytes.h"
+#include "ImportReportWindow.h"
 #include "MessageBoxes.h"
 #include "NodeImages.h"
 #include "ProgramIcon.h"
@@ -43,6 +44,10 @@ namespace {
 
 const QString kTreeFileFilter = QString::fromUtf8("DELPHI的VCL树文件(*.dvcl)|*.dvcl");
 const QString kTreeFileExtension = "dvcl";
+
+// Where the settings file keeps the folder sources were last imported from.
+constexpr const char* kSourcesSection = "sources";
+constexpr const char* kLastFolderKey = "LastFolder";
 
 // The menus, in the order they appear; a submenu names the menu that holds it.
 struct Menu {
@@ -84,16 +89,40 @@ bool sameFile(const std::string& a, const std::string& b) {
 }
 
 // "FILE:LINE: message", one line a report: conflicts first, as the summary
-// counts them, then warnings.
-QString sourceReportLines(const core::SourceScan& scan, const core::MergeResult& merge) {
-    QStringList lines;
+// counts them, then warnings; each with the node of the class it is about.
+std::vector<ImportReportWindow::Line> sourceReportLines(const core::SourceScan& scan,
+                                                        const core::MergeResult& merge) {
+    std::vector<ImportReportWindow::Line> lines;
     auto add = [&](const core::SourceReport& report) {
-        lines << QFile::decodeName(QByteArray::fromStdString(report.File)) + ":" +
-                     QString::number(report.Line) + ": " + fromCp936(report.Message);
+        lines.push_back(
+            {QFile::decodeName(QByteArray::fromStdString(report.File)) + ":" +
+                 QString::number(report.Line) + ": " + fromCp936(report.Message),
+             report.ClassIndex >= 0 ? merge.ClassNodes[report.ClassIndex] : core::TreeNode()});
     };
     for (const core::SourceReport& conflict : merge.Conflicts) add(conflict);
     for (const core::SourceReport& warning : scan.Warnings) add(warning);
-    return lines.join('\n');
+    return lines;
+}
+
+QString importSummary(const core::SourceScan& scan, const core::MergeResult& merge) {
+    return QString::fromUtf8(
+               "共 %1 个类，%2 个文件：新增 %3 个（其中 %4 个为源码未声明的父类），"
+               "保留 %5 个，冲突 %6 个，警告 %7 条")
+        .arg(scan.DeclaredCount)
+        .arg(scan.FileCount)
+        .arg(merge.Added)
+        .arg(merge.UndeclaredParentsAdded)
+        .arg(merge.Kept)
+        .arg(merge.Conflicts.size())
+        .arg(scan.Warnings.size());
+}
+
+// Whether a node handed out earlier still stands in the tree: a deleted
+// branch is held apart, its top under no root.
+bool standsInTree(const core::ClassTree& tree, core::TreeNode node) {
+    core::TreeNode top = node;
+    while (top->Parent()) top = top->Parent();
+    return top->Row() < tree.RootCount() && tree.Root(top->Row()) == top;
 }
 
 }  // namespace
@@ -164,6 +193,8 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, core::StartFiles startF
     m_progressWindow = new ProgressWindow(this);
     m_model = new ClassTreeModel(m_history, nodeImages(), this);
     createWidgets();
+    m_importReport = new ImportReportWindow(this);
+    connect(m_importReport, &ImportReportWindow::nodeChosen, this, &MainWindow::selectReportedNode);
     createMenus();
     connectTreeView();
     refreshCommands();
@@ -284,8 +315,10 @@ void MainWindow::createMenus() {
 
 void MainWindow::connectTreeView() {
     // A unit name typed for a node that leaves the tree goes with it.
-    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
-            [this] { m_unitNameNode = nullptr; });
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        m_unitNameNode = nullptr;
+        m_importReport->forgetNodes();
+    });
     connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex& parent, int first, int last) {
                 for (int row = first; row <= last && m_unitNameNode; ++row)
@@ -778,8 +811,12 @@ void MainWindow::countNodes() {
 
 void MainWindow::importSources() {
     const char* label = "从源码导入";
-    const std::optional<QString> folder = m_dialogs->folderName(QString::fromUtf8(label));
+    const std::optional<QString> folder =
+        m_dialogs->folderName(QString::fromUtf8(label), importFolderStart());
     if (!folder || folder->isEmpty()) return;
+    if (m_settings)
+        m_settings->WriteString(kSourcesSection, kLastFolderKey,
+                                QFile::encodeName(*folder).toStdString());
     core::SourceScan scan;
     core::MergeResult merge;
     {
@@ -792,9 +829,23 @@ void MainWindow::importSources() {
         // The selected node's unit name may have been filled in.
         showUnitName(m_tree.Selected());
     }
-    showMessage(*m_dialogs, QString::fromStdString(core::MergeSummary(scan, merge)),
-                QString::fromUtf8("提示"), MessageKind::Information,
-                sourceReportLines(scan, merge));
+    showMessage(*m_dialogs, importSummary(scan, merge), QString::fromUtf8("提示"),
+                MessageKind::Information);
+    std::vector<ImportReportWindow::Line> lines = sourceReportLines(scan, merge);
+    if (!lines.empty()) m_importReport->showReports(std::move(lines));
+}
+
+QString MainWindow::importFolderStart() const {
+    const std::string last =
+        m_settings ? m_settings->ReadString(kSourcesSection, kLastFolderKey, "") : "";
+    if (!last.empty()) return QFile::decodeName(QByteArray::fromStdString(last));
+    return m_fileState.CurrentFile.empty() ? QString() : currentFileInfo().absolutePath();
+}
+
+void MainWindow::selectReportedNode(core::TreeNode node) {
+    if (!standsInTree(m_tree, node)) return;
+    m_tree.Select(node);
+    m_treeView->scrollTo(m_treeView->currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 void MainWindow::showUnitName(core::TreeNode node) {

@@ -21,6 +21,7 @@
 #include "UndoHistory.h"
 
 class ClassTreeModel;
+class ImportReportWindow;
 class ProgressWindow;
 class QAction;
 class QKeyEvent;
@@ -49,6 +50,7 @@ class MainWindow : public QMainWindow {
     QPlainTextEdit* unitNameEdit() const { return m_unitNameEdit; }
     QToolButton* storeUnitButton() const { return m_storeUnitButton; }
     ProgressWindow& progressWindow() const { return *m_progressWindow; }
+    ImportReportWindow& importReport() const { return *m_importReport; }
     // The menu command whose id (its objectName) is given; null when none.
     QAction* command(const char* id) const;
 
@@ -180,6 +182,10 @@ class MainWindow : public QMainWindow {
     void showAbout();
 
     void showUnitName(core::TreeNode node);
+    // Selects the node a line of the import's report names, if it still stands.
+    void selectReportedNode(core::TreeNode node);
+    // The folder last imported from, else the current file's.
+    QString importFolderStart() const;
     void storeUnitName();
     void moveNodeTo(const QPoint& point);
 
@@ -193,6 +199,7 @@ class MainWindow : public QMainWindow {
     QString m_lastFileFolder;
     std::unique_ptr<core::IniFile> m_settings;
     ProgressWindow* m_progressWindow;
+    ImportReportWindow* m_importReport;
     ClassTreeModel* m_model;
 
     ClassTreeView* m_treeView;

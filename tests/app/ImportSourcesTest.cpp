@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "Cp936.h"
+#include "ImportReportWindow.h"
+#include "IniFile.h"
 #include "PercentBar.h"
 #include "ProgressWindow.h"
 #include "WindowFixture.h"
@@ -105,22 +108,35 @@ TEST_F(ImportSourcesTest, MergesTheFolderAsOneStepThatUndoTakesBackWhole) {
 
     ASSERT_EQ(1u, dialogs->Messages.size()) << Shown();
     const AskedMessage& summary = dialogs->Messages[0];
-    EXPECT_EQ(Q("4 classes in 1 files: 2 added, 2 kept, 2 conflicts, 2 warnings"), summary.Text);
+    EXPECT_EQ(Q("共 4 个类，1 个文件：新增 2 个（其中 0 个为源码未声明的父类），保留 2 个，"
+                "冲突 2 个，警告 2 条"),
+              summary.Text);
     EXPECT_EQ(Q("提示"), summary.Caption);
     EXPECT_EQ(QMessageBox::Information, summary.Style.icon);
-    // Conflicts first, then warnings, each at its place in the sources.
+    // Conflicts first, then warnings, each at its place in the sources, in a
+    // window that stays; a line about a class leads to its node.
     struct Report {
         int line;
         const char* about;
-    } reports[] = {{7, "Old"}, {7, "T旧类"}, {3, "missing.inc"}, {5, "TObject"}};
-    const QStringList lines = summary.Details.split('\n');
-    ASSERT_EQ(std::size(reports), static_cast<std::size_t>(lines.size()))
-        << summary.Details.toStdString();
-    for (std::size_t i = 0; i < std::size(reports); ++i) {
+        const char* node;  // selected by a double click; null: none
+    } reports[] = {{7, "Old", "TDerived"},
+                   {7, "T旧类", "TDerived"},
+                   {3, "missing.inc", nullptr},
+                   {5, "TObject", "TBase"}};
+    ImportReportWindow& report = window.importReport();
+    EXPECT_TRUE(report.isVisible());
+    EXPECT_FALSE(report.isModal());
+    QListWidget* lines = report.list();
+    ASSERT_EQ(static_cast<int>(std::size(reports)), lines->count());
+    for (int i = 0; i < lines->count(); ++i) {
+        const QString line = lines->item(i)->text();
         const QString place =
             Q(folder + "/sub/shapes.pas:") + QString::number(reports[i].line) + ": ";
-        EXPECT_EQ(place, lines[i].left(place.size()));
-        EXPECT_TRUE(lines[i].contains(Q(reports[i].about))) << lines[i].toStdString();
+        EXPECT_EQ(place, line.left(place.size()));
+        EXPECT_TRUE(line.contains(Q(reports[i].about))) << line.toStdString();
+        Click(window, "TCircle");
+        emit lines->itemDoubleClicked(lines->item(i));
+        EXPECT_EQ(reports[i].node ? reports[i].node : "TCircle", SelectedCaption(window)) << i;
     }
 
     EXPECT_EQ("撤销 从源码导入 / 重做 (disabled)", UndoItems(window));
@@ -131,6 +147,13 @@ TEST_F(ImportSourcesTest, MergesTheFolderAsOneStepThatUndoTakesBackWhole) {
     Pick(window, "N37");
     EXPECT_EQ(kTreeAfter, TreeOutline(window.tree()));
     EXPECT_EQ("撤销 从源码导入 / 重做 (disabled)", UndoItems(window));
+    // A line whose node is gone leads nowhere.
+    Click(window, "TDerived");
+    dialogs->ButtonAnswers = {QMessageBox::Yes};
+    Pick(window, "N14");
+    const std::string selected = SelectedCaption(window);
+    emit lines->itemDoubleClicked(lines->item(0));
+    EXPECT_EQ(selected, SelectedCaption(window));
 }
 
 TEST_F(ImportSourcesTest, BuildsAnEmptyTreeWithNothingToReport) {
@@ -144,9 +167,10 @@ TEST_F(ImportSourcesTest, BuildsAnEmptyTreeWithNothingToReport) {
         "      TDerived\tShapes\n",
         TreeOutline(window.tree()));
     ASSERT_EQ(1u, dialogs->Messages.size()) << Shown();
-    EXPECT_EQ(Q("2 classes in 1 files: 3 added, 0 kept, 0 conflicts, 0 warnings"),
+    EXPECT_EQ(Q("共 2 个类，1 个文件：新增 3 个（其中 1 个为源码未声明的父类），保留 0 个，"
+                "冲突 0 个，警告 0 条"),
               dialogs->Messages[0].Text);
-    EXPECT_EQ("", dialogs->Messages[0].Details);
+    EXPECT_FALSE(window.importReport().isVisible()) << "nothing to report";
     Pick(window, "N36");
     EXPECT_EQ(0, window.tree().NodeCount());
 }
@@ -170,6 +194,24 @@ TEST_F(ImportSourcesTest, CancelOrAMissingFolderLeavesTheTreeAsItWas) {
         EXPECT_EQ(kTreeBefore, TreeOutline(window.tree()));
         EXPECT_EQ("撤销 (disabled) / 重做 (disabled)", UndoItems(window));
     }
+}
+
+// The folder dialog opens where sources were last imported from, kept in the
+// settings, else in the current file's folder.
+TEST_F(ImportSourcesTest, TheFolderDialogOpensInTheFolderLastImportedFrom) {
+    MainWindow& window = StartLoaded();
+    const std::string folder = SourceFolder(kShapesUnit);
+    Import(window, folder);
+    dialogs->FolderAnswers = {std::nullopt};
+    Pick(window, "importSources");
+    EXPECT_EQ((std::vector<QString>{Q(dir.Path().string()), Q(folder)}), dialogs->FolderStarts);
+    window.close();
+    EXPECT_EQ(folder, core::IniFile(IniPath()).ReadString("sources", "LastFolder", ""));
+
+    MainWindow& restarted = Start();
+    dialogs->FolderAnswers = {std::nullopt};
+    Pick(restarted, "importSources");
+    EXPECT_EQ(std::vector<QString>{Q(folder)}, dialogs->FolderStarts);
 }
 
 }  // namespace

@@ -63,9 +63,10 @@ class ScriptedDialogs : public Dialogs {
         Files.push_back({false, filter, {}, folder});
         return Next(FileAnswers);
     }
-    std::optional<QString> folderName(const QString& caption) override {
+    std::optional<QString> folderName(const QString& caption, const QString& folder) override {
         NoteBusyCursor();
         FolderCaptions.push_back(caption);
+        FolderStarts.push_back(folder);
         return Next(FolderAnswers);
     }
     std::optional<QString> inputText(const QString& caption, const QString& prompt,
@@ -93,6 +94,8 @@ class ScriptedDialogs : public Dialogs {
     // Answers for the folder dialog in turn; nothing stands for Cancel.
     std::deque<std::optional<QString>> FolderAnswers;
     std::vector<QString> FolderCaptions;
+    // The folder each folder dialog opened in.
+    std::vector<QString> FolderStarts;
     // Answers for the input box in turn; nothing stands for Cancel.
     std::deque<std::optional<QString>> InputAnswers;
     std::vector<AskedInput> Inputs;
