@@ -1,5 +1,7 @@
 #include "ClassTreeModel.h"
 
+#include <QStringList>
+
 #include "DisplayText.h"
 
 using core::TreeNode;
@@ -41,6 +43,21 @@ int ClassTreeModel::columnCount(const QModelIndex&) const {
     return 1;
 }
 
+QString ClassTreeModel::ancestryText(core::TreeNode node) {
+    QStringList path;
+    int shown = 0;
+    for (TreeNode n = node; n; n = n->Parent()) {
+        if (++shown > kAncestorsNamed) {
+            path.prepend(QString::fromUtf8("…"));
+            break;
+        }
+        const std::string_view unit = n->Record().UnitName.Text();
+        path.prepend(fromCp936(n->Caption()) +
+                     (unit.empty() ? QString() : " (" + fromCp936(unit) + ")"));
+    }
+    return path.join(QString::fromUtf8(" › "));
+}
+
 QVariant ClassTreeModel::data(const QModelIndex& index, int role) const {
     TreeNode node = nodeFromIndex(index);
     if (!node) return {};
@@ -52,6 +69,8 @@ QVariant ClassTreeModel::data(const QModelIndex& index, int role) const {
             const int image = node == m_tree.Selected() ? node->SelectedImage() : node->Image();
             return image >= 0 && image < m_images.size() ? QVariant(m_images[image]) : QVariant();
         }
+        case Qt::ToolTipRole:
+            return ancestryText(node);
         default:
             return {};
     }

@@ -20,6 +20,8 @@ class ClassTreeModel : public QAbstractItemModel, private core::TreeObserver {
     // deep exhausts the stack and takes minutes. Nodes this deep show no
     // children in a view; the tree keeps them and their expanded states.
     static constexpr int kLevelsShown = 4096;
+    // More ancestors than these would not fit on a line: the nearest are named.
+    static constexpr int kAncestorsNamed = 40;
 
     ClassTreeModel(core::UndoHistory& history, QList<QIcon> images, QObject* parent = nullptr);
     ~ClassTreeModel() override;
@@ -38,6 +40,10 @@ class ClassTreeModel : public QAbstractItemModel, private core::TreeObserver {
     // the model itself accepts none.
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                       const QModelIndex& parent) override;
+
+    // "TObject (System) › TPersistent (Classes) › …": the node's ancestry from
+    // its root, each class with its unit, as far up as a line can show.
+    static QString ancestryText(core::TreeNode node);
 
     // Null for the invalid index, which stands for the list of roots.
     core::TreeNode nodeFromIndex(const QModelIndex& index) const;

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStringList>
 #include <QTextDocument>
 #include <QToolButton>
@@ -29,6 +30,7 @@
 #include "ClassTreeModel.h"
 #include "Cp936.h"
 #include "DisplayText.h"
+#include "Error.h"
 #include "FileBytes.h"
 #include "ImportReportWindow.h"
 #include "MessageBoxes.h"
@@ -124,6 +126,11 @@ bool standsInTree(const core::ClassTree& tree, core::TreeNode node) {
     while (top->Parent()) top = top->Parent();
     return top->Row() < tree.RootCount() && tree.Root(top->Row()) == top;
 }
+
+// The node commands and the branch exports, as the tree's context menu lists them.
+constexpr const char* kContextMenu[] = {"N12", "N13", "N24", "-",   "N14", "N15", "-",
+                                        "N20", "N22", "-",   "N28", "N29", "N30", "N31",
+                                        "-",   "N33", "-",   "N16", "N21", "N10"};
 
 }  // namespace
 
@@ -314,6 +321,18 @@ void MainWindow::createMenus() {
 }
 
 void MainWindow::connectTreeView() {
+    // Right click, the Menu key and Shift+F10 open the tree's context menu.
+    m_treeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_treeView, &QWidget::customContextMenuRequested, this, &MainWindow::showContextMenu);
+    auto* contextMenuKey = new QAction(m_treeView);
+    contextMenuKey->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
+    contextMenuKey->setShortcutContext(Qt::WidgetShortcut);
+    m_treeView->addAction(contextMenuKey);
+    connect(contextMenuKey, &QAction::triggered, this, [this] {
+        showContextMenu(m_treeView->visualRect(m_treeView->currentIndex()).center());
+    });
+    // The ancestry names captions and units, which edits may change.
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &MainWindow::showAncestry);
     // A unit name typed for a node that leaves the tree goes with it.
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         m_unitNameNode = nullptr;
@@ -374,6 +393,26 @@ void MainWindow::followExpansion(core::TreeNode node, bool wholeBranch) {
     });
 }
 
+void MainWindow::showAncestry() {
+    core::TreeNode selected = m_tree.Selected();
+    statusBar()->showMessage(selected ? ClassTreeModel::ancestryText(selected) : QString());
+}
+
+void MainWindow::showContextMenu(const QPoint& point) {
+    // A right click acts on the node under the pointer.
+    if (const QModelIndex index = m_treeView->indexAt(point); index.isValid())
+        m_treeView->setCurrentIndex(index);
+    refreshCommands();
+    QMenu menu(this);
+    for (const char* id : kContextMenu) {
+        if (std::string_view(id) == "-")
+            menu.addSeparator();
+        else
+            menu.addAction(command(id));
+    }
+    menu.exec(m_treeView->viewport()->mapToGlobal(point));
+}
+
 void MainWindow::followSelection(core::TreeNode node) {
     // A unit name typed and left is the previous node's, not the new one's.
     runCommand([this] { keepTypedUnitName(); });
@@ -381,6 +420,7 @@ void MainWindow::followSelection(core::TreeNode node) {
     if (m_treeView->currentIndex() != index) m_treeView->setCurrentIndex(index);
     if (index.isValid()) m_treeView->scrollTo(index);
     showUnitName(node);
+    showAncestry();
 }
 
 QString MainWindow::withDefaultExtension(const QString& fileName, const QString& extension) {
@@ -624,12 +664,29 @@ void MainWindow::openFirstFile() {
     if (!m_fileToOpen.empty()) {
         const bool rememberedFile = sameFile(m_fileToOpen, remembered.CurrentFile);
         if (!rememberedFile) m_fileState.SelectedPosition = 0;
-        if (runCommand([this] { loadTreeFile(m_fileToOpen); }) || rememberedFile) return;
+        try {
+            loadTreeFile(m_fileToOpen);
+            return;
+        } catch (const std::exception& e) {
+            showStartFileError(e);
+        }
+        if (rememberedFile) return;
         m_fileState = remembered;
     }
     runCommand([this] {
         if (fileExists(m_fileState.CurrentFile)) loadTreeFile(m_fileState.CurrentFile);
     });
+}
+
+// Before the last file opens in its place, the box names the file that did not.
+void MainWindow::showStartFileError(const std::exception& e) {
+    const auto* error = dynamic_cast<const core::Error*>(&e);
+    const QString message = QString::fromStdString(error ? std::string(error->WithoutFileName())
+                                                         : std::string(e.what()));
+    showMessage(*m_dialogs,
+                QFile::decodeName(QByteArray::fromStdString(m_fileToOpen)) +
+                    QString::fromUtf8("：") + exceptionText(message),
+                applicationTitle(QCoreApplication::applicationFilePath()), MessageKind::Error);
 }
 
 void MainWindow::saveSession() {

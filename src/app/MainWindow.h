@@ -102,6 +102,8 @@ class MainWindow : public QMainWindow {
     }
     // The application's exception display.
     void showException(const std::exception& e);
+    // The same for the file given on the command line, named in front: "FILE：MESSAGE".
+    void showStartFileError(const std::exception& e);
     // Enables the commands that need nodes exactly when the tree has some.
     void refreshCommands();
     void saveTreeFile(const std::string& fileName);
@@ -137,6 +139,10 @@ class MainWindow : public QMainWindow {
     void connectTreeView();
     void followExpansion(core::TreeNode node, bool wholeBranch);
     void followSelection(core::TreeNode node);
+    // The selected class's ancestry, in the status line.
+    void showAncestry();
+    // The tree's context menu: the node commands and exports, enabled as in the menus.
+    void showContextMenu(const QPoint& point);
     // Names the next step to undo and to redo, and enables them when there is one.
     void refreshUndoCommands();
     // Ctrl+Y in a text editor redoes its typing; false for any other key or focus.

@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <functional>
@@ -664,6 +667,43 @@ TEST_F(EditingTest, LongCaptionsScrollSidewaysUncut) {
     ASSERT_EQ(std::string::npos, TreeOutline(window.tree()).find(longest)) << "deleted";
     QApplication::processEvents();
     EXPECT_EQ(0, sideways->maximum());
+}
+
+// --- Ancestry and the context menu ------------------------------------------
+
+TEST_F(EditingTest, TheSelectedClassShowsItsAncestryWithUnits) {
+    MainWindow& window = StartWith(kTree + std::string("TNoUnit\n"));
+    const std::string path = "TObject (System) › TPersistent (Classes) › TComponent (Comps) › ";
+    Click(window, "TControl");
+    EXPECT_EQ(Q(path + "TControl (Controls)"), window.statusBar()->currentMessage());
+    EXPECT_EQ(Q(path + "TControl (Controls)"),
+              window.model().data(IndexOf(window, "TControl"), Qt::ToolTipRole).toString());
+    window.unitNameEdit()->setPlainText("Ctrls");
+    window.storeUnitButton()->click();
+    EXPECT_EQ(Q(path + "TControl (Ctrls)"), window.statusBar()->currentMessage());
+    Click(window, "TNoUnit");
+    EXPECT_EQ("TNoUnit", window.statusBar()->currentMessage());
+}
+
+// Right click selects the node under the pointer and offers the node commands
+// and exports, enabled as the menus enable them.
+TEST_F(EditingTest, TheContextMenuActsOnTheNodeUnderThePointer) {
+    MainWindow& window = StartWith(kTree);
+    window.tree().FullExpand();
+    Click(window, "TObject");
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    offered << action->objectName() + (action->isEnabled() ? "" : "(disabled)");
+            menu->close();
+        }
+    });
+    emit window.treeView()->customContextMenuRequested(PointOn(window, "TComponent"));
+    EXPECT_EQ("TComponent", SelectedCaption(window));
+    EXPECT_EQ("N12 N13 N24 N14 N15 N20 N22 N28 N29 N30 N31 N33 N16 N21 N10",
+              offered.join(' ').toStdString());
 }
 
 // --- Count, expand and collapse ---------------------------------------------

@@ -356,7 +356,7 @@ TEST_F(MainWindowTest, AFileGivenToOpenReplacesTheLastOne) {
          dir / "missing.dvcl",
          remembered,
          "TComponent",
-         {Q("Cannot open file " + (dir / "missing.dvcl") + ".")}},
+         {Q(dir / "missing.dvcl" + "：Cannot open file.")}},
         {"the last file by another name", dir / "link.dvcl", dir / "link.dvcl", "TComponent", {}},
     };
     for (const auto& c : cases) {
@@ -375,7 +375,7 @@ TEST_F(MainWindowTest, ARememberedFileGivenToOpenThatCannotBeOpenedIsReportedOnc
     WriteFile(remembered, std::string("\x10\0", 2));
     WriteSettings(remembered, 0);
     Start(remembered);
-    EXPECT_EQ(std::vector{Q("Stream read error.")}, dialogs->MessageTexts());
+    EXPECT_EQ(std::vector{Q(remembered + "：Stream read error.")}, dialogs->MessageTexts());
 }
 
 // An installed program keeps its settings in the user's configuration folder;
