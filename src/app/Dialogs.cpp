@@ -76,10 +76,12 @@ class FileDialog : public QFileDialog {
 }  // namespace
 
 std::optional<QString> QtDialogs::saveFileName(const QString& filter, const QString& defaultSuffix,
-                                               const QString& folder) {
+                                               const QString& folder,
+                                               const QString& suggestedName) {
     FileDialog dialog(m_parent, filter, folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(defaultSuffix);
+    if (!suggestedName.isEmpty()) dialog.selectFile(suggestedName);
     return dialog.run();
 }
 

@@ -29,8 +29,10 @@ class Dialogs {
     // opens in `folder` (its own choice when empty) and drops blanks typed
     // around the name. The save dialog then completes a name without
     // extension with defaultSuffix and asks before replacing the file so named.
+    // `suggestedName`, when given, is offered as the file's name.
     virtual std::optional<QString> saveFileName(const QString& filter, const QString& defaultSuffix,
-                                                const QString& folder) = 0;
+                                                const QString& folder,
+                                                const QString& suggestedName = {}) = 0;
     virtual std::optional<QString> openFileName(const QString& filter, const QString& folder) = 0;
     // An existing folder, or nothing when cancelled; the dialog opens in
     // `folder` (its own choice when empty).
@@ -48,7 +50,8 @@ class QtDialogs : public Dialogs {
                                         const MessageBoxStyle& style,
                                         const QString& details) override;
     std::optional<QString> saveFileName(const QString& filter, const QString& defaultSuffix,
-                                        const QString& folder) override;
+                                        const QString& folder,
+                                        const QString& suggestedName = {}) override;
     std::optional<QString> openFileName(const QString& filter, const QString& folder) override;
     std::optional<QString> folderName(const QString& caption, const QString& folder) override;
     std::optional<QString> inputText(const QString& caption, const QString& prompt,

@@ -50,6 +50,8 @@ const QString kTreeFileExtension = "dvcl";
 // Where the settings file keeps the folder sources were last imported from.
 constexpr const char* kSourcesSection = "sources";
 constexpr const char* kLastFolderKey = "LastFolder";
+// And the folder of the last export.
+constexpr const char* kExportSection = "export";
 
 // The menus, in the order they appear; a submenu names the menu that holds it.
 struct Menu {
@@ -940,9 +942,21 @@ void MainWindow::storeUnitName() {
 
 void MainWindow::exportBranch(const ExportFormat& format) {
     const QString extension = QString::fromLatin1(format.extension);
-    const std::optional<QString> name =
-        askSaveFileName(QString::fromUtf8(format.filter), extension);
+    core::TreeNode selected = m_tree.Selected();
+    if (!selected) return;
+    // The class's caption names the file, where a name may hold it.
+    QString suggested = fromCp936(selected->Caption()).replace('/', '_') + "." + extension;
+    const std::string lastFolder =
+        m_settings ? m_settings->ReadString(kExportSection, kLastFolderKey, "") : "";
+    const std::optional<QString> name = rememberFolder(m_dialogs->saveFileName(
+        QString::fromUtf8(format.filter), extension,
+        lastFolder.empty() ? fileDialogFolder()
+                           : QFile::decodeName(QByteArray::fromStdString(lastFolder)),
+        suggested));
     if (!name || name->isEmpty() || !m_tree.Selected()) return;
+    if (m_settings)
+        m_settings->WriteString(kExportSection, kLastFolderKey,
+                                QFile::encodeName(QFileInfo(*name).absolutePath()).toStdString());
     commitTypedText();
     {
         const BusyCursor busy;

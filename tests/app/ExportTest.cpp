@@ -22,6 +22,7 @@
 #include "BranchExport.h"
 #include "Cp936.h"
 #include "DesktopLinks.h"
+#include "IniFile.h"
 #include "PercentBar.h"
 #include "ProgressWindow.h"
 #include "WindowFixture.h"
@@ -166,6 +167,25 @@ TEST_F(ExportTest, WritesTheSelectedBranchAsTheCoreWriterDoesUnderTheCompletedNa
             EXPECT_EQ(kBranchSize, window.progressWindow().percentBar()->maximum());
         }
     }
+}
+
+// The save dialog offers the selected class's name with the format's
+// extension, in the folder of the last export, which the settings keep.
+TEST_F(ExportTest, TheDialogSuggestsTheClassNameInTheFolderOfTheLastExport) {
+    MainWindow& window = StartWithTree();
+    std::filesystem::create_directories(dir / "out");
+    QString folder = Q(dir.Path().string());
+    for (const Export& e : kExports) {
+        SCOPED_TRACE(e.label);
+        Run(e, Q(dir / "out/branch"));
+        ASSERT_FALSE(dialogs->Files.empty());
+        EXPECT_EQ(Q(kSelected) + "." + dialogs->Files.back().DefaultSuffix,
+                  dialogs->Files.back().SuggestedName);
+        EXPECT_EQ(folder, dialogs->Files.back().Folder);
+        folder = Q(dir / "out");
+    }
+    window.close();
+    EXPECT_EQ(dir / "out", core::IniFile(IniPath()).ReadString("export", "LastFolder", ""));
 }
 
 TEST_F(ExportTest, CancelledEmptyOrWithoutSelectionWritesAndShowsNothing) {

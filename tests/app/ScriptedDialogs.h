@@ -37,6 +37,7 @@ struct AskedFile {
     QString Filter;
     QString DefaultSuffix;
     QString Folder;
+    QString SuggestedName;
 };
 
 class ScriptedDialogs : public Dialogs {
@@ -53,14 +54,15 @@ class ScriptedDialogs : public Dialogs {
         return answer;
     }
     std::optional<QString> saveFileName(const QString& filter, const QString& defaultSuffix,
-                                        const QString& folder) override {
+                                        const QString& folder,
+                                        const QString& suggestedName = {}) override {
         NoteBusyCursor();
-        Files.push_back({true, filter, defaultSuffix, folder});
+        Files.push_back({true, filter, defaultSuffix, folder, suggestedName});
         return Next(FileAnswers);
     }
     std::optional<QString> openFileName(const QString& filter, const QString& folder) override {
         NoteBusyCursor();
-        Files.push_back({false, filter, {}, folder});
+        Files.push_back({false, filter, {}, folder, {}});
         return Next(FileAnswers);
     }
     std::optional<QString> folderName(const QString& caption, const QString& folder) override {
