@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -281,6 +282,12 @@ void MainWindow::createWidgets() {
     connect(m_storeUnitButton, &QToolButton::clicked, this,
             [this] { runCommand([this] { storeUnitName(); }); });
 
+    // A label of its own: the status line's message would give way to the
+    // menus' status tips and not come back.
+    m_ancestryLine = new QLabel(this);
+    m_ancestryLine->setObjectName("ancestry");
+    statusBar()->addWidget(m_ancestryLine, 1);
+
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
     splitter->setSizes({height(), 49});
@@ -397,7 +404,7 @@ void MainWindow::followExpansion(core::TreeNode node, bool wholeBranch) {
 
 void MainWindow::showAncestry() {
     core::TreeNode selected = m_tree.Selected();
-    statusBar()->showMessage(selected ? ClassTreeModel::ancestryText(selected) : QString());
+    m_ancestryLine->setText(selected ? ClassTreeModel::ancestryText(selected) : QString());
 }
 
 void MainWindow::showContextMenu(const QPoint& point) {

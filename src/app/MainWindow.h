@@ -25,6 +25,7 @@ class ImportReportWindow;
 class ProgressWindow;
 class QAction;
 class QKeyEvent;
+class QLabel;
 class QPlainTextEdit;
 class QToolButton;
 
@@ -209,6 +210,7 @@ class MainWindow : public QMainWindow {
     ClassTreeModel* m_model;
 
     ClassTreeView* m_treeView;
+    QLabel* m_ancestryLine;
     // The node whose unit name the editor shows; none once it leaves the tree.
     core::TreeNode m_unitNameNode;
     QPlainTextEdit* m_unitNameEdit;

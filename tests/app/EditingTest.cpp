@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -671,18 +672,25 @@ TEST_F(EditingTest, LongCaptionsScrollSidewaysUncut) {
 
 // --- Ancestry and the context menu ------------------------------------------
 
+QString Ancestry(MainWindow& window) {
+    return window.statusBar()->findChild<QLabel*>("ancestry")->text();
+}
+
 TEST_F(EditingTest, TheSelectedClassShowsItsAncestryWithUnits) {
     MainWindow& window = StartWith(kTree + std::string("TNoUnit\n"));
     const std::string path = "TObject (System) › TPersistent (Classes) › TComponent (Comps) › ";
     Click(window, "TControl");
-    EXPECT_EQ(Q(path + "TControl (Controls)"), window.statusBar()->currentMessage());
+    EXPECT_EQ(Q(path + "TControl (Controls)"), Ancestry(window));
     EXPECT_EQ(Q(path + "TControl (Controls)"),
               window.model().data(IndexOf(window, "TControl"), Qt::ToolTipRole).toString());
     window.unitNameEdit()->setPlainText("Ctrls");
     window.storeUnitButton()->click();
-    EXPECT_EQ(Q(path + "TControl (Ctrls)"), window.statusBar()->currentMessage());
+    EXPECT_EQ(Q(path + "TControl (Ctrls)"), Ancestry(window));
     Click(window, "TNoUnit");
-    EXPECT_EQ("TNoUnit", window.statusBar()->currentMessage());
+    EXPECT_EQ("TNoUnit", Ancestry(window));
+    // A command's tip, shown there as the pointer passes over a menu, leaves it.
+    window.command("N20")->showStatusText(&window);
+    EXPECT_EQ("TNoUnit", Ancestry(window));
 }
 
 // Right click selects the node under the pointer and offers the node commands
