@@ -29,6 +29,18 @@ await() {
     timeout 10 xdotool search --sync --onlyvisible --name "$1" >/dev/null 2>&1 || fail "$2"
 }
 
+# Waits up to 10 s for a window of the program other than the main window, then
+# a moment for it to take the keyboard.
+await_dialog() {
+    for _ in $(seq 100); do
+        for w in $(xdotool search --onlyvisible --pid "$pid" --name '.' 2>/dev/null); do
+            case $(xdotool getwindowname "$w") in *" - Orvessa") ;; *) sleep 0.5; return ;; esac
+        done
+        sleep 0.1
+    done
+    fail "no file dialog appeared"
+}
+
 openbox >/dev/null 2>&1 &
 wm=$!
 cp "$binary" "$work/orvessa"
@@ -48,7 +60,7 @@ open_answering() {
     xdotool key Return
     await '\* - Orvessa$' "adding a child did not mark the tree changed"
     xdotool key ctrl+o
-    sleep 1.5
+    await_dialog
     xdotool type --delay 20 "$work/$file"
     xdotool key Return
     await '^Orvessa$' "no question about the changed tree"
