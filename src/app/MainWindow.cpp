@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,14 +17,17 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStringList>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "AboutDialog.h"
@@ -53,6 +57,10 @@ constexpr const char* kSourcesSection = "sources";
 constexpr const char* kLastFolderKey = "LastFolder";
 // And the folder of the last export.
 constexpr const char* kExportSection = "export";
+// And where the window was: Left, Top, Width, Height and Maximized.
+constexpr const char* kWindowSection = "window";
+// Read in place of a key the settings do not hold.
+constexpr int kNoValue = std::numeric_limits<int>::min();
 
 // The menus, in the order they appear; a submenu names the menu that holds it.
 struct Menu {
@@ -443,6 +451,8 @@ void MainWindow::loadTreeFile(const std::string& fileName) {
     const BusyCursor busy;
     core::LoadTreeFile(m_tree, m_fileState, fileName, *m_progressWindow);
     m_history.Clear();
+    // The keyboard goes to the new tree; what had it may have shown the old one.
+    m_treeView->setFocus();
 }
 
 void MainWindow::commitCaptionEdit() {
@@ -628,6 +638,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
+    if (!m_shown) {
+        // Placed before it first appears, so that it does not jump there after.
+        try {
+            m_settings = std::make_unique<core::IniFile>(m_startFiles.settingsFile);
+            restoreWindowPlace();
+        } catch (const std::exception&) {
+            // The session's restore reads the settings again and reports why not.
+        }
+    }
     QMainWindow::showEvent(event);
     if (m_shown) return;
     m_shown = true;
@@ -652,7 +671,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::restoreSession() {
     runCommand([this] {
-        m_settings = std::make_unique<core::IniFile>(m_startFiles.settingsFile);
+        if (!m_settings) m_settings = std::make_unique<core::IniFile>(m_startFiles.settingsFile);
         core::ReadSettings(*m_settings, m_fileState);
         // An installed program starts from the starter tree until it has a
         // file of its own: a copy that failed is tried again next time.
@@ -663,6 +682,37 @@ void MainWindow::restoreSession() {
         refreshWindowTitle();
     });
     openFirstFile();
+}
+
+// Where the user last left the window, when that still fits a screen; the
+// window's first start keeps its own place.
+void MainWindow::restoreWindowPlace() {
+    const auto value = [this](const char* key) {
+        return m_settings->ReadInteger(kWindowSection, key, kNoValue);
+    };
+    const QRect place(value("Left"), value("Top"), value("Width"), value("Height"));
+    const bool known = place.left() != kNoValue && place.top() != kNoValue &&
+                       place.width() != kNoValue && place.height() != kNoValue;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const bool fits = std::any_of(screens.begin(), screens.end(), [&](const QScreen* screen) {
+        return screen->availableGeometry().contains(place);
+    });
+    if (known && fits && place.width() >= minimumWidth() && place.height() >= minimumHeight()) {
+        move(place.topLeft());
+        resize(place.size());
+    }
+    if (value("Maximized") == 1) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+// A maximized window keeps the place it had before, for when it is restored.
+void MainWindow::saveWindowPlace() {
+    const bool maximized = isMaximized();
+    m_settings->WriteInteger(kWindowSection, "Maximized", maximized ? 1 : 0);
+    if (maximized) return;
+    m_settings->WriteInteger(kWindowSection, "Left", pos().x());
+    m_settings->WriteInteger(kWindowSection, "Top", pos().y());
+    m_settings->WriteInteger(kWindowSection, "Width", width());
+    m_settings->WriteInteger(kWindowSection, "Height", height());
 }
 
 // A file given to open replaces the last one; the remembered node is selected
@@ -701,7 +751,10 @@ void MainWindow::showStartFileError(const std::exception& e) {
 void MainWindow::saveSession() {
     if (m_sessionSaved || !m_settings) return;
     m_sessionSaved = true;
-    runCommand([this] { core::WriteSettings(*m_settings, m_tree, m_fileState); });
+    runCommand([this] {
+        saveWindowPlace();
+        core::WriteSettings(*m_settings, m_tree, m_fileState);
+    });
     m_settings.reset();
 }
 

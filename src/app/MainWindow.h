@@ -160,6 +160,8 @@ class MainWindow : public QMainWindow {
     void restoreSession();
     void openFirstFile();
     void saveSession();
+    void restoreWindowPlace();
+    void saveWindowPlace();
 
     void newFile();
     void openFile();

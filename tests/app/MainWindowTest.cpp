@@ -5,9 +5,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -492,6 +494,55 @@ TEST_F(MainWindowTest, ExitShowsSettingsThatCannotBeWritten) {
     EXPECT_TRUE(std::filesystem::is_directory(IniPath()));
 }
 
+// The window opens where it was left, when that fits a screen; the first
+// start keeps the window's own place.
+TEST_F(MainWindowTest, TheWindowReopensWhereItWasLeftWhenThatFitsAScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect fits(screen.left() + 10, screen.top() + 20, 300, 400);
+    const struct {
+        const char* label;
+        std::string keys;
+        QRect expected;
+        bool maximized;
+    } cases[] = {
+        {"first start", "", QRect(296, 111, 267, 375), false},
+        {"left on screen",
+         "[window]\nLeft=" + std::to_string(fits.left()) + "\nTop=" + std::to_string(fits.top()) +
+             "\nWidth=300\nHeight=400\nMaximized=0\n",
+         fits, false},
+        {"left off every screen",
+         "[window]\nLeft=" + std::to_string(screen.right() + 100) +
+             "\nTop=0\nWidth=300\nHeight=400\n",
+         QRect(296, 111, 267, 375), false},
+        {"maximized", "[window]\nMaximized=1\n", QRect(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFile(IniPath(), c.keys);
+        MainWindow& window = Start();
+        if (!c.expected.isNull()) {
+            EXPECT_EQ(c.expected, QRect(window.pos(), window.size()));
+        }
+        EXPECT_EQ(c.maximized, window.isMaximized());
+        window.close();
+    }
+
+    WriteFile(IniPath(), "");
+    MainWindow& window = Start();
+    window.move(fits.topLeft());
+    window.resize(fits.size());
+    window.close();
+    const core::IniFile settings(IniPath());
+    const std::map<std::string, int> written = {{"Left", fits.left()},
+                                                {"Top", fits.top()},
+                                                {"Width", 300},
+                                                {"Height", 400},
+                                                {"Maximized", 0}};
+    for (const auto& [key, value] : written) {
+        EXPECT_EQ(value, settings.ReadInteger("window", key, -1)) << key;
+    }
+}
+
 TEST_F(MainWindowTest, ExitCommandClosesTheWindowAndWritesSettings) {
     MainWindow& window = Start();
     Pick(window, "N7");
@@ -638,6 +689,19 @@ TEST_F(MainWindowTest, OpenLoadsAnExistingFileSilently) {
         EXPECT_FALSE(asked.Save);
         EXPECT_EQ(kTreeFilter, asked.Filter);
     }
+}
+
+// What had the keyboard showed the old tree: the new one takes it.
+TEST_F(MainWindowTest, OpenGivesTheKeyboardToTheNewTree) {
+    const std::string other = WriteTree("other.dvcl");
+    MainWindow& window = StartActive();
+    window.unitNameEdit()->setFocus();
+    ASSERT_TRUE(window.unitNameEdit()->hasFocus());
+    dialogs->FileAnswers = {Q(other)};
+    Pick(window, "N3");
+    EXPECT_EQ(other, CurrentFile());
+    // The widget of the window that has the keyboard whenever the window has it.
+    EXPECT_EQ(window.treeView(), window.focusWidget());
 }
 
 TEST_F(MainWindowTest, SaveWritesTheTreeToTheCurrentFile) {
