@@ -412,7 +412,11 @@ void MainWindow::followExpansion(core::TreeNode node, bool wholeBranch) {
 
 void MainWindow::showAncestry() {
     core::TreeNode selected = m_tree.Selected();
-    m_ancestryLine->setText(selected ? ClassTreeModel::ancestryText(selected) : QString());
+    const QString ancestry = selected ? ClassTreeModel::ancestryText(selected) : QString();
+    m_ancestryLine->setToolTip(ancestry);
+    // Too long for the line, it keeps the selected class and its nearest ancestors.
+    m_ancestryLine->setText(m_ancestryLine->fontMetrics().elidedText(
+        ancestry, Qt::ElideLeft, std::max(m_ancestryLine->width(), 1)));
 }
 
 void MainWindow::showContextMenu(const QPoint& point) {
@@ -667,6 +671,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     m_storeUnitButton->setFixedWidth(width() - 9);
+    showAncestry();
 }
 
 void MainWindow::restoreSession() {

@@ -672,8 +672,14 @@ TEST_F(EditingTest, LongCaptionsScrollSidewaysUncut) {
 
 // --- Ancestry and the context menu ------------------------------------------
 
+// The whole ancestry; the line shows as much of its end as fits.
 QString Ancestry(MainWindow& window) {
-    return window.statusBar()->findChild<QLabel*>("ancestry")->text();
+    const QLabel* line = window.statusBar()->findChild<QLabel*>("ancestry");
+    const QString shown = line->text();
+    EXPECT_TRUE(
+        line->toolTip().endsWith(shown.startsWith(QString::fromUtf8("…")) ? shown.mid(1) : shown))
+        << shown.toStdString();
+    return line->toolTip();
 }
 
 TEST_F(EditingTest, TheSelectedClassShowsItsAncestryWithUnits) {
