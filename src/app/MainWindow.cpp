@@ -61,6 +61,8 @@ constexpr const char* kExportSection = "export";
 constexpr const char* kWindowSection = "window";
 // Read in place of a key the settings do not hold.
 constexpr int kNoValue = std::numeric_limits<int>::min();
+// No screen reaches this far from the origin.
+constexpr int kFarthestCoordinate = 1 << 20;
 
 // The menus, in the order they appear; a submenu names the menu that holds it.
 struct Menu {
@@ -695,16 +697,23 @@ void MainWindow::restoreWindowPlace() {
     const auto value = [this](const char* key) {
         return m_settings->ReadInteger(kWindowSection, key, kNoValue);
     };
-    const QRect place(value("Left"), value("Top"), value("Width"), value("Height"));
-    const bool known = place.left() != kNoValue && place.top() != kNoValue &&
-                       place.width() != kNoValue && place.height() != kNoValue;
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    const bool fits = std::any_of(screens.begin(), screens.end(), [&](const QScreen* screen) {
-        return screen->availableGeometry().contains(place);
-    });
-    if (known && fits && place.width() >= minimumWidth() && place.height() >= minimumHeight()) {
-        move(place.topLeft());
-        resize(place.size());
+    const int left = value("Left"), top = value("Top"), width = value("Width"),
+              height = value("Height");
+    // A value the settings do not hold, or that no screen comes near, leaves
+    // the first-start place, before any arithmetic on it could overflow.
+    const auto plausible = [](int coordinate) {
+        return coordinate > -kFarthestCoordinate && coordinate < kFarthestCoordinate;
+    };
+    if (plausible(left) && plausible(top) && plausible(width) && plausible(height) &&
+        width >= minimumWidth() && height >= minimumHeight()) {
+        const QRect place(left, top, width, height);
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        if (std::any_of(screens.begin(), screens.end(), [&](const QScreen* screen) {
+                return screen->availableGeometry().contains(place);
+            })) {
+            move(place.topLeft());
+            resize(place.size());
+        }
     }
     if (value("Maximized") == 1) setWindowState(windowState() | Qt::WindowMaximized);
 }

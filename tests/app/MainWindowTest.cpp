@@ -514,6 +514,9 @@ TEST_F(MainWindowTest, TheWindowReopensWhereItWasLeftWhenThatFitsAScreen) {
          "[window]\nLeft=" + std::to_string(screen.right() + 100) +
              "\nTop=0\nWidth=300\nHeight=400\n",
          QRect(296, 111, 267, 375), false},
+        {"far past any screen",
+         "[window]\nLeft=2147483000\nTop=2147483000\nWidth=2147483000\nHeight=2147483000\n",
+         QRect(296, 111, 267, 375), false},
         {"maximized", "[window]\nMaximized=1\n", QRect(), true},
     };
     for (const auto& c : cases) {
