@@ -90,6 +90,13 @@ class BusyCursor {
 };
 
 // File names are bytes: one that is not valid UTF-8 still names its file.
+QString fileNameText(const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+std::string fileNameBytes(const QString& name) {
+    return QFile::encodeName(name).toStdString();
+}
+
 bool fileExists(const std::string& name) {
     std::error_code error;
     return !name.empty() && std::filesystem::exists(name, error);
@@ -110,8 +117,8 @@ std::vector<ImportReportWindow::Line> sourceReportLines(const core::SourceScan& 
     std::vector<ImportReportWindow::Line> lines;
     auto add = [&](const core::SourceReport& report) {
         lines.push_back(
-            {QFile::decodeName(QByteArray::fromStdString(report.File)) + ":" +
-                 QString::number(report.Line) + ": " + fromCp936(report.Message),
+            {fileNameText(report.File) + ":" + QString::number(report.Line) + ": " +
+                 fromCp936(report.Message),
              report.ClassIndex >= 0 ? merge.ClassNodes[report.ClassIndex] : core::TreeNode()});
     };
     for (const core::SourceReport& conflict : merge.Conflicts) add(conflict);
@@ -522,7 +529,7 @@ bool MainWindow::saveBeforeLeaving() {
 }
 
 QFileInfo MainWindow::currentFileInfo() const {
-    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(m_fileState.CurrentFile)));
+    return QFileInfo(fileNameText(m_fileState.CurrentFile));
 }
 
 QString MainWindow::fileDialogFolder() const {
@@ -590,8 +597,8 @@ void MainWindow::say(const char* utf8Text, const char* utf8Caption) {
                 MessageKind::Information);
 }
 
-void MainWindow::showException(const std::exception& e) {
-    showMessage(*m_dialogs, exceptionText(QString::fromStdString(e.what())),
+void MainWindow::showException(const std::exception& e, const QString& prefix) {
+    showMessage(*m_dialogs, prefix + exceptionText(QString::fromStdString(e.what())),
                 applicationTitle(QCoreApplication::applicationFilePath()), MessageKind::Error);
 }
 
@@ -753,13 +760,12 @@ void MainWindow::openFirstFile() {
 
 // Before the last file opens in its place, the box names the file that did not.
 void MainWindow::showStartFileError(const std::exception& e) {
-    const auto* error = dynamic_cast<const core::Error*>(&e);
-    const QString message = QString::fromStdString(error ? std::string(error->WithoutFileName())
-                                                         : std::string(e.what()));
-    showMessage(*m_dialogs,
-                QFile::decodeName(QByteArray::fromStdString(m_fileToOpen)) +
-                    QString::fromUtf8("：") + exceptionText(message),
-                applicationTitle(QCoreApplication::applicationFilePath()), MessageKind::Error);
+    const QString prefix = fileNameText(m_fileToOpen) + QString::fromUtf8("：");
+    // The file is named in front, not again at the end.
+    if (const auto* error = dynamic_cast<const core::Error*>(&e))
+        showException(std::runtime_error(std::string(error->WithoutFileName())), prefix);
+    else
+        showException(e, prefix);
 }
 
 void MainWindow::saveSession() {
@@ -947,14 +953,12 @@ void MainWindow::importSources() {
     const std::optional<QString> folder =
         m_dialogs->folderName(QString::fromUtf8(label), importFolderStart());
     if (!folder || folder->isEmpty()) return;
-    if (m_settings)
-        m_settings->WriteString(kSourcesSection, kLastFolderKey,
-                                QFile::encodeName(*folder).toStdString());
+    keepLastFolder(kSourcesSection, *folder);
     core::SourceScan scan;
     core::MergeResult merge;
     {
         const BusyCursor busy;
-        scan = core::ScanSources({QFile::encodeName(*folder).toStdString()}, *m_progressWindow);
+        scan = core::ScanSources({fileNameBytes(*folder)}, *m_progressWindow);
         m_history.Grow(label, [&](core::ClassTree& tree) {
             merge = core::MergeSourceClasses(tree, scan);
             return merge.Growth;
@@ -969,10 +973,18 @@ void MainWindow::importSources() {
 }
 
 QString MainWindow::importFolderStart() const {
-    const std::string last =
-        m_settings ? m_settings->ReadString(kSourcesSection, kLastFolderKey, "") : "";
-    if (!last.empty()) return QFile::decodeName(QByteArray::fromStdString(last));
+    const QString last = lastFolder(kSourcesSection);
+    if (!last.isEmpty()) return last;
     return m_fileState.CurrentFile.empty() ? QString() : currentFileInfo().absolutePath();
+}
+
+QString MainWindow::lastFolder(const char* section) const {
+    return m_settings ? fileNameText(m_settings->ReadString(section, kLastFolderKey, ""))
+                      : QString();
+}
+
+void MainWindow::keepLastFolder(const char* section, const QString& folder) {
+    if (m_settings) m_settings->WriteString(section, kLastFolderKey, fileNameBytes(folder));
 }
 
 void MainWindow::selectReportedNode(core::TreeNode node) {
@@ -1020,17 +1032,12 @@ void MainWindow::exportBranch(const ExportFormat& format) {
     if (!selected) return;
     // The class's caption names the file, where a name may hold it.
     QString suggested = fromCp936(selected->Caption()).replace('/', '_') + "." + extension;
-    const std::string lastFolder =
-        m_settings ? m_settings->ReadString(kExportSection, kLastFolderKey, "") : "";
+    const QString exportFolder = lastFolder(kExportSection);
     const std::optional<QString> name = rememberFolder(m_dialogs->saveFileName(
         QString::fromUtf8(format.filter), extension,
-        lastFolder.empty() ? fileDialogFolder()
-                           : QFile::decodeName(QByteArray::fromStdString(lastFolder)),
-        suggested));
+        exportFolder.isEmpty() ? fileDialogFolder() : exportFolder, suggested));
     if (!name || name->isEmpty() || !m_tree.Selected()) return;
-    if (m_settings)
-        m_settings->WriteString(kExportSection, kLastFolderKey,
-                                QFile::encodeName(QFileInfo(*name).absolutePath()).toStdString());
+    keepLastFolder(kExportSection, QFileInfo(*name).absolutePath());
     commitTypedText();
     {
         const BusyCursor busy;

@@ -101,8 +101,8 @@ class MainWindow : public QMainWindow {
             return false;
         }
     }
-    // The application's exception display.
-    void showException(const std::exception& e);
+    // The application's exception display; `prefix` goes before the message.
+    void showException(const std::exception& e, const QString& prefix = {});
     // The same for the file given on the command line, named in front: "FILE：MESSAGE".
     void showStartFileError(const std::exception& e);
     // Enables the commands that need nodes exactly when the tree has some.
@@ -195,6 +195,9 @@ class MainWindow : public QMainWindow {
     void selectReportedNode(core::TreeNode node);
     // The folder last imported from, else the current file's.
     QString importFolderStart() const;
+    // The folder the settings keep as `section`'s LastFolder; empty when none.
+    QString lastFolder(const char* section) const;
+    void keepLastFolder(const char* section, const QString& folder);
     void storeUnitName();
     void moveNodeTo(const QPoint& point);
 
