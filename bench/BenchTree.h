@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ClassTree.h"
-#include "FileBytes.h"
-#include "ProgressSink.h"
-#include "TreeFile.h"
+#include "core/ClassTree.h"
+#include "core/FileBytes.h"
+#include "core/ProgressSink.h"
+#include "core/TreeFile.h"
 
 namespace bench {
 

@@ -9,11 +9,11 @@
 #include <filesystem>
 
 #include "BenchTree.h"
-#include "BranchExport.h"
-#include "FileBytes.h"
-#include "IniFile.h"
-#include "Search.h"
-#include "Settings.h"
+#include "core/BranchExport.h"
+#include "core/FileBytes.h"
+#include "core/IniFile.h"
+#include "core/Search.h"
+#include "core/Settings.h"
 
 namespace {
 

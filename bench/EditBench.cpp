@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchTree.h"
-#include "UndoHistory.h"
+#include "core/UndoHistory.h"
 
 namespace {
 

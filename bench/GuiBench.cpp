@@ -18,10 +18,10 @@
 #include <fstream>
 
 #include "BenchTree.h"
-#include "ClassTreeModel.h"
-#include "FileBytes.h"
-#include "MainWindow.h"
 #include "ScriptedDialogs.h"
+#include "app/ClassTreeModel.h"
+#include "app/MainWindow.h"
+#include "core/FileBytes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QSvgGenerator>
 #include <cstdio>
 
-#include "ProgramIcon.h"
+#include "app/ProgramIcon.h"
 
 namespace {
 

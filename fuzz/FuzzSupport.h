@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "ClassTree.h"
+#include "core/ClassTree.h"
 
 #define FUZZ_CHECK(condition)                                                                  \
     do {                                                                                       \

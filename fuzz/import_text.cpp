@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "Cp936.h"
 #include "FuzzSupport.h"
-#include "TreeFile.h"
-#include "TreeText.h"
+#include "core/Cp936.h"
+#include "core/TreeFile.h"
+#include "core/TreeText.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "SourceMerge.h"
-#include "SourceScan.h"
-#include "TreeFile.h"
+#include "core/SourceMerge.h"
+#include "core/SourceScan.h"
+#include "core/TreeFile.h"
 
 namespace {
 

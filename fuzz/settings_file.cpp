@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "Error.h"
-#include "FileBytes.h"
 #include "FuzzSupport.h"
-#include "IniFile.h"
-#include "Settings.h"
+#include "core/Error.h"
+#include "core/FileBytes.h"
+#include "core/IniFile.h"
+#include "core/Settings.h"
 
 namespace {
 

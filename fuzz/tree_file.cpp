@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "Error.h"
 #include "FuzzSupport.h"
-#include "TreeFile.h"
+#include "core/Error.h"
+#include "core/TreeFile.h"
 
 namespace {
 

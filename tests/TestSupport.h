@@ -24,11 +24,11 @@
 #include <thread>
 #include <vector>
 
-#include "ClassTree.h"
-#include "NodeRecord.h"
-#include "ProgressSink.h"
-#include "TreeFile.h"
-#include "TreeText.h"
+#include "core/ClassTree.h"
+#include "core/NodeRecord.h"
+#include "core/ProgressSink.h"
+#include "core/TreeFile.h"
+#include "core/TreeText.h"
 
 namespace testing_support {
 

@@ -4,8 +4,8 @@
 #include <QIcon>
 #include <QList>
 
-#include "ClassTree.h"
-#include "UndoHistory.h"
+#include "core/ClassTree.h"
+#include "core/UndoHistory.h"
 
 // Shows the class tree of an undo history in a view. Every change to the tree
 // reaches the view through the tree's notifications, wrapped in Qt's begin and

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "Cp936.h"
+#include "core/Cp936.h"
 
 QString fromCp936(std::string_view bytes) {
     return QString::fromStdString(core::Cp936ToUtf8(bytes));

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "ClassTree.h"
+#include "core/ClassTree.h"
 
 class QListWidget;
 

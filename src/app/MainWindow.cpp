@@ -31,21 +31,21 @@
 #include <system_error>
 
 #include "AboutDialog.h"
-#include "BranchExport.h"
 #include "ClassTreeModel.h"
-#include "Cp936.h"
 #include "DisplayText.h"
-#include "Error.h"
-#include "FileBytes.h"
 #include "ImportReportWindow.h"
 #include "MessageBoxes.h"
 #include "NodeImages.h"
 #include "ProgramIcon.h"
 #include "ProgressWindow.h"
-#include "Settings.h"
 #include "SongFont.h"
-#include "SourceMerge.h"
-#include "SourceScan.h"
+#include "core/BranchExport.h"
+#include "core/Cp936.h"
+#include "core/Error.h"
+#include "core/FileBytes.h"
+#include "core/Settings.h"
+#include "core/SourceMerge.h"
+#include "core/SourceScan.h"
 
 namespace {
 

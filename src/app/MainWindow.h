@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "BranchExport.h"
-#include "ClassTree.h"
 #include "ClassTreeView.h"
 #include "Dialogs.h"
-#include "IniFile.h"
-#include "Search.h"
-#include "Settings.h"
-#include "TreeFile.h"
-#include "UndoHistory.h"
+#include "core/BranchExport.h"
+#include "core/ClassTree.h"
+#include "core/IniFile.h"
+#include "core/Search.h"
+#include "core/Settings.h"
+#include "core/TreeFile.h"
+#include "core/UndoHistory.h"
 
 class ClassTreeModel;
 class ImportReportWindow;

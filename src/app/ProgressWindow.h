@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <string>
 
-#include "ProgressSink.h"
+#include "core/ProgressSink.h"
 
 class QLineEdit;
 class PercentBar;

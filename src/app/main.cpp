@@ -4,8 +4,8 @@
 #include "MainWindow.h"
 #include "ProgramIcon.h"
 #include "QtTranslations.h"
-#include "Settings.h"
 #include "SongFont.h"
+#include "core/Settings.h"
 
 int main(int argc, char** argv) {
     CommandLine commandLine = readCommandLine(argc, argv);

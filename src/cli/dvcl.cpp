@@ -13,15 +13,15 @@
 #include <string_view>
 #include <vector>
 
-#include "BranchExport.h"
-#include "Cp936.h"
-#include "Error.h"
-#include "FileBytes.h"
-#include "Search.h"
-#include "SourceMerge.h"
-#include "SourceScan.h"
-#include "TreeFile.h"
-#include "TreeText.h"
+#include "core/BranchExport.h"
+#include "core/Cp936.h"
+#include "core/Error.h"
+#include "core/FileBytes.h"
+#include "core/Search.h"
+#include "core/SourceMerge.h"
+#include "core/SourceScan.h"
+#include "core/TreeFile.h"
+#include "core/TreeText.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <functional>
 #include <memory>
 
-#include "ClassTreeModel.h"
-#include "Cp936.h"
-#include "MainWindow.h"
-#include "NodeImages.h"
 #include "ScriptedDialogs.h"
 #include "TestSupport.h"
+#include "app/ClassTreeModel.h"
+#include "app/MainWindow.h"
+#include "app/NodeImages.h"
+#include "core/Cp936.h"
 
 using core::ClassTree;
 using core::TreeNode;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
 #include "TestSupport.h"
+#include "app/CommandLine.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "ClassTreeModel.h"
 #include "WindowFixture.h"
+#include "app/ClassTreeModel.h"
 
 namespace testing_support {
 namespace {

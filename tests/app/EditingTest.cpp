@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "ClassTreeModel.h"
-#include "DisplayText.h"
-#include "TreeFile.h"
 #include "WindowFixture.h"
+#include "app/ClassTreeModel.h"
+#include "app/DisplayText.h"
+#include "core/TreeFile.h"
 
 using namespace testing_support;
 

@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "BranchExport.h"
-#include "Cp936.h"
-#include "DesktopLinks.h"
-#include "IniFile.h"
-#include "PercentBar.h"
-#include "ProgressWindow.h"
 #include "WindowFixture.h"
+#include "app/DesktopLinks.h"
+#include "app/PercentBar.h"
+#include "app/ProgressWindow.h"
+#include "core/BranchExport.h"
+#include "core/Cp936.h"
+#include "core/IniFile.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "Cp936.h"
-#include "ImportReportWindow.h"
-#include "IniFile.h"
-#include "PercentBar.h"
-#include "ProgressWindow.h"
 #include "WindowFixture.h"
+#include "app/ImportReportWindow.h"
+#include "app/PercentBar.h"
+#include "app/ProgressWindow.h"
+#include "core/Cp936.h"
+#include "core/IniFile.h"
 
 using namespace testing_support;
 

@@ -25,15 +25,15 @@
 #include <thread>
 #include <vector>
 
-#include "ClassTreeModel.h"
-#include "IniFile.h"
-#include "MainWindow.h"
-#include "PercentBar.h"
-#include "ProgressWindow.h"
 #include "ScriptedDialogs.h"
 #include "TestSupport.h"
-#include "TreeFile.h"
 #include "WindowFixture.h"
+#include "app/ClassTreeModel.h"
+#include "app/MainWindow.h"
+#include "app/PercentBar.h"
+#include "app/ProgressWindow.h"
+#include "core/IniFile.h"
+#include "core/TreeFile.h"
 
 using namespace testing_support;
 

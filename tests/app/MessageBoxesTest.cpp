@@ -11,9 +11,9 @@
 #include <memory>
 #include <optional>
 
-#include "MessageBoxes.h"
 #include "ScriptedDialogs.h"
 #include "TestSupport.h"
+#include "app/MessageBoxes.h"
 
 using Button = QMessageBox::StandardButton;
 

@@ -5,8 +5,8 @@
 #include <QPixmap>
 #include <cstdlib>
 
-#include "NodeImages.h"
-#include "ProgramIcon.h"
+#include "app/NodeImages.h"
+#include "app/ProgramIcon.h"
 
 namespace {
 

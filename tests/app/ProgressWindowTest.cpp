@@ -10,9 +10,9 @@
 #include <optional>
 #include <thread>
 
-#include "Error.h"
-#include "PercentBar.h"
-#include "ProgressWindow.h"
+#include "app/PercentBar.h"
+#include "app/ProgressWindow.h"
+#include "core/Error.h"
 
 TEST(PercentBarTest, PercentageIsTruncatedAndProgressClamped) {
     struct Case {

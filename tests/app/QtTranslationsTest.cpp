@@ -6,8 +6,8 @@
 #include <QTranslator>
 #include <memory>
 
-#include "MessageBoxes.h"
-#include "QtTranslations.h"
+#include "app/MessageBoxes.h"
+#include "app/QtTranslations.h"
 
 // Qt's own texts speak the program's Chinese whatever the system's language, in the system's
 // variant of Chinese where Qt has one.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Dialogs.h"
+#include "app/Dialogs.h"
 
 // Lets test failures print texts rather than bytes.
 inline void PrintTo(const QString& text, std::ostream* out) {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ClassTreeModel.h"
-#include "TreeFile.h"
 #include "WindowFixture.h"
+#include "app/ClassTreeModel.h"
+#include "core/TreeFile.h"
 
 using namespace testing_support;
 

@@ -23,10 +23,10 @@
 #include <string>
 #include <string_view>
 
-#include "ClassTreeModel.h"
-#include "MainWindow.h"
 #include "ScriptedDialogs.h"
 #include "TestSupport.h"
+#include "app/ClassTreeModel.h"
+#include "app/MainWindow.h"
 
 namespace testing_support {
 

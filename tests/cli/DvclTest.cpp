@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "BranchExport.h"
 #include "TestSupport.h"
-#include "TreeFile.h"
+#include "core/BranchExport.h"
+#include "core/TreeFile.h"
 
 namespace {
 

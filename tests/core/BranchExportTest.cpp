@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
-#include "BranchExport.h"
-#include "Cp936.h"
-#include "Error.h"
 #include "TestSupport.h"
+#include "core/BranchExport.h"
+#include "core/Cp936.h"
+#include "core/Error.h"
 
 using core::ClassTree;
 using core::TreeNode;

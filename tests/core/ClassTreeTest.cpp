@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ClassTree.h"
-#include "Error.h"
 #include "TestSupport.h"
-#include "TreeFile.h"
-#include "UndoHistory.h"
+#include "core/ClassTree.h"
+#include "core/Error.h"
+#include "core/TreeFile.h"
+#include "core/UndoHistory.h"
 
 using core::ClassTree;
 using core::TreeNode;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Cp936.h"
+#include "core/Cp936.h"
 
 using namespace core;
 

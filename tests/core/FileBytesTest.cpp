@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Error.h"
-#include "FileBytes.h"
 #include "TestSupport.h"
+#include "core/Error.h"
+#include "core/FileBytes.h"
 
 namespace {
 

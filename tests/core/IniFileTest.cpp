@@ -12,9 +12,9 @@
 #include <variant>
 #include <vector>
 
-#include "Error.h"
-#include "IniFile.h"
 #include "TestSupport.h"
+#include "core/Error.h"
+#include "core/IniFile.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "NodeRecord.h"
 #include "TestSupport.h"
+#include "core/NodeRecord.h"
 
 using core::MakeNodeRecord;
 using core::NodeRecord;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Search.h"
 #include "TestSupport.h"
+#include "core/Search.h"
 
 using testing_support::BuildTree;
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Settings.h"
 #include "TestSupport.h"
+#include "core/Settings.h"
 
 namespace {
 

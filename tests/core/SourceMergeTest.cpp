@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "SourceMerge.h"
 #include "TestSupport.h"
-#include "UndoHistory.h"
+#include "core/SourceMerge.h"
+#include "core/UndoHistory.h"
 
 using namespace testing_support;
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "Error.h"
-#include "SourceScan.h"
 #include "TestSupport.h"
+#include "core/Error.h"
+#include "core/SourceScan.h"
 
 using namespace testing_support;
 

@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "BranchExport.h"
-#include "Error.h"
-#include "Search.h"
 #include "TestSupport.h"
-#include "TreeFile.h"
-#include "TreeText.h"
+#include "core/BranchExport.h"
+#include "core/Error.h"
+#include "core/Search.h"
+#include "core/TreeFile.h"
+#include "core/TreeText.h"
 
 using core::ClassTree;
 using core::TreeNode;

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "BranchExport.h"
 #include "TestSupport.h"
-#include "TreeFile.h"
-#include "TreeText.h"
+#include "core/BranchExport.h"
+#include "core/TreeFile.h"
+#include "core/TreeText.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "UndoHistory.h"
+#include "core/UndoHistory.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "BranchExport.h"
-#include "Settings.h"
 #include "TestSupport.h"
-#include "TreeFile.h"
+#include "core/BranchExport.h"
+#include "core/Settings.h"
+#include "core/TreeFile.h"
 
 namespace {
 
