@@ -98,7 +98,7 @@ class Merger {
 
     // Then a node of the caption left over: for a parent the sources do not
     // declare, one in a unit where the classes naming it would look; then
-    // one without a unit, which is also how such a parent was added before.
+    // one without a unit, which is how an earlier import adds such a parent.
     // Such a parent may share a node.
     void MatchByCaption(int i) {
         const SourceClass& source = m_scan.Classes[i];

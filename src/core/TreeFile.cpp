@@ -100,7 +100,7 @@ Payload CopyOf(const std::string& bytes) {
 // streaming inflate, but needs the whole buffer first: it gets one only for a
 // size the stream could hold, left unwritten so that only the pages it fills
 // cost memory. Whatever it cannot inflate to exactly `size` bytes, zlib
-// inflates again, to fail with the same message as ever or to read a stream
+// inflates again, to fail with zlib's message for the damage or to read a stream
 // longer than the size.
 Payload InflatePayload(std::string_view compressed, std::size_t size) {
     if (size <= compressed.size() * kMaxInflateRatio) {

@@ -7,7 +7,7 @@ using core::MakeNodeRecord;
 using core::NodeRecord;
 using testing_support::RecordBytes;
 
-TEST(NodeRecTest, LaysOutFieldsAtTheirOffsetsWithZeroedSlack) {
+TEST(NodeRecordTest, LaysOutFieldsAtTheirOffsetsWithZeroedSlack) {
     const std::string bytes = RecordBytes(MakeNodeRecord("TObject", "System", 2, 0x01020304));
 
     std::string expected;
@@ -20,14 +20,14 @@ TEST(NodeRecTest, LaysOutFieldsAtTheirOffsetsWithZeroedSlack) {
     EXPECT_EQ(expected, bytes);
 }
 
-TEST(NodeRecTest, AssigningShorterTextClearsTheOldBytes) {
+TEST(NodeRecordTest, AssigningShorterTextClearsTheOldBytes) {
     NodeRecord rec = MakeNodeRecord(std::string(50, 'x'), "LongUnitName1234", 0);
     rec.Name.Assign("ab");
     rec.UnitName.Assign("u");
     EXPECT_EQ(RecordBytes(MakeNodeRecord("ab", "u", 0)), RecordBytes(rec));
 }
 
-TEST(NodeRecTest, LengthByteAboveCapacityReadsAsCapacity) {
+TEST(NodeRecordTest, LengthByteAboveCapacityReadsAsCapacity) {
     NodeRecord rec = MakeNodeRecord(std::string(50, 'n'), std::string(16, 'u'), 0);
     rec.Name.Length = 200;
     rec.UnitName.Length = 17;
@@ -35,7 +35,7 @@ TEST(NodeRecTest, LengthByteAboveCapacityReadsAsCapacity) {
     EXPECT_EQ(std::string(16, 'u'), rec.UnitName.Text());
 }
 
-TEST(NodeRecTest, ShortStringsKeepWholeCharactersOnly) {
+TEST(NodeRecordTest, ShortStringsKeepWholeCharactersOnly) {
     const std::string zhong = "\xd6\xd0";  // one double-byte character
     struct Case {
         const char* label;

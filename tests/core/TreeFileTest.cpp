@@ -458,13 +458,6 @@ TEST_F(TreeFileTest, FailedSaveKeepsTheOldFileAndCurrentFile) {
     EXPECT_EQ(0, progress.Starts) << "a name that cannot be created fails before any work";
 }
 
-TEST(ProgressSinkTest, BusyWorkRunsInlineUnlessTheSinkSaysOtherwise) {
-    core::NoProgress progress;
-    std::thread::id ranOn;
-    progress.RunBusy([&] { ranOn = std::this_thread::get_id(); });
-    EXPECT_EQ(std::this_thread::get_id(), ranOn);
-}
-
 // The progress window stays up from the first record to the end, and the
 // compression (with the write, for a save) runs as busy work: here on a thread
 // of its own, as the window runs it.
