@@ -1,12 +1,18 @@
 #include "PascalLexer.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "Cp936.h"
 
 namespace core {
 
 namespace {
+
+// Bytes from here on are parts of characters other than ASCII: letters of
+// identifiers, never parts of numbers.
+constexpr unsigned char kFirstNonAscii = 0x80;
 
 // ASCII only: bytes of other characters are letters of identifiers.
 char LowerAscii(char c) {
@@ -16,7 +22,7 @@ bool IsDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 bool IsWordStart(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= kFirstNonAscii;
 }
 bool IsWordPart(unsigned char c) {
     return IsWordStart(c) || IsDigit(c);
@@ -46,10 +52,73 @@ std::string_view IncludedName(std::string_view body) {
     return file;
 }
 
+using enum PascalKeyword;
+// Sorted for a binary search.
+constexpr std::pair<std::string_view, PascalKeyword> kKeywords[] = {
+    {"abstract", Abstract},
+    {"array", Array},
+    {"asm", Asm},
+    {"begin", Begin},
+    {"bitpacked", Bitpacked},
+    {"case", Case},
+    {"class", Class},
+    {"const", Const},
+    {"constructor", Constructor},
+    {"cppclass", CppClass},
+    {"destructor", Destructor},
+    {"dispinterface", DispInterface},
+    {"end", End},
+    {"external", External},
+    {"file", File},
+    {"function", Function},
+    {"helper", Helper},
+    {"implementation", Implementation},
+    {"in", In},
+    {"interface", Interface},
+    {"library", Library},
+    {"name", Name},
+    {"objccategory", ObjcCategory},
+    {"objcclass", ObjcClass},
+    {"objcprotocol", ObjcProtocol},
+    {"object", Object},
+    {"of", Of},
+    {"operator", Operator},
+    {"packed", Packed},
+    {"private", Private},
+    {"procedure", Procedure},
+    {"program", Program},
+    {"property", Property},
+    {"protected", Protected},
+    {"public", Public},
+    {"published", Published},
+    {"record", Record},
+    {"reference", Reference},
+    {"sealed", Sealed},
+    {"set", Set},
+    {"specialize", Specialize},
+    {"strict", Strict},
+    {"try", Try},
+    {"type", Type},
+    {"unit", Unit},
+    {"uses", Uses},
+    {"var", Var},
+};
+static_assert(std::is_sorted(std::begin(kKeywords), std::end(kKeywords)));
+
+// "implementation": a longer word is no keyword.
+constexpr std::size_t kLongestKeyword = 14;
+
 }  // namespace
 
-bool PascalToken::Is(std::string_view keyword) const {
-    return Type == Kind::Word && EqualsIgnoringCase(Text, keyword);
+PascalKeyword KeywordOf(std::string_view word) {
+    if (word.size() > kLongestKeyword) return None;
+    char lower[kLongestKeyword];
+    std::transform(word.begin(), word.end(), lower, LowerAscii);
+    const std::string_view folded(lower, word.size());
+    const auto* found = std::lower_bound(
+        std::begin(kKeywords), std::end(kKeywords), folded,
+        [](const auto& keyword, std::string_view text) { return keyword.first < text; });
+    return found != std::end(kKeywords) && found->first == folded ? found->second : None;
 }
 
 // Moves past one character, counting lines.
@@ -116,12 +185,16 @@ bool PascalLexer::Next(PascalToken& token) {
             const std::size_t wordStart = m_pos;
             while (m_pos < m_text.size() && IsWordPart(m_text[m_pos]))
                 m_pos += m_doubleByte ? CharLength(m_text, m_pos) : 1;
-            token = {escaped ? PascalToken::Kind::Escaped : PascalToken::Kind::Word,
-                     m_text.substr(wordStart, m_pos - wordStart), line};
+            const std::string_view word = m_text.substr(wordStart, m_pos - wordStart);
+            if (escaped)
+                token = {PascalToken::Kind::Escaped, word, line};
+            else
+                token = {PascalToken::Kind::Word, word, line, KeywordOf(word)};
             return true;
         } else if (IsDigit(c) || c == '#' || c == '$' || c == '%' || c == '&') {
             ++m_pos;
-            while (m_pos < m_text.size() && static_cast<unsigned char>(m_text[m_pos]) < 0x80 &&
+            while (m_pos < m_text.size() &&
+                   static_cast<unsigned char>(m_text[m_pos]) < kFirstNonAscii &&
                    (IsWordPart(m_text[m_pos]) || m_text[m_pos] == '$'))
                 ++m_pos;
             token = {PascalToken::Kind::Literal, m_text.substr(start, m_pos - start), line};

@@ -14,7 +14,6 @@
 #include "FileBytes.h"
 #include "NodeRecord.h"
 #include "PascalLexer.h"
-#include "Search.h"
 
 namespace core {
 
@@ -59,16 +58,34 @@ fs::path WithoutLeadingSteps(const fs::path& path) {
 bool IsName(const PascalToken& token) {
     if (token.Type == PascalToken::Kind::Escaped) return true;
     if (token.Type != PascalToken::Kind::Word) return false;
-    for (const char* keyword :
-         {"class", "object", "interface", "dispinterface", "record", "packed", "bitpacked", "array",
-          "set", "file", "procedure", "function", "reference", "objcclass", "objcprotocol",
-          "objccategory", "cppclass"})
-        if (token.Is(keyword)) return false;
-    return true;
+    using enum PascalKeyword;
+    switch (token.Keyword) {
+        case Class:
+        case Object:
+        case Interface:
+        case DispInterface:
+        case Record:
+        case Packed:
+        case Bitpacked:
+        case Array:
+        case Set:
+        case File:
+        case Procedure:
+        case Function:
+        case Reference:
+        case ObjcClass:
+        case ObjcProtocol:
+        case ObjcCategory:
+        case CppClass:
+            return false;
+        default:
+            return true;
+    }
 }
 
 bool IsUnitClause(const PascalToken& token) {
-    return token.Is("unit") || token.Is("program") || token.Is("library");
+    return token.Is(PascalKeyword::Unit) || token.Is(PascalKeyword::Program) ||
+           token.Is(PascalKeyword::Library);
 }
 
 // Steps from one folder to the other through their deepest common folder.
@@ -198,7 +215,7 @@ class UnitReader {
 
     const PascalToken* Next();
     const PascalToken* Peek(std::size_t ahead = 0);
-    bool PeekIs(std::string_view keyword) {
+    bool PeekIs(PascalKeyword keyword) {
         const PascalToken* token = Peek();
         return token && token->Is(keyword);
     }
@@ -394,7 +411,8 @@ std::string UnitReader::Text(std::string_view bytes) const {
 // "= class", "= packed class": the keyword starts a type's definition.
 bool UnitReader::FollowsEquals() const {
     const PascalToken* before = Previous(0);
-    if (before && (before->Is("packed") || before->Is("bitpacked"))) before = Previous(1);
+    if (before && (before->Is(PascalKeyword::Packed) || before->Is(PascalKeyword::Bitpacked)))
+        before = Previous(1);
     return before && before->IsSymbol('=');
 }
 
@@ -414,48 +432,78 @@ void UnitReader::Handle(const PascalToken& token) {
     if (token.IsSymbol('=')) ReadAlias();
     if (token.Type != PascalToken::Kind::Word) return;
     const bool inClass = !m_blocks.empty() && m_blocks.back().Kind == BlockKind::Class;
-    if (token.Is("uses")) {
-        ReadUses();
-    } else if (token.Is("implementation")) {
-        // Every type of the interface part is complete here, whatever the
-        // reading of its conditional branches left open.
-        m_blocks.clear();
-    } else if (token.Is("begin") || token.Is("try")) {
-        Open(BlockKind::Code);
-    } else if (token.Is("asm")) {
-        SkipAsm();
-    } else if (token.Is("case")) {
-        // In a record the variant part ends with the record's own "end".
-        if (!InsideBody()) Open(BlockKind::Code);
-    } else if (token.Is("record")) {
-        Open(BlockKind::Body);
-    } else if (token.Is("object")) {
-        // "procedure of object" is a method pointer, not an object type.
-        const PascalToken* before = Previous(0);
-        if (!before || !before->Is("of")) Open(BlockKind::Body);
-    } else if (token.Is("end")) {
-        if (!m_blocks.empty()) m_blocks.pop_back();
-    } else if (token.Is("type")) {
-        if (!FollowsEquals()) {
-            if (inClass) m_blocks.back().TypeSection = true;
-        } else if (PeekIs("helper")) {
+    using enum PascalKeyword;
+    switch (token.Keyword) {
+        case Uses:
+            ReadUses();
+            break;
+        case Implementation:
+            // Every type of the interface part is complete here, whatever the
+            // reading of its conditional branches left open.
+            m_blocks.clear();
+            break;
+        case Begin:
+        case Try:
+            Open(BlockKind::Code);
+            break;
+        case Asm:
+            SkipAsm();
+            break;
+        case Case:
+            // In a record the variant part ends with the record's own "end".
+            if (!InsideBody()) Open(BlockKind::Code);
+            break;
+        case Record:
             Open(BlockKind::Body);
-        }
-    } else if (token.Is("class") && FollowsEquals()) {
-        ReadClass(token);
-    } else if ((token.Is("interface") || token.Is("dispinterface")) && FollowsEquals()) {
-        ReadOtherType(false);
-    } else if ((token.Is("objcclass") || token.Is("objcprotocol") || token.Is("objccategory") ||
-                token.Is("cppclass")) &&
-               FollowsEquals()) {
-        ReadOtherType(true);
-    } else if (inClass &&
-               (token.Is("var") || token.Is("const") || token.Is("class") ||
-                token.Is("procedure") || token.Is("function") || token.Is("constructor") ||
-                token.Is("destructor") || token.Is("property") || token.Is("operator") ||
-                token.Is("private") || token.Is("protected") || token.Is("public") ||
-                token.Is("published") || token.Is("strict"))) {
-        m_blocks.back().TypeSection = false;
+            break;
+        case Object:
+            // "procedure of object" is a method pointer, not an object type.
+            if (!Previous(0) || !Previous(0)->Is(Of)) Open(BlockKind::Body);
+            break;
+        case End:
+            if (!m_blocks.empty()) m_blocks.pop_back();
+            break;
+        case Type:
+            if (!FollowsEquals()) {
+                if (inClass) m_blocks.back().TypeSection = true;
+            } else if (PeekIs(Helper)) {
+                Open(BlockKind::Body);
+            }
+            break;
+        case Class:
+            if (FollowsEquals())
+                ReadClass(token);
+            else if (inClass)  // "class procedure", "class var"
+                m_blocks.back().TypeSection = false;
+            break;
+        case Interface:
+        case DispInterface:
+            if (FollowsEquals()) ReadOtherType(false);
+            break;
+        case ObjcClass:
+        case ObjcProtocol:
+        case ObjcCategory:
+        case CppClass:
+            if (FollowsEquals()) ReadOtherType(true);
+            break;
+        // A member or a visibility section ends a class's type section.
+        case Var:
+        case Const:
+        case Procedure:
+        case Function:
+        case Constructor:
+        case Destructor:
+        case Property:
+        case Operator:
+        case Private:
+        case Protected:
+        case Public:
+        case Published:
+        case Strict:
+            if (inClass) m_blocks.back().TypeSection = false;
+            break;
+        default:
+            break;
     }
 }
 
@@ -467,7 +515,7 @@ void UnitReader::ReadUses() {
             if (!name.empty()) uses.push_back(FoldCase(Text(name)));
             name.clear();
             if (token->IsSymbol(';')) return;
-        } else if (token->Is("in")) {
+        } else if (token->Is(PascalKeyword::In)) {
             Next();  // the file name of "Name in 'file.pas'"
         } else if (token->Type == PascalToken::Kind::Word ||
                    token->Type == PascalToken::Kind::Escaped || token->IsSymbol('.')) {
@@ -478,7 +526,7 @@ void UnitReader::ReadUses() {
 
 void UnitReader::SkipAsm() {
     while (const PascalToken* token = Next())
-        if (token->Is("end")) return;
+        if (token->Is(PascalKeyword::End)) return;
 }
 
 // The parent of "class(TParent, IOther)", as the first name of the list.
@@ -501,7 +549,7 @@ std::optional<ParentName> UnitReader::ReadParentList() {
         } else if (token->IsSymbol(',')) {
             if (angles == 0) first = false;
             if (angles == 1) ++parent.Arity;
-        } else if (angles == 0 && !token->Is("specialize") &&
+        } else if (angles == 0 && !token->Is(PascalKeyword::Specialize) &&
                    (token->Type == PascalToken::Kind::Word ||
                     token->Type == PascalToken::Kind::Escaped)) {
             if (!afterDot) parent.Parts.clear();
@@ -514,8 +562,8 @@ std::optional<ParentName> UnitReader::ReadParentList() {
 }
 
 void UnitReader::ReadClass(const PascalToken& keyword) {
-    if (PeekIs("of")) return;  // a metaclass
-    if (PeekIs("helper")) {
+    if (PeekIs(PascalKeyword::Of)) return;  // a metaclass
+    if (PeekIs(PascalKeyword::Helper)) {
         Open(BlockKind::Body);
         return;
     }
@@ -612,10 +660,11 @@ void UnitReader::ReadAlias() {
     if (!m_blocks.empty() && m_blocks.back().Kind == BlockKind::Code) return;
     const PascalToken* name = Previous(0);
     const PascalToken* before = Previous(1);
-    if (!name || !IsName(*name) || (before && !before->IsSymbol(';') && !before->Is("type")))
+    if (!name || !IsName(*name) ||
+        (before && !before->IsSymbol(';') && !before->Is(PascalKeyword::Type)))
         return;
     std::size_t ahead = 0;
-    if (PeekIs("type") || PeekIs("specialize")) ++ahead;
+    if (PeekIs(PascalKeyword::Type) || PeekIs(PascalKeyword::Specialize)) ++ahead;
     ParentName target;
     for (const PascalToken* part = Peek(ahead); part && IsName(*part); part = Peek(ahead)) {
         target.Parts.push_back(Text(part->Text));
@@ -645,7 +694,8 @@ void UnitReader::ReadAlias() {
 
 // "abstract", "sealed", "external 'java.lang' name 'Object'".
 void UnitReader::SkipClassModifiers() {
-    while (PeekIs("abstract") || PeekIs("sealed") || PeekIs("external") || PeekIs("name") ||
+    while (PeekIs(PascalKeyword::Abstract) || PeekIs(PascalKeyword::Sealed) ||
+           PeekIs(PascalKeyword::External) || PeekIs(PascalKeyword::Name) ||
            (Peek() && Peek()->Type == PascalToken::Kind::Literal))
         Next();
 }
@@ -726,9 +776,9 @@ std::unique_ptr<Frame> Scanner::Load(int file, int line, int reportFile) {
         Warn(reportFile, line, error.what());
         return nullptr;
     }
-    const bool marked = text.starts_with("\xEF\xBB\xBF");
-    if (marked) text.erase(0, 3);
-    const bool utf8 = marked || IsValidUtf8(text);
+    const std::size_t mark = ByteOrderMarkSize(text);
+    text.erase(0, mark);
+    const bool utf8 = mark > 0 || IsValidUtf8(text);
     return std::make_unique<Frame>(file, std::move(text), utf8);
 }
 
