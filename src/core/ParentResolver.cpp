@@ -32,9 +32,9 @@ std::optional<int> ParentResolver::FindInUnit(int unit, const std::string& key, 
 
 // The names of the units a declaration sees, in the order the compiler looks
 // and Resolve follows: its own, those of its uses clauses from the
-// last-listed, then System. Only
-// the last-listed used units count: real uses clauses are shorter, and each
-// parent the sources do not declare keeps such a list.
+// last-listed, then System. Only the last-listed used units count: real uses
+// clauses are shorter, and each parent the sources do not declare keeps such
+// a list.
 std::vector<std::string> ParentResolver::UnitsInScope(const Declaration& declaration) const {
     std::vector<std::string> units = {FoldCase(m_units.UnitAt(declaration.Unit).Name)};
     const std::vector<std::string>& uses = m_units.UsesList(declaration.UsesList);
