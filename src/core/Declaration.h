@@ -32,6 +32,8 @@ struct ParentName {
     int Arity = 0;
     bool Implicit = false;  // "class" alone: TObject
 
+    static ParentName ImplicitTObject() { return {{"TObject"}, 0, true}; }
+
     std::string Dotted() const {
         std::string dotted;
         for (const std::string& part : Parts) dotted += (dotted.empty() ? "" : ".") + part;

@@ -270,7 +270,7 @@ std::optional<ParentName> DeclarationReader::ReadParentList() {
         }
         afterDot = token->IsSymbol('.');
     }
-    if (parent.Parts.empty()) return ParentName{{"TObject"}, 0, true};
+    if (parent.Parts.empty()) return ParentName::ImplicitTObject();
     return parent;
 }
 
@@ -330,7 +330,7 @@ void DeclarationReader::ReadClass(const PascalToken& keyword) {
         return;
     }
     Declaration declaration = InScope(name, file, keyword.Line, parameters);
-    if (!parent) parent = ParentName{{"TObject"}, 0, true};
+    if (!parent) parent = ParentName::ImplicitTObject();
     // TObject's own declaration heads the tree.
     if (parent->Implicit && declaration.Key == "TOBJECT/0") parent->Parts.clear();
     declaration.Parent = std::move(*parent);

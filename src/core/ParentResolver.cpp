@@ -11,6 +11,8 @@ namespace {
 constexpr int kMaxUsedUnitsInScope = 64;
 // Nested aliases deeper than this are taken for aliases of each other.
 constexpr int kMaxAliasDepth = 8;
+// The unit every unit uses before those it names, case folded.
+constexpr const char* kSystemUnit = "SYSTEM";
 
 }  // namespace
 
@@ -40,7 +42,7 @@ std::vector<std::string> ParentResolver::UnitsInScope(const Declaration& declara
     const std::vector<std::string>& uses = m_units.UsesList(declaration.UsesList);
     const int first = std::max(0, declaration.UsesCount - kMaxUsedUnitsInScope);
     units.insert(units.end(), uses.rend() - declaration.UsesCount, uses.rend() - first);
-    units.push_back("SYSTEM");
+    units.push_back(kSystemUnit);
     return units;
 }
 
@@ -95,7 +97,7 @@ std::optional<int> ParentResolver::Resolve(const Declaration& declaration, int s
     if (auto found = FindInUnit(declaration.Unit, key, self, depth)) return found;
     if (auto found = FindInUsedUnits(declaration, key, self, depth)) return found;
     // Every unit uses System before the units it names.
-    if (const std::optional<int> system = m_units.FindUnit("SYSTEM"))
+    if (const std::optional<int> system = m_units.FindUnit(kSystemUnit))
         if (auto found = FindInUnit(*system, key, self, depth)) return found;
     // "Classes.TComponent": the unit named before the class.
     for (std::size_t split = parent.Parts.size() - 1; split > 0; --split) {
