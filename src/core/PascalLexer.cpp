@@ -1,6 +1,7 @@
 #include "PascalLexer.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <utility>
 
@@ -105,20 +106,29 @@ constexpr std::pair<std::string_view, PascalKeyword> kKeywords[] = {
 };
 static_assert(std::is_sorted(std::begin(kKeywords), std::end(kKeywords)));
 
-// "implementation": a longer word is no keyword.
-constexpr std::size_t kLongestKeyword = 14;
+// Where the keywords with each first letter start in kKeywords, from 'a' to
+// 'z' and one past: a word is compared only with those of its first letter.
+constexpr std::array<std::size_t, 27> kFirstLetterStart = [] {
+    std::array<std::size_t, 27> start{};
+    std::size_t keyword = 0;
+    for (std::size_t letter = 0; letter < start.size(); ++letter) {
+        while (keyword < std::size(kKeywords) &&
+               static_cast<std::size_t>(kKeywords[keyword].first[0] - 'a') < letter)
+            ++keyword;
+        start[letter] = keyword;
+    }
+    return start;
+}();
 
 }  // namespace
 
 PascalKeyword KeywordOf(std::string_view word) {
-    if (word.size() > kLongestKeyword) return None;
-    char lower[kLongestKeyword];
-    std::transform(word.begin(), word.end(), lower, LowerAscii);
-    const std::string_view folded(lower, word.size());
-    const auto* found = std::lower_bound(
-        std::begin(kKeywords), std::end(kKeywords), folded,
-        [](const auto& keyword, std::string_view text) { return keyword.first < text; });
-    return found != std::end(kKeywords) && found->first == folded ? found->second : None;
+    const char first = word.empty() ? '\0' : LowerAscii(word[0]);
+    if (first < 'a' || first > 'z') return None;
+    const std::size_t letter = first - 'a';
+    for (std::size_t k = kFirstLetterStart[letter]; k < kFirstLetterStart[letter + 1]; ++k)
+        if (EqualsIgnoringCase(word, kKeywords[k].first)) return kKeywords[k].second;
+    return None;
 }
 
 // Moves past one character, counting lines.
