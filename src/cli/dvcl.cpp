@@ -146,8 +146,7 @@ int Import(const Args& args) {
     if (files.size() != 2) return kWrongArguments;
     std::string text = ReadImportText(files[0]);
     if (utf8) {
-        // Editors often start UTF-8 files with a byte-order mark; it is no part of a name.
-        if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+        text.erase(0, core::ByteOrderMarkSize(text));
         text = core::Utf8ToCp936(text);
     }
     const core::ClassTree tree = core::ImportTreeText(text);

@@ -63,6 +63,18 @@ std::size_t Utf8SequenceLength(unsigned char b) {
 
 }  // namespace
 
+std::string FoldCase(std::string_view text) {
+    std::string folded(text);
+    for (std::size_t i = 0; i < folded.size(); i += CharLength(folded, i))
+        folded[i] = FoldByte(folded[i]);
+    return folded;
+}
+
+std::size_t ByteOrderMarkSize(std::string_view text) {
+    constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+    return text.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0;
+}
+
 std::string_view Trim(std::string_view s) {
     auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);

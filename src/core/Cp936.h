@@ -18,6 +18,20 @@ inline std::size_t CharLength(std::string_view s, std::size_t pos) {
     return IsLeadByte(static_cast<unsigned char>(s[pos])) && pos + 1 < s.size() ? 2 : 1;
 }
 
+// An ASCII letter in upper case; any other byte as it is, so that no byte of
+// a double-byte character changes when it stands alone.
+constexpr char FoldByte(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The text with the ASCII letters of its single-byte characters in upper case:
+// the form in which names and captions compare without regard to case.
+std::string FoldCase(std::string_view text);
+
+// Size of the UTF-8 byte-order mark at the start of `text`, 0 when it has
+// none. Editors often start UTF-8 files with one; it is no part of the text.
+std::size_t ByteOrderMarkSize(std::string_view text);
+
 // Removes leading and trailing bytes whose code is 32 or less.
 std::string_view Trim(std::string_view s);
 

@@ -39,7 +39,6 @@ bool KeyAndValue(std::string_view line, std::string_view& key, std::string_view&
 }
 
 constexpr std::size_t kEditRoom = 1 << 16;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -80,7 +79,8 @@ IniFile::IniFile(std::string fileName) : m_fileName(std::move(fileName)) {
     } catch (const Error&) {
         // A missing or unreadable file, or one that is no regular file, reads as empty.
     }
-    if (std::string_view(m_bytes).starts_with(kByteOrderMark)) m_linesStart = kByteOrderMark.size();
+    // The mark stays in the file as it was; the lines start after it.
+    m_linesStart = ByteOrderMarkSize(m_bytes);
     const Line first = LineAt(m_linesStart);
     m_lineEnd = first.TextEnd < first.Next
                     ? m_bytes.substr(first.TextEnd, first.Next - first.TextEnd)

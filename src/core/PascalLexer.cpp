@@ -1,12 +1,19 @@
 #include "PascalLexer.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <utility>
 
 #include "Cp936.h"
 
 namespace core {
 
 namespace {
+
+// Bytes from here on are parts of characters other than ASCII: letters of
+// identifiers, never parts of numbers.
+constexpr unsigned char kFirstNonAscii = 0x80;
 
 // ASCII only: bytes of other characters are letters of identifiers.
 char LowerAscii(char c) {
@@ -16,7 +23,7 @@ bool IsDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 bool IsWordStart(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= kFirstNonAscii;
 }
 bool IsWordPart(unsigned char c) {
     return IsWordStart(c) || IsDigit(c);
@@ -46,10 +53,82 @@ std::string_view IncludedName(std::string_view body) {
     return file;
 }
 
+using enum PascalKeyword;
+// Sorted for a binary search.
+constexpr std::pair<std::string_view, PascalKeyword> kKeywords[] = {
+    {"abstract", Abstract},
+    {"array", Array},
+    {"asm", Asm},
+    {"begin", Begin},
+    {"bitpacked", Bitpacked},
+    {"case", Case},
+    {"class", Class},
+    {"const", Const},
+    {"constructor", Constructor},
+    {"cppclass", CppClass},
+    {"destructor", Destructor},
+    {"dispinterface", DispInterface},
+    {"end", End},
+    {"external", External},
+    {"file", File},
+    {"function", Function},
+    {"helper", Helper},
+    {"implementation", Implementation},
+    {"in", In},
+    {"interface", Interface},
+    {"library", Library},
+    {"name", Name},
+    {"objccategory", ObjcCategory},
+    {"objcclass", ObjcClass},
+    {"objcprotocol", ObjcProtocol},
+    {"object", Object},
+    {"of", Of},
+    {"operator", Operator},
+    {"packed", Packed},
+    {"private", Private},
+    {"procedure", Procedure},
+    {"program", Program},
+    {"property", Property},
+    {"protected", Protected},
+    {"public", Public},
+    {"published", Published},
+    {"record", Record},
+    {"reference", Reference},
+    {"sealed", Sealed},
+    {"set", Set},
+    {"specialize", Specialize},
+    {"strict", Strict},
+    {"try", Try},
+    {"type", Type},
+    {"unit", Unit},
+    {"uses", Uses},
+    {"var", Var},
+};
+static_assert(std::is_sorted(std::begin(kKeywords), std::end(kKeywords)));
+
+// Where the keywords with each first letter start in kKeywords, from 'a' to
+// 'z' and one past: a word is compared only with those of its first letter.
+constexpr std::array<std::size_t, 27> kFirstLetterStart = [] {
+    std::array<std::size_t, 27> start{};
+    std::size_t keyword = 0;
+    for (std::size_t letter = 0; letter < start.size(); ++letter) {
+        while (keyword < std::size(kKeywords) &&
+               static_cast<std::size_t>(kKeywords[keyword].first[0] - 'a') < letter)
+            ++keyword;
+        start[letter] = keyword;
+    }
+    return start;
+}();
+
 }  // namespace
 
-bool PascalToken::Is(std::string_view keyword) const {
-    return Type == Kind::Word && EqualsIgnoringCase(Text, keyword);
+PascalKeyword KeywordOf(std::string_view word) {
+    const char first = word.empty() ? '\0' : LowerAscii(word[0]);
+    if (first < 'a' || first > 'z') return None;
+    const std::size_t letter = first - 'a';
+    for (std::size_t k = kFirstLetterStart[letter]; k < kFirstLetterStart[letter + 1]; ++k)
+        if (EqualsIgnoringCase(word, kKeywords[k].first)) return kKeywords[k].second;
+    return None;
 }
 
 // Moves past one character, counting lines.
@@ -116,12 +195,16 @@ bool PascalLexer::Next(PascalToken& token) {
             const std::size_t wordStart = m_pos;
             while (m_pos < m_text.size() && IsWordPart(m_text[m_pos]))
                 m_pos += m_doubleByte ? CharLength(m_text, m_pos) : 1;
-            token = {escaped ? PascalToken::Kind::Escaped : PascalToken::Kind::Word,
-                     m_text.substr(wordStart, m_pos - wordStart), line};
+            const std::string_view word = m_text.substr(wordStart, m_pos - wordStart);
+            if (escaped)
+                token = {PascalToken::Kind::Escaped, word, line};
+            else
+                token = {PascalToken::Kind::Word, word, line, KeywordOf(word)};
             return true;
         } else if (IsDigit(c) || c == '#' || c == '$' || c == '%' || c == '&') {
             ++m_pos;
-            while (m_pos < m_text.size() && static_cast<unsigned char>(m_text[m_pos]) < 0x80 &&
+            while (m_pos < m_text.size() &&
+                   static_cast<unsigned char>(m_text[m_pos]) < kFirstNonAscii &&
                    (IsWordPart(m_text[m_pos]) || m_text[m_pos] == '$'))
                 ++m_pos;
             token = {PascalToken::Kind::Literal, m_text.substr(start, m_pos - start), line};

@@ -4,6 +4,61 @@
 
 namespace core {
 
+// The words declarations are read by, reserved or not ("helper", "name").
+enum class PascalKeyword : unsigned char {
+    None,  // any other word
+    Abstract,
+    Array,
+    Asm,
+    Begin,
+    Bitpacked,
+    Case,
+    Class,
+    Const,
+    Constructor,
+    CppClass,
+    Destructor,
+    DispInterface,
+    End,
+    External,
+    File,
+    Function,
+    Helper,
+    Implementation,
+    In,
+    Interface,
+    Library,
+    Name,
+    ObjcCategory,
+    ObjcClass,
+    ObjcProtocol,
+    Object,
+    Of,
+    Operator,
+    Packed,
+    Private,
+    Procedure,
+    Program,
+    Property,
+    Protected,
+    Public,
+    Published,
+    Record,
+    Reference,
+    Sealed,
+    Set,
+    Specialize,
+    Strict,
+    Try,
+    Type,
+    Unit,
+    Uses,
+    Var,
+};
+
+// The keyword a word spells in any case; None for any other word.
+PascalKeyword KeywordOf(std::string_view word);
+
 // The pieces of Object Pascal text that declarations are read from. Comments
 // and compiler directives other than includes leave no token; the text of
 // every branch of conditional compilation is kept.
@@ -18,9 +73,10 @@ struct PascalToken {
     Kind Type;
     std::string_view Text;
     int Line;
+    // Of a Word; an Escaped word is never a keyword.
+    PascalKeyword Keyword = PascalKeyword::None;
 
-    // Case-insensitive comparison with a keyword in lower case.
-    bool Is(std::string_view keyword) const;
+    bool Is(PascalKeyword keyword) const { return Keyword == keyword; }
     bool IsSymbol(char c) const { return Type == Kind::Symbol && Text[0] == c; }
 };
 

@@ -6,10 +6,6 @@ namespace core {
 
 namespace {
 
-char FoldByte(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Whether foldedText matches the caption's characters starting at `pos`,
 // a character boundary.
 bool MatchesAt(std::string_view caption, std::size_t pos, std::string_view foldedText) {
@@ -29,13 +25,6 @@ bool MatchesAt(std::string_view caption, std::size_t pos, std::string_view folde
 }
 
 }  // namespace
-
-std::string FoldCase(std::string_view text) {
-    std::string folded(text);
-    for (std::size_t i = 0; i < folded.size(); i += CharLength(folded, i))
-        folded[i] = FoldByte(folded[i]);
-    return folded;
-}
 
 bool ContainsText(std::string_view caption, std::string_view foldedText) {
     for (std::size_t pos = 0; pos < caption.size(); pos += CharLength(caption, pos))

@@ -11,9 +11,6 @@
 // so two different double-byte characters never compare equal.
 namespace core {
 
-// The text with the ASCII letters of its single-byte characters in upper case.
-std::string FoldCase(std::string_view text);
-
 // Whether `foldedText` (made by FoldCase) occurs in `caption`.
 bool ContainsText(std::string_view caption, std::string_view foldedText);
 

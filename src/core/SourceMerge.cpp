@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "Search.h"
+#include "Cp936.h"
 
 namespace core {
 

@@ -97,3 +97,23 @@ TEST(IsValidUtf8, TellsUtf8FromOtherBytes) {
     };
     for (const auto& c : cases) EXPECT_EQ(c.valid, core::IsValidUtf8(c.bytes)) << c.bytes;
 }
+
+TEST(Cp936Test, FoldCaseChangesOnlySingleByteLetters) {
+    EXPECT_EQ("TOBJECT_1", FoldCase("TObject_1"));
+    // The second byte of a double-byte character may look like a letter.
+    EXPECT_EQ(
+        "\x81\x61"
+        "B",
+        FoldCase("\x81\x61"
+                 "b"));
+}
+
+TEST(Cp936Test, ByteOrderMarkSizeCountsOnlyAWholeMarkAtTheStart) {
+    struct Case {
+        std::string text;
+        std::size_t size;
+    } cases[] = {
+        {"", 0}, {"\xEF\xBB", 0}, {"\xEF\xBB\xBF", 3}, {"\xEF\xBB\xBF[a]", 3}, {"x\xEF\xBB\xBF", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.size, ByteOrderMarkSize(c.text)) << c.text;
+}

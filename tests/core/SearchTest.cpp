@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "core/Cp936.h"
 #include "core/Search.h"
 
 using testing_support::BuildTree;

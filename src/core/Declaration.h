@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Cp936.h"
+#include "NodeRecord.h"
+
+// What the scanner reads from the sources and resolves: classes and aliases
+// as the units declare them, with the parent each names.
+namespace core::scan {
+
+// What fits a node record's name and unit name.
+constexpr std::size_t kNameCapacity = sizeof(NodeRecord::Name.Bytes);
+constexpr std::size_t kUnitCapacity = sizeof(NodeRecord::UnitName.Bytes);
+
+// "…" in code page 936: the tree's stand-in for a generic parameter whose
+// name the sources do not say.
+constexpr std::string_view kEllipsis = "\xA1\xAD";
+
+// How a class is looked up: its dotted name without regard to case and how
+// many generic parameters it takes, "TOUTER.TINNER/0" or "TLIST/1".
+inline std::string LookupKey(std::string_view dottedName, int arity) {
+    return FoldCase(dottedName) + '/' + std::to_string(arity);
+}
+
+// A parent as a declaration writes it: "Classes.TComponent", "TFoo<Integer>".
+struct ParentName {
+    std::vector<std::string> Parts;  // the dotted name, code page 936
+    int Arity = 0;
+    bool Implicit = false;  // "class" alone: TObject
+
+    static ParentName ImplicitTObject() { return {{"TObject"}, 0, true}; }
+
+    std::string Dotted() const {
+        std::string dotted;
+        for (const std::string& part : Parts) dotted += (dotted.empty() ? "" : ".") + part;
+        return dotted;
+    }
+    std::string Key() const { return LookupKey(Dotted(), Arity); }
+    // As the declaration writes it, for messages.
+    std::string Written() const {
+        return Parts.empty() ? "none"
+               : Arity       ? Dotted() + Caption().substr(Parts.back().size())
+                             : Dotted();
+    }
+    // As the tree shows a parent the sources do not declare.
+    std::string Caption() const {
+        std::string caption = Parts.back();
+        if (Arity > 0) {
+            caption += '<';
+            for (int i = 0; i < Arity; ++i) caption += (i ? "," : "") + std::string(kEllipsis);
+            caption += '>';
+        }
+        return caption;
+    }
+};
+
+// "Classes" of "Classes.TComponent": the first `parts` parts of the name.
+inline std::string Qualifier(const ParentName& name, std::size_t parts) {
+    return ParentName{{name.Parts.begin(), name.Parts.begin() + parts}}.Dotted();
+}
+
+// A class, or an alias whose Parent is the name it stands for.
+struct Declaration {
+    std::string Name;  // code page 936, uncut
+    std::string Key;
+    std::string Scope;  // lookup name of the enclosing class, "" at unit level
+    ParentName Parent;
+    int Unit = 0;
+    int File = 0;
+    int Line = 0;
+    // The units named in uses clauses before the declaration: a prefix of its
+    // file's list.
+    int UsesList = 0;
+    int UsesCount = 0;
+};
+
+}  // namespace core::scan

@@ -1,0 +1,424 @@
+#include "DeclarationReader.h"
+
+#include <algorithm>
+
+#include "Cp936.h"
+
+namespace core::scan {
+
+namespace {
+
+// Include chains are never this deep in real sources; the limit keeps the
+// files held open at once few.
+constexpr std::size_t kMaxIncludeDepth = 32;
+// Deeper nesting is taken for a malformed file: each level lengthens the
+// names of all the classes below it.
+constexpr int kMaxNesting = 32;
+
+// An identifier, not a keyword that starts a type of its own.
+bool IsName(const PascalToken& token) {
+    if (token.Type == PascalToken::Kind::Escaped) return true;
+    if (token.Type != PascalToken::Kind::Word) return false;
+    using enum PascalKeyword;
+    switch (token.Keyword) {
+        case Class:
+        case Object:
+        case Interface:
+        case DispInterface:
+        case Record:
+        case Packed:
+        case Bitpacked:
+        case Array:
+        case Set:
+        case File:
+        case Procedure:
+        case Function:
+        case Reference:
+        case ObjcClass:
+        case ObjcProtocol:
+        case ObjcCategory:
+        case CppClass:
+            return false;
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
+void DeclarationReader::TokenHistory::Add(const PascalToken& token) {
+    m_tokens.push_back(token);
+    // Trimmed only when twice as many have gathered, so that trimming costs
+    // little per token.
+    if (m_tokens.size() > 2 * kKept) m_tokens.erase(m_tokens.begin(), m_tokens.begin() + kKept);
+}
+
+void DeclarationReader::Read(std::vector<std::unique_ptr<SourceText>> files) {
+    m_openFiles = std::move(files);
+    while (const PascalToken* token = Next()) {
+        const PascalToken current = *token;
+        const int fileChanges = m_fileChanges;
+        Handle(current);
+        // Reading on may have left the token's file and freed its text.
+        if (m_fileChanges == fileChanges) m_history.Add(current);
+    }
+}
+
+const PascalToken* DeclarationReader::Next() {
+    while (!m_openFiles.empty()) {
+        if (!m_openFiles.back()->Next(m_current)) {
+            m_openFiles.pop_back();
+            ChangeFile();
+            continue;
+        }
+        if (m_current.Type != PascalToken::Kind::Include) return &m_current;
+        OpenInclude(m_current);
+    }
+    return nullptr;
+}
+
+// Looks past include directives without opening them: a declaration that
+// an include splits is not worth the cost of reading ahead into it.
+const PascalToken* DeclarationReader::Peek(std::size_t ahead) {
+    for (auto open = m_openFiles.rbegin(); open != m_openFiles.rend(); ++open) {
+        std::deque<PascalToken>& tokens = (*open)->Ahead;
+        for (std::size_t i = 0;; ++i) {
+            if (i == tokens.size()) {
+                PascalToken token;
+                if (!(*open)->Lexer.Next(token)) break;
+                tokens.push_back(token);
+            }
+            if (tokens[i].Type == PascalToken::Kind::Include) continue;
+            if (ahead-- == 0) return &tokens[i];
+        }
+    }
+    return nullptr;
+}
+
+void DeclarationReader::OpenInclude(const PascalToken& token) {
+    const int includer = m_openFiles.back()->File;
+    const std::optional<int> file = m_context.FindInclude(includer, token.Text);
+    if (!file) {
+        m_context.Warn(includer, token.Line,
+                       "include file " + std::string(token.Text) + " not found");
+        return;
+    }
+    const bool looping = std::any_of(m_openFiles.begin(), m_openFiles.end(),
+                                     [&](const auto& open) { return open->File == *file; });
+    if (looping || m_openFiles.size() >= kMaxIncludeDepth) {
+        m_context.Warn(includer, token.Line,
+                       "include file " + std::string(token.Text) +
+                           (looping ? " includes itself" : " is nested too deeply"));
+        return;
+    }
+    if (!m_context.MarkRead(m_unit, *file)) return;
+    if (auto included = m_context.Load(*file, token.Line, includer)) {
+        m_openFiles.push_back(std::move(included));
+        ChangeFile();
+    }
+}
+
+std::string DeclarationReader::Text(std::string_view bytes) const {
+    return m_openFiles.back()->Utf8 ? Utf8ToCp936(bytes) : std::string(bytes);
+}
+
+// "= class", "= packed class": the keyword starts a type's definition.
+bool DeclarationReader::FollowsEquals() const {
+    const PascalToken* before = Previous(0);
+    if (before && (before->Is(PascalKeyword::Packed) || before->Is(PascalKeyword::Bitpacked)))
+        before = Previous(1);
+    return before && before->IsSymbol('=');
+}
+
+void DeclarationReader::Push(Block block) {
+    block.InnermostClass = block.Kind == BlockKind::Class ? static_cast<int>(m_blocks.size())
+                           : m_blocks.empty()             ? -1
+                                                          : m_blocks.back().InnermostClass;
+    m_blocks.push_back(std::move(block));
+}
+
+const DeclarationReader::Block* DeclarationReader::InnermostClass() const {
+    const int index = m_blocks.empty() ? -1 : m_blocks.back().InnermostClass;
+    return index < 0 ? nullptr : &m_blocks[index];
+}
+
+void DeclarationReader::Handle(const PascalToken& token) {
+    if (token.IsSymbol('=')) ReadAlias();
+    if (token.Type != PascalToken::Kind::Word) return;
+    const bool inClass = !m_blocks.empty() && m_blocks.back().Kind == BlockKind::Class;
+    using enum PascalKeyword;
+    switch (token.Keyword) {
+        case Uses:
+            ReadUses();
+            break;
+        case Implementation:
+            // Every type of the interface part is complete here, whatever the
+            // reading of its conditional branches left open.
+            m_blocks.clear();
+            break;
+        case Begin:
+        case Try:
+            Open(BlockKind::Code);
+            break;
+        case Asm:
+            SkipAsm();
+            break;
+        case Case:
+            // In a record the variant part ends with the record's own "end".
+            if (!InsideBody()) Open(BlockKind::Code);
+            break;
+        case Record:
+            Open(BlockKind::Body);
+            break;
+        case Object:
+            // "procedure of object" is a method pointer, not an object type.
+            if (!Previous(0) || !Previous(0)->Is(Of)) Open(BlockKind::Body);
+            break;
+        case End:
+            if (!m_blocks.empty()) m_blocks.pop_back();
+            break;
+        case Type:
+            if (!FollowsEquals()) {
+                if (inClass) m_blocks.back().TypeSection = true;
+            } else if (PeekIs(Helper)) {
+                Open(BlockKind::Body);
+            }
+            break;
+        case Class:
+            if (FollowsEquals())
+                ReadClass(token);
+            else if (inClass)  // "class procedure", "class var"
+                m_blocks.back().TypeSection = false;
+            break;
+        case Interface:
+        case DispInterface:
+            if (FollowsEquals()) ReadOtherType(false);
+            break;
+        case ObjcClass:
+        case ObjcProtocol:
+        case ObjcCategory:
+        case CppClass:
+            if (FollowsEquals()) ReadOtherType(true);
+            break;
+        // A member or a visibility section ends a class's type section.
+        case Var:
+        case Const:
+        case Procedure:
+        case Function:
+        case Constructor:
+        case Destructor:
+        case Property:
+        case Operator:
+        case Private:
+        case Protected:
+        case Public:
+        case Published:
+        case Strict:
+            if (inClass) m_blocks.back().TypeSection = false;
+            break;
+        default:
+            break;
+    }
+}
+
+void DeclarationReader::ReadUses() {
+    std::string name;
+    while (const PascalToken* token = Next()) {
+        if (token->IsSymbol(';') || token->IsSymbol(',')) {
+            if (!name.empty()) m_uses.push_back(FoldCase(Text(name)));
+            name.clear();
+            if (token->IsSymbol(';')) return;
+        } else if (token->Is(PascalKeyword::In)) {
+            Next();  // the file name of "Name in 'file.pas'"
+        } else if (token->Type == PascalToken::Kind::Word ||
+                   token->Type == PascalToken::Kind::Escaped || token->IsSymbol('.')) {
+            name += token->Text;
+        }
+    }
+}
+
+void DeclarationReader::SkipAsm() {
+    while (const PascalToken* token = Next())
+        if (token->Is(PascalKeyword::End)) return;
+}
+
+// The parent of "class(TParent, IOther)", as the first name of the list.
+std::optional<ParentName> DeclarationReader::ReadParentList() {
+    if (!PeekIsSymbol('(')) return std::nullopt;
+    Next();
+    ParentName parent;
+    int parentheses = 1;
+    int angles = 0;
+    bool first = true;
+    bool afterDot = false;
+    while (const PascalToken* token = Next()) {
+        if (token->IsSymbol('(')) ++parentheses;
+        if (token->IsSymbol(')') && --parentheses == 0) break;
+        if (!first) continue;
+        if (token->IsSymbol('<')) {
+            if (angles++ == 0) parent.Arity = 1;
+        } else if (token->IsSymbol('>')) {
+            --angles;
+        } else if (token->IsSymbol(',')) {
+            if (angles == 0) first = false;
+            if (angles == 1) ++parent.Arity;
+        } else if (angles == 0 && !token->Is(PascalKeyword::Specialize) &&
+                   (token->Type == PascalToken::Kind::Word ||
+                    token->Type == PascalToken::Kind::Escaped)) {
+            if (!afterDot) parent.Parts.clear();
+            parent.Parts.push_back(Text(token->Text));
+        }
+        afterDot = token->IsSymbol('.');
+    }
+    if (parent.Parts.empty()) return ParentName::ImplicitTObject();
+    return parent;
+}
+
+void DeclarationReader::ReadClass(const PascalToken& keyword) {
+    if (PeekIs(PascalKeyword::Of)) return;  // a metaclass
+    if (PeekIs(PascalKeyword::Helper)) {
+        Open(BlockKind::Body);
+        return;
+    }
+    // Walk back over "packed" and "=" to the name and its generic parameters.
+    std::size_t back = Previous(0)->IsSymbol('=') ? 1 : 2;
+    std::vector<std::string> parameters;
+    if (const PascalToken* close = Previous(back); close && close->IsSymbol('>')) {
+        std::size_t open = back + 1;
+        for (int depth = 1; Previous(open); ++open) {
+            if (Previous(open)->IsSymbol('>')) ++depth;
+            if (Previous(open)->IsSymbol('<') && --depth == 0) break;
+        }
+        // "<K, V: class; W>": the names before any ":" of their group.
+        bool naming = true;
+        for (std::size_t i = open - 1; i > back; --i) {
+            const PascalToken& token = *Previous(i);
+            if (token.IsSymbol(':')) naming = false;
+            if (token.IsSymbol(';')) naming = true;
+            if (naming &&
+                (token.Type == PascalToken::Kind::Word || token.Type == PascalToken::Kind::Escaped))
+                parameters.push_back(Text(token.Text));
+        }
+        back = open + 1;
+    }
+    const PascalToken* nameToken = Previous(back);
+    if (!nameToken || (nameToken->Type != PascalToken::Kind::Word &&
+                       nameToken->Type != PascalToken::Kind::Escaped))
+        return;
+    // Taken before reading on, which may leave the name's file for an include
+    // or, past its end, free its text.
+    const std::string name = Text(nameToken->Text);
+    const int file = m_openFiles.back()->File;
+    SkipClassModifiers();
+    std::optional<ParentName> parent = ReadParentList();
+    const bool hasBody = !PeekIsSymbol(';');
+    if (!parent && !hasBody) return;  // a forward declaration
+
+    // A class header where the enclosing class has opened no type section is
+    // the other branch of a conditional header of that class.
+    if (!m_blocks.empty() && m_blocks.back().Kind == BlockKind::Class &&
+        !m_blocks.back().TypeSection)
+        m_blocks.pop_back();
+
+    const Block* outer = InnermostClass();
+    const int nesting = outer ? outer->Nesting + 1 : 1;
+    if (nesting > kMaxNesting) {
+        m_context.Warn(
+            file, keyword.Line,
+            name + " is nested more than " + std::to_string(kMaxNesting) + " deep and is left out");
+        if (hasBody) Open(BlockKind::Body);
+        return;
+    }
+    Declaration declaration = InScope(name, file, keyword.Line, parameters);
+    if (!parent) parent = ParentName::ImplicitTObject();
+    // TObject's own declaration heads the tree.
+    if (parent->Implicit && declaration.Key == "TOBJECT/0") parent->Parts.clear();
+    declaration.Parent = std::move(*parent);
+    if (hasBody)
+        Push({BlockKind::Class, declaration.Key.substr(0, declaration.Key.rfind('/')),
+              declaration.Name, nesting});
+    m_context.Declare(std::move(declaration));
+}
+
+// A declaration of `name` where the reading is: inside the classes that
+// enclose it, in this unit, after the uses clauses read so far.
+Declaration DeclarationReader::InScope(const std::string& name, int file, int line,
+                                       const std::vector<std::string>& parameters) {
+    Declaration declaration;
+    declaration.Name = name;
+    std::string lookupName = name;
+    if (const Block* outer = InnermostClass()) {
+        declaration.Scope = outer->Key;
+        lookupName = outer->Key + "." + lookupName;
+        declaration.Name = outer->Name + "." + declaration.Name;
+    }
+    if (!parameters.empty()) {
+        declaration.Name += '<';
+        for (std::size_t i = 0; i < parameters.size(); ++i)
+            declaration.Name += (i ? "," : "") + parameters[i];
+        declaration.Name += '>';
+    }
+    declaration.Key = LookupKey(lookupName, static_cast<int>(parameters.size()));
+    declaration.Unit = m_unit;
+    declaration.File = file;
+    declaration.Line = line;
+    declaration.UsesList = m_usesList;
+    declaration.UsesCount = static_cast<int>(m_uses.size());
+    return declaration;
+}
+
+// "TName = TOther;", "TName = Unit.TOther;", "TName = specialize TList<Integer>;":
+// another name for what may be a class, which a parent list may use.
+void DeclarationReader::ReadAlias() {
+    if (!m_blocks.empty() && m_blocks.back().Kind == BlockKind::Code) return;
+    const PascalToken* name = Previous(0);
+    const PascalToken* before = Previous(1);
+    if (!name || !IsName(*name) ||
+        (before && !before->IsSymbol(';') && !before->Is(PascalKeyword::Type)))
+        return;
+    std::size_t ahead = 0;
+    if (PeekIs(PascalKeyword::Type) || PeekIs(PascalKeyword::Specialize)) ++ahead;
+    ParentName target;
+    for (const PascalToken* part = Peek(ahead); part && IsName(*part); part = Peek(ahead)) {
+        target.Parts.push_back(Text(part->Text));
+        if (!Peek(ahead + 1) || !Peek(ahead + 1)->IsSymbol('.')) {
+            ++ahead;
+            break;
+        }
+        ahead += 2;
+    }
+    if (target.Parts.empty()) return;
+    if (Peek(ahead) && Peek(ahead)->IsSymbol('<')) {
+        target.Arity = 1;
+        for (int depth = 1; depth > 0;) {
+            const PascalToken* token = Peek(++ahead);
+            if (!token) return;
+            if (token->IsSymbol('<')) ++depth;
+            if (token->IsSymbol('>')) --depth;
+            if (token->IsSymbol(',') && depth == 1) ++target.Arity;
+        }
+        ++ahead;
+    }
+    if (!Peek(ahead) || !Peek(ahead)->IsSymbol(';')) return;
+    Declaration alias = InScope(Text(name->Text), m_openFiles.back()->File, name->Line, {});
+    alias.Parent = std::move(target);
+    m_context.DeclareAlias(std::move(alias));
+}
+
+// "abstract", "sealed", "external 'java.lang' name 'Object'".
+void DeclarationReader::SkipClassModifiers() {
+    while (PeekIs(PascalKeyword::Abstract) || PeekIs(PascalKeyword::Sealed) ||
+           PeekIs(PascalKeyword::External) || PeekIs(PascalKeyword::Name) ||
+           (Peek() && Peek()->Type == PascalToken::Kind::Literal))
+        Next();
+}
+
+// Interfaces and the Objective-C and C++ class types: not classes of the
+// tree, but their bodies must be passed over whole.
+void DeclarationReader::ReadOtherType(bool classLike) {
+    if (classLike) SkipClassModifiers();
+    if (PeekIsSymbol('(')) ReadParentList();
+    if (!PeekIsSymbol(';')) Open(BlockKind::Body);
+}
+
+}  // namespace core::scan

@@ -1,0 +1,78 @@
+#include "UnitRegistry.h"
+
+namespace core::scan {
+
+namespace {
+
+const std::vector<int> kNone;
+
+}  // namespace
+
+int UnitRegistry::UnitNamed(const std::string& name, int file, int line) {
+    auto [entry, fresh] =
+        m_unitOfName.try_emplace(FoldCase(name), static_cast<int>(m_units.size()));
+    if (fresh) {
+        m_units.push_back({name, {}, {}, -1, {}});
+        if (name.size() > kUnitCapacity)
+            m_warnings.Add(
+                file, line,
+                "unit name " + name + " is cut to " + std::string(CutToBytes(name, kUnitCapacity)));
+    }
+    return entry->second;
+}
+
+void UnitRegistry::Declare(Declaration declaration) {
+    Unit& unit = m_units[declaration.Unit];
+    const auto [entry, fresh] =
+        unit.Classes.try_emplace(declaration.Key, static_cast<int>(m_declarations.size()));
+    if (!fresh) {
+        // Platform variants and conditional branches of one unit declare a
+        // class more than once: the first declaration stands.
+        const Declaration& first = m_declarations[entry->second];
+        if (first.Parent.Key() != declaration.Parent.Key())
+            m_warnings.Add(declaration.File, declaration.Line,
+                           declaration.Name + " is declared again with parent " +
+                               declaration.Parent.Written() + "; the declaration at " +
+                               m_warnings.Where(first.File, first.Line) + " with parent " +
+                               first.Parent.Written() + " is kept",
+                           entry->second);
+        return;
+    }
+    m_declarationsOfKey[declaration.Key].push_back(entry->second);
+    m_unitsDeclaring[declaration.Key].push_back(declaration.Unit);
+    m_declarations.push_back(std::move(declaration));
+}
+
+void UnitRegistry::DeclareAlias(Declaration alias) {
+    const auto [entry, fresh] =
+        m_units[alias.Unit].Aliases.try_emplace(alias.Key, static_cast<int>(m_aliases.size()));
+    if (!fresh) return;
+    m_unitsDeclaring[alias.Key].push_back(alias.Unit);
+    m_aliases.push_back(std::move(alias));
+}
+
+std::optional<int> UnitRegistry::FindUnit(const std::string& foldedName) const {
+    const auto unit = m_unitOfName.find(foldedName);
+    if (unit == m_unitOfName.end()) return std::nullopt;
+    return unit->second;
+}
+
+int UnitRegistry::NewUsesList(int unit) {
+    const int list = static_cast<int>(m_usesLists.size());
+    m_usesLists.push_back(m_units[unit].UsesList < 0 ? std::vector<std::string>()
+                                                     : m_usesLists[m_units[unit].UsesList]);
+    if (m_units[unit].UsesList < 0) m_units[unit].UsesList = list;
+    return list;
+}
+
+const std::vector<int>& UnitRegistry::UnitsDeclaring(const std::string& key) const {
+    const auto units = m_unitsDeclaring.find(key);
+    return units == m_unitsDeclaring.end() ? kNone : units->second;
+}
+
+const std::vector<int>& UnitRegistry::DeclarationsOf(const std::string& key) const {
+    const auto declarations = m_declarationsOfKey.find(key);
+    return declarations == m_declarationsOfKey.end() ? kNone : declarations->second;
+}
+
+}  // namespace core::scan

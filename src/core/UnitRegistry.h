@@ -1,0 +1,69 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "Declaration.h"
+#include "ScanWarnings.h"
+
+namespace core::scan {
+
+struct Unit {
+    std::string Name;                              // code page 936, uncut
+    std::unordered_map<std::string, int> Classes;  // lookup key → declaration
+    std::unordered_map<std::string, int> Aliases;  // lookup key → alias
+    int UsesList = -1;                             // that of the unit's first file
+    // Include files read into the unit: a second reading, by another
+    // platform's file of the unit or by files that include each other many
+    // times over, would only declare the same classes again.
+    std::unordered_set<int> ReadFiles;
+};
+
+// The units of a scan by name, the classes and aliases each declares, and
+// the lists of units their uses clauses name.
+class UnitRegistry {
+  public:
+    explicit UnitRegistry(ScanWarnings& warnings) : m_warnings(warnings) {}
+
+    // The unit of that name without regard to case, added when new; a name
+    // too long for a node record is reported at `file`:`line`.
+    int UnitNamed(const std::string& name, int file, int line);
+    // The unit whose name FoldCase made `foldedName`.
+    std::optional<int> FindUnit(const std::string& foldedName) const;
+    const Unit& UnitAt(int unit) const { return m_units[unit]; }
+    // Marks the file read into the unit; false when it already was.
+    bool MarkRead(int unit, int file) { return m_units[unit].ReadFiles.insert(file).second; }
+
+    // A new uses list for one file of the unit, starting as the list of the
+    // unit's first file: an include file left over from a unit of its name
+    // (the variant of another platform) sees what that unit uses.
+    int NewUsesList(int unit);
+    std::vector<std::string>& UsesList(int list) { return m_usesLists[list]; }
+    const std::vector<std::string>& UsesList(int list) const { return m_usesLists[list]; }
+
+    // The first declaration of a key in a unit stands; a later one with
+    // another parent is reported.
+    void Declare(Declaration declaration);
+    void DeclareAlias(Declaration alias);
+    const std::vector<Declaration>& Declarations() const { return m_declarations; }
+    const Declaration& Alias(int alias) const { return m_aliases[alias]; }
+    // The units that declare a class or an alias under the key.
+    const std::vector<int>& UnitsDeclaring(const std::string& key) const;
+    // The declarations of the key in every unit.
+    const std::vector<int>& DeclarationsOf(const std::string& key) const;
+
+  private:
+    ScanWarnings& m_warnings;
+    std::vector<Unit> m_units;
+    std::unordered_map<std::string, int> m_unitOfName;  // case folded
+    std::vector<std::vector<std::string>> m_usesLists;
+    std::vector<Declaration> m_declarations;
+    std::vector<Declaration> m_aliases;
+    std::unordered_map<std::string, std::vector<int>> m_unitsDeclaring;
+    std::unordered_map<std::string, std::vector<int>> m_declarationsOfKey;
+};
+
+}  // namespace core::scan

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/DeclarationReader.h"
+
+using core::scan::Declaration;
+using core::scan::DeclarationReader;
+using core::scan::SourceText;
+
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;  // name, text
+
+// Files by id, the one read first at 0; what the reader declares and warns
+// about, described as text.
+class Sources : public core::scan::ReadingContext {
+  public:
+    explicit Sources(Files files) : m_files(std::move(files)) {}
+
+    // Reads file 0 as a unit's file.
+    void Read() {
+        std::vector<std::unique_ptr<SourceText>> files;
+        files.push_back(Load(0, 1, 0));
+        DeclarationReader(*this, 0, 0, Uses).Read(std::move(files));
+    }
+
+    std::optional<int> FindInclude(int, std::string_view name) override {
+        for (std::size_t file = 0; file < m_files.size(); ++file)
+            if (m_files[file].first == name) return static_cast<int>(file);
+        return std::nullopt;
+    }
+    bool MarkRead(int unit, int file) override { return m_read.insert({unit, file}).second; }
+    std::unique_ptr<SourceText> Load(int file, int, int) override {
+        return std::make_unique<SourceText>(file, m_files[file].second, true);
+    }
+    void Warn(int file, int line, std::string message) override {
+        Warnings.push_back(m_files[file].first + ":" + std::to_string(line) + ": " + message);
+    }
+    // "TName(Parent)", "TName(Generic/2)" for a parent with two generic
+    // parameters, "TName()" for no parent.
+    void Declare(Declaration declaration) override {
+        Declared.push_back(declaration.Name + "(" + Parent(declaration) + ")");
+        Last = std::move(declaration);
+    }
+    void DeclareAlias(Declaration alias) override {
+        Declared.push_back("alias " + alias.Name + " = " + Parent(alias));
+    }
+
+    std::vector<std::string> Declared;
+    std::vector<std::string> Warnings;
+    std::vector<std::string> Uses;
+    Declaration Last;
+
+  private:
+    static std::string Parent(const Declaration& declaration) {
+        const core::scan::ParentName& parent = declaration.Parent;
+        if (parent.Parts.empty()) return "";
+        return parent.Dotted() + (parent.Arity ? "/" + std::to_string(parent.Arity) : "");
+    }
+
+    Files m_files;
+    std::set<std::pair<int, int>> m_read;
+};
+
+std::vector<std::string> Declarations(const std::string& text) {
+    Sources sources(Files{{"unit.pas", text}});
+    sources.Read();
+    return sources.Declared;
+}
+
+struct ReaderCase {
+    const char* Name;
+    std::string Text;
+    std::vector<std::string> Declared;
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class ReaderTable : public testing::TestWithParam<ReaderCase> {};
+
+TEST_P(ReaderTable, DeclaresTheClassesAndAliasesOfTheText) {
+    EXPECT_EQ(GetParam().Declared, Declarations(GetParam().Text));
+}
+
+const ReaderCase kCases[] = {
+    {"ParentList", "type TFoo = class(TBar, IFoo) end;", {"TFoo(TBar)"}},
+    {"NoParentList", "type TFoo = class end;", {"TFoo(TObject)"}},
+    {"TObjectHasNoParent", "type TObject = class end;", {"TObject()"}},
+    {"ForwardAndMetaclass", "type TFoo = class; TFooClass = class of TFoo;", {}},
+    {"PackedAndModifiers",
+     "type TA = packed class(TBar) end; TB = class abstract(TBar) end;"
+     "TC = class sealed end; TJ = class external 'java.lang' name 'Object' end;",
+     {"TA(TBar)", "TB(TBar)", "TC(TObject)", "TJ(TObject)"}},
+    {"QualifiedParent", "type TFoo = class(Classes.TComponent) end;", {"TFoo(Classes.TComponent)"}},
+    {"GenericParent",
+     "type TFoo = class(specialize TMap<Integer, TList<string>>) end;",
+     {"TFoo(TMap/2)"}},
+    {"GenericParametersWithConstraints",
+     "type TDict<K, V: class, constructor; W> = class end;",
+     {"TDict<K,V,W>(TObject)"}},
+    {"EscapedName", "type &End = class end;", {"End(TObject)"}},
+    {"NestedClass",
+     "type TOuter = class type TInner = class(TBase) end; end;",
+     {"TOuter(TObject)", "TOuter.TInner(TBase)"}},
+    {"AMemberEndsTheTypeSection",
+     "type TOuter = class type TIn = class end; var X: Integer; end; TNext = class end;",
+     {"TOuter(TObject)", "TOuter.TIn(TObject)", "TNext(TObject)"}},
+    // Both branches of a conditional header are read; the second is no
+    // class nested in the first.
+    {"ConditionalHeader",
+     "type TFoo = class(TA) {$ifdef X} TFoo = class(TB) {$endif} end;",
+     {"TFoo(TA)", "TFoo(TB)"}},
+    {"BodiesOfOtherTypesArePassedOver",
+     "type IFoo = interface(IBar) procedure P; end; THelper = class helper for TFoo end;"
+     "R = record case Byte of 0: (); end; TEvent = procedure of object; TFoo = class end;",
+     {"TFoo(TObject)"}},
+    {"Aliases",
+     "type TA = TFoo; TB = Unit1.TBar; TC = type TBaz; TD = specialize TList<Integer>;"
+     "const E = F;",
+     {"alias TA = TFoo", "alias TB = Unit1.TBar", "alias TC = TBaz", "alias TD = TList/1"}},
+    {"AsmEndsAtItsEnd",
+     "procedure P; asm mov eax, 0 end; type TFoo = class end;",
+     {"TFoo(TObject)"}},
+};
+INSTANTIATE_TEST_SUITE_P(Declarations, ReaderTable, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(DeclarationReader, ADeclarationSeesTheUsesClausesBeforeIt) {
+    Sources sources(Files{{"unit.pas", "uses A, B in 'b.pas', C.D;\ntype\n  TFoo = class end;"}});
+    sources.Read();
+    EXPECT_EQ((std::vector<std::string>{"A", "B", "C.D"}), sources.Uses);
+    EXPECT_EQ(3, sources.Last.UsesCount);
+    EXPECT_EQ(3, sources.Last.Line);
+    EXPECT_EQ("TFOO/0", sources.Last.Key);
+}
+
+TEST(DeclarationReader, ReadsIncludedFilesOnceAndWarnsAboutTheRest) {
+    Sources sources(Files{{"unit.pas",
+                           "type\n{$I body.inc}\n{$I body.inc}\n{$I missing.inc}\n{$I loop.inc}\n"
+                           "TFoo = class end;"},
+                          {"body.inc", "TInc = class(TBar) end;"},
+                          {"loop.inc", "{$I loop.inc}"}});
+    sources.Read();
+    EXPECT_EQ((std::vector<std::string>{"TInc(TBar)", "TFoo(TObject)"}), sources.Declared);
+    EXPECT_EQ((std::vector<std::string>{"unit.pas:4: include file missing.inc not found",
+                                        "loop.inc:1: include file loop.inc includes itself"}),
+              sources.Warnings);
+}
+
+}  // namespace
