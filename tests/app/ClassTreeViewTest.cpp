@@ -8,6 +8,7 @@
 #include <string>
 
 #include "WindowFixture.h"
+#include "app/CommandIds.h"
 
 using namespace testing_support;
 
@@ -48,7 +49,7 @@ TEST_F(ClassTreeViewTest, FindScrollsSidewaysToTheWholeCaption) {
 
     for (const char* text : {"TStringGrid", "TLevel1", "TStringGrid"}) {
         dialogs->InputAnswers = {Q(text)};
-        Pick(window, "N20");
+        Pick(window, commands::Find);
         QApplication::processEvents();
         const QString caption = Q(SelectedCaption(window));
         const int captionWidth =
