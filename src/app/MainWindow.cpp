@@ -34,9 +34,9 @@ namespace {
 // Where the window first opens and how big, until the settings remember a place of its own.
 constexpr QPoint kFirstPlace(296, 111);
 constexpr QSize kFirstSize(267, 375);
-// Small enough for a narrow screen, large enough for the menu bar and the unit name panel.
+// No smaller: the menu bar, some rows of the tree and the unit name panel stay in view.
 constexpr QSize kMinimumSize(259, 375);
-// The tree's node images are 16 pixels square; each level indents by a little more.
+// The node images are 16 pixels square; each level indents past its parent's image and 3 more.
 constexpr QSize kNodeImageSize(16, 16);
 constexpr int kIndentPerLevel = 19;
 // Thick enough for the splitter to be grabbed.

@@ -71,10 +71,11 @@ class MainWindow : public QMainWindow {
         bool needsNodes = false;  // enabled only while the tree has nodes
         bool hidden = false;
     };
-    // Every row of the menu, in the order shown.
+    // Every row of the menu, in the order shown; the tests walk it to reach every command.
     static std::span<const Command> commandTable();
 
   protected:
+    // showEvent and closeEvent begin and end the session (MainWindowSession.cpp).
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -129,8 +129,8 @@ bool IsRed(QRgb c) {
     return qRed(c) > 180 && qGreen(c) < 80 && qBlue(c) < 80;
 }
 
-// What is painted, not what the labels say of themselves: the heading was once measured in the
-// dialog's smaller font and cut, and the links' underline was in their font but not painted.
+// What is painted, not what the labels say of themselves: a heading measured in the dialog's
+// smaller font is cut, and an underline can be in a link's font yet not painted.
 TEST_F(AboutBoxTest, HeadingIsPaintedWholeAndLinksUnderlinedInBlue) {
     Start();
     OpenAbout([](QWidget& form) {

@@ -17,7 +17,7 @@ namespace {
 class ClassTreeViewTest : public WindowTest {};
 
 // The column fits the rows in view, and whether the sideways scroll bar shows
-// decides which rows are in view: after this edit the two once chased each
+// decides which rows are in view: after this edit the two can chase each
 // other, the column re-measured tens of thousands of times a second for ever.
 TEST_F(ClassTreeViewTest, SettlesAfterAnEditThatBringsTheSidewaysBar) {
     WriteFile(IniPath(), "[lastfile]\nLastPathSave=" STARTER_TREE "\n[lastsel]\nselindex=0\n");
