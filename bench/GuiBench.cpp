@@ -20,6 +20,7 @@
 #include "BenchTree.h"
 #include "ScriptedDialogs.h"
 #include "app/ClassTreeModel.h"
+#include "app/CommandIds.h"
 #include "app/MainWindow.h"
 #include "core/FileBytes.h"
 
@@ -102,10 +103,11 @@ void BM_ChainDeleteExpanded(benchmark::State& state) {
         window->loadTreeFile(name);
         window->tree().FullExpand();
         ShowNow(*window);
-        emit window->findChild<QMenu*>("N11")->aboutToShow();  // enables Delete by the selection
+        // Enables Delete by the selection.
+        emit window->findChild<QMenu*>(commands::NodeMenu)->aboutToShow();
         answers.ButtonAnswers.push_back(QMessageBox::Yes);
         state.ResumeTiming();
-        window->command("N14")->trigger();
+        window->command(commands::Delete)->trigger();
         ShowNow(*window);
         if (window->tree().NodeCount() != 0) {
             state.SkipWithError("the chain was not deleted");
@@ -172,7 +174,7 @@ void BM_WindowSave(benchmark::State& state) {
     const std::string name = bench::TreeFileOnDisk(state.range(0));
     auto window = ShownWindow();
     window->loadTreeFile(name);
-    emit window->findChild<QMenu*>("N1")->aboutToShow();  // enables Save by the tree
+    emit window->findChild<QMenu*>(commands::StartMenu)->aboutToShow();  // enables Save by the tree
     QElapsedTimer clock;
     qint64 lastTick = 0;
     qint64 longestPause = 0;
@@ -186,7 +188,7 @@ void BM_WindowSave(benchmark::State& state) {
     for (auto _ : state) {
         clock.start();
         lastTick = 0;
-        window->command("N4")->trigger();
+        window->command(commands::SaveFile)->trigger();
         longestPause = std::max(longestPause, clock.elapsed() - lastTick);
     }
     state.counters["longest_pause_ms"] = static_cast<double>(longestPause);

@@ -29,14 +29,16 @@ AboutDialog::AboutDialog(Dialogs& dialogs, QWidget* parent)
     setWindowTitle(QString::fromUtf8("欢迎常来"));
     setFixedSize(275, 220);
     move(266, 240);
-    setFont(songFont(QString::fromUtf8("宋体"), 12));
+    setFont(songFont());
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 
     QLabel* heading = addLabel("Label2", "关于Orvessa", QPoint(50, 23));
-    QFont headingFont = songFont(QString::fromUtf8("楷体_GB2312"), 16);
+    // A Kai face for the heading, or the Song face where no Kai face is installed.
+    QFont headingFont(QString::fromUtf8("楷体_GB2312"));
     headingFont.setFamilies(
         {QString::fromUtf8("楷体_GB2312"), "KaiTi", "AR PL UKai CN", "AR PL UMing CN"});
+    headingFont.setPixelSize(16);
     headingFont.setBold(true);
     heading->setFont(headingFont);
     // Sized again for its own, larger face: measured in the dialog's font it loses its end.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ClassTreeView.h"
@@ -60,7 +61,21 @@ class MainWindow : public QMainWindow {
 
     void loadTreeFile(const std::string& fileName);
 
+    // A row of the menu: a command, or a separator when its caption is "-".
+    struct Command {
+        const char* id;       // objectName, a stable handle (CommandIds.h)
+        const char* menu;     // id of the menu that holds it
+        const char* caption;  // UTF-8; a command that edits the tree names its undo step by it
+        const char* shortcut = "";  // in QKeySequence's portable text; empty for none
+        void (MainWindow::*handler)() = nullptr;
+        bool needsNodes = false;  // enabled only while the tree has nodes
+        bool hidden = false;
+    };
+    // Every row of the menu, in the order shown; the tests walk it to reach every command.
+    static std::span<const Command> commandTable();
+
   protected:
+    // showEvent and closeEvent begin and end the session (MainWindowSession.cpp).
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -68,27 +83,25 @@ class MainWindow : public QMainWindow {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    // A row of the menu: a command, or a separator when its caption is "-".
-    struct Command {
-        const char* id;        // objectName, a stable handle
-        const char* menu;      // id of the menu that holds it
-        const char* caption;   // UTF-8
-        const char* shortcut;  // in QKeySequence's portable text; empty for none
-        void (MainWindow::*handler)();
-        bool needsNodes;  // enabled only while the tree has nodes
-        bool hidden;
-    };
-    static std::span<const Command> commandTable();
-    // The caption a command has in the table.
-    static QString tableCaption(const QString& id);
+    // The caption a command has in the table, UTF-8.
+    static const char* tableCaption(std::string_view id);
 
-    // What the save dialog of one of the three exports offers, and what it writes.
-    struct ExportFormat {
-        const char* filter;  // UTF-8, "description|pattern"
-        const char* extension;
-        core::BranchFormat branchFormat;
-    };
-
+    // --- The window, its widgets and menus (MainWindow.cpp) ---
+    void createWidgets();
+    void createMenus();
+    void connectTreeView();
+    void followExpansion(core::TreeNode node, bool wholeBranch);
+    void followSelection(core::TreeNode node);
+    // The selected class's ancestry, in the status line.
+    void showAncestry();
+    // The tree's context menu: the node commands and exports, enabled as in the menus.
+    void showContextMenu(const QPoint& point);
+    // Enables the commands that need nodes exactly when the tree has some.
+    void refreshCommands();
+    // Names the next step to undo and to redo, and enables them when there is one.
+    void refreshUndoCommands();
+    // Ctrl+Y in a text editor redoes its typing; false for any other key or focus.
+    bool redoTyping(QKeyEvent* key);
     // Runs a command; an exception escaping it ends it and is shown to the
     // user. True when the command ran to its end.
     template <typename Work>
@@ -103,20 +116,20 @@ class MainWindow : public QMainWindow {
     }
     // The application's exception display; `prefix` goes before the message.
     void showException(const std::exception& e, const QString& prefix = {});
-    // The same for the file given on the command line, named in front: "FILE：MESSAGE".
-    void showStartFileError(const std::exception& e);
-    // Enables the commands that need nodes exactly when the tree has some.
-    void refreshCommands();
+    // Shows one of the window's own messages, in an information box.
+    void say(const char* utf8Text, const char* utf8Caption = "^^");
+    void toggleAlwaysOnTop();
+    void exitProgram();
+    void showAbout();
+
+    // --- Tree files and branch exports (MainWindowFiles.cpp) ---
+    // What the save dialog of one of the three exports offers, and what it writes.
+    struct ExportFormat {
+        const char* filter;  // UTF-8, "description|pattern"
+        const char* extension;
+        core::BranchFormat branchFormat;
+    };
     void saveTreeFile(const std::string& fileName);
-    // A caption being typed in place is part of the tree the user sees: it
-    // goes in before the tree is saved or may be dropped.
-    void commitCaptionEdit();
-    // A unit name typed under the tree and left without storing it is the
-    // user's too: it goes into the node it was typed for, as a step of its
-    // own, when it changes that node's unit name.
-    void keepTypedUnitName();
-    void commitTypedText();
-    core::NodeRecord typedUnitNameRecord(core::TreeNode node) const;
     // Whether the tree on screen may be replaced or closed: a modified tree
     // is saved first when the user says so; false when the user cancels or
     // the save fails.
@@ -134,42 +147,48 @@ class MainWindow : public QMainWindow {
     // A tree file's name from the save dialog, completed with the extension;
     // nothing when cancelled.
     std::optional<std::string> askTreeFileName();
-
-    void createWidgets();
-    void createMenus();
-    void connectTreeView();
-    void followExpansion(core::TreeNode node, bool wholeBranch);
-    void followSelection(core::TreeNode node);
-    // The selected class's ancestry, in the status line.
-    void showAncestry();
-    // The tree's context menu: the node commands and exports, enabled as in the menus.
-    void showContextMenu(const QPoint& point);
-    // Names the next step to undo and to redo, and enables them when there is one.
-    void refreshUndoCommands();
-    // Ctrl+Y in a text editor redoes its typing; false for any other key or focus.
-    bool redoTyping(QKeyEvent* key);
-    // Appends a node under `parent` (a root when null), selects it and starts
-    // editing its caption; `label` names the step.
-    void appendNode(core::TreeNode parent, const char* label);
-    void editCaption(core::TreeNode node);
-    // Shows one of the window's own messages, in an information box.
-    void say(const char* utf8Text, const char* utf8Caption = "^^");
-    void showSearchOutcome(core::CaptionSearch::Outcome outcome);
     void exportBranch(const ExportFormat& format);
-
-    void restoreSession();
-    void openFirstFile();
-    void saveSession();
-    void restoreWindowPlace();
-    void saveWindowPlace();
-
     void newFile();
     void openFile();
     void saveFile();
     void saveFileAs();
     void reloadFile();
-    void toggleAlwaysOnTop();
-    void exitProgram();
+    void exportBranchAsIndentedText();
+    void exportBranchAsPaths();
+    void exportBranchAsHtml();
+
+    // --- The session kept in the settings file (MainWindowSession.cpp) ---
+    void restoreSession();
+    void openFirstFile();
+    // The error of the file given on the command line, named in front: "FILE：MESSAGE".
+    void showStartFileError(const std::exception& e);
+    void saveSession();
+    void restoreWindowPlace();
+    void saveWindowPlace();
+    // The folder the settings keep as `section`'s LastFolder; empty when none.
+    QString lastFolder(const char* section) const;
+    void keepLastFolder(const char* section, const QString& folder);
+
+    // --- Node commands and the unit name editor (MainWindowNodes.cpp) ---
+    // The unit name button's caption, which also names the step it adds to the history.
+    static constexpr char kStoreUnitCaption[] = "更改单元";
+    // A caption being typed in place is part of the tree the user sees: it
+    // goes in before the tree is saved or may be dropped.
+    void commitCaptionEdit();
+    // A unit name typed under the tree and left without storing it is the
+    // user's too: it goes into the node it was typed for, as a step of its
+    // own, when it changes that node's unit name.
+    void keepTypedUnitName();
+    void commitTypedText();
+    core::NodeRecord typedUnitNameRecord(core::TreeNode node) const;
+    void showUnitName(core::TreeNode node);
+    void storeUnitName();
+    void moveNodeTo(const QPoint& point);
+    // Appends a node under `parent` (a root when null), selects it and starts
+    // editing its caption; the command `commandId` names the step.
+    void appendNode(core::TreeNode parent, const char* commandId);
+    void editCaption(core::TreeNode node);
+    void showSearchOutcome(core::CaptionSearch::Outcome outcome);
     void undo();
     void redo();
     void addRootNode();
@@ -184,22 +203,13 @@ class MainWindow : public QMainWindow {
     void expandAll();
     void collapseAll();
     void countNodes();
-    void importSources();
-    void exportBranchAsIndentedText();
-    void exportBranchAsPaths();
-    void exportBranchAsHtml();
-    void showAbout();
 
-    void showUnitName(core::TreeNode node);
-    // Selects the node a line of the import's report names, if it still stands.
-    void selectReportedNode(core::TreeNode node);
+    // --- Import from sources (MainWindowImport.cpp) ---
+    void importSources();
     // The folder last imported from, else the current file's.
     QString importFolderStart() const;
-    // The folder the settings keep as `section`'s LastFolder; empty when none.
-    QString lastFolder(const char* section) const;
-    void keepLastFolder(const char* section, const QString& folder);
-    void storeUnitName();
-    void moveNodeTo(const QPoint& point);
+    // Selects the node a line of the import's report names, if it still stands.
+    void selectReportedNode(core::TreeNode node);
 
     core::ClassTree m_tree;
     core::UndoHistory m_history;

@@ -59,7 +59,7 @@ ProgressWindow::ProgressWindow(QWidget* heldWindow)
     setObjectName("frmprogress");
     setWindowTitle(QString::fromUtf8("请等待处理，可能会慢一些，对不起！"));
     setFixedSize(332, 55);
-    setFont(songFont(QString::fromUtf8("新宋体"), 12));
+    setFont(songFont(kTextPixelSize, "新宋体"));
 
     auto* panel = new QFrame(this);
     panel->setObjectName("Panel1");
@@ -72,7 +72,7 @@ ProgressWindow::ProgressWindow(QWidget* heldWindow)
     m_itemLine->setFrame(false);
     m_itemLine->setFocusPolicy(Qt::NoFocus);
     m_itemLine->setGeometry(4, 3, 297, 20);
-    QFont itemFont = songFont(QString::fromUtf8("宋体"), 15);
+    QFont itemFont = songFont(15);
     itemFont.setBold(true);
     m_itemLine->setFont(itemFont);
     QPalette itemPalette = m_itemLine->palette();

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QFont>
-#include <QString>
 
-// The Song face the windows are drawn in, falling back to an installed CJK face.
-QFont songFont(const QString& family, int pixelSize);
+// The size of the windows' text, in pixels.
+inline constexpr int kTextPixelSize = 12;
+
+// The Song face the windows are drawn in, 宋体, or another Song face named first,
+// such as 新宋体; either falls back to an installed CJK face.
+QFont songFont(int pixelSize = kTextPixelSize, const char* utf8Family = "宋体");

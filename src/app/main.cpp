@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     int qtArgumentCount = static_cast<int>(commandLine.qtArguments.size()) - 1;
     QApplication application(qtArgumentCount, commandLine.qtArguments.data());
     // Menus and dialogs speak the same Song face as the windows.
-    QApplication::setFont(songFont(QString::fromUtf8("宋体"), 12));
+    QApplication::setFont(songFont());
     installQtTranslations(QLocale::system());
     QApplication::setWindowIcon(programIcon());
     MainWindow window(nullptr, core::LocateStartFiles(), commandLine.fileToOpen);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "WindowFixture.h"
+#include "app/CommandIds.h"
 
 using namespace testing_support;
 
@@ -16,7 +17,7 @@ namespace {
 class ClassTreeViewTest : public WindowTest {};
 
 // The column fits the rows in view, and whether the sideways scroll bar shows
-// decides which rows are in view: after this edit the two once chased each
+// decides which rows are in view: after this edit the two can chase each
 // other, the column re-measured tens of thousands of times a second for ever.
 TEST_F(ClassTreeViewTest, SettlesAfterAnEditThatBringsTheSidewaysBar) {
     WriteFile(IniPath(), "[lastfile]\nLastPathSave=" STARTER_TREE "\n[lastsel]\nselindex=0\n");
@@ -48,7 +49,7 @@ TEST_F(ClassTreeViewTest, FindScrollsSidewaysToTheWholeCaption) {
 
     for (const char* text : {"TStringGrid", "TLevel1", "TStringGrid"}) {
         dialogs->InputAnswers = {Q(text)};
-        Pick(window, "N20");
+        Pick(window, commands::Find);
         QApplication::processEvents();
         const QString caption = Q(SelectedCaption(window));
         const int captionWidth =

@@ -11,6 +11,7 @@
 
 #include "WindowFixture.h"
 #include "app/ClassTreeModel.h"
+#include "app/CommandIds.h"
 
 namespace testing_support {
 namespace {
@@ -66,16 +67,17 @@ TEST_F(DeepChainTest, IsShownAsDeepAsTheViewCanWithoutCrashOrStall) {
 #endif
     const DeepChainCase cases[] = {
         {"opened with its bottom node remembered", 250000, 249999, nullptr, 249999},
-        {"expanded all", 250000, 0, [](MainWindow& w, ScriptedDialogs&) { Pick(w, "N30"); }, 0},
+        {"expanded all", 250000, 0,
+         [](MainWindow& w, ScriptedDialogs&) { Pick(w, commands::ExpandAll); }, 0},
         {"expanded from its top", 250000, 0,
-         [](MainWindow& w, ScriptedDialogs&) { Pick(w, "N28"); }, 0},
+         [](MainWindow& w, ScriptedDialogs&) { Pick(w, commands::ExpandCurrent); }, 0},
         {"'*' pressed on its top", 250000, 0,
          [](MainWindow& w, ScriptedDialogs&) { QTest::keyClick(w.treeView(), Qt::Key_Asterisk); },
          0},
         {"searched for a caption near its bottom", 1000000, 0,
          [](MainWindow& w, ScriptedDialogs& dialogs) {
              dialogs.InputAnswers.push_back(Q("T999990"));
-             Pick(w, "N20");
+             Pick(w, commands::Find);
          },
          999990},
     };

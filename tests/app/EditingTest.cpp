@@ -19,6 +19,7 @@
 
 #include "WindowFixture.h"
 #include "app/ClassTreeModel.h"
+#include "app/CommandIds.h"
 #include "app/DisplayText.h"
 #include "core/TreeFile.h"
 
@@ -78,7 +79,7 @@ class EditingTest : public WindowTest {
     // Answers the input box of Find with `answer` (none: Cancel).
     void Find(std::optional<QString> answer) {
         dialogs->InputAnswers = {std::move(answer)};
-        Pick(*window, "N20");
+        Pick(*window, commands::Find);
     }
 };
 
@@ -96,15 +97,21 @@ TEST_F(EditingTest, AddCommandsAppendANewNodeAndEditItsCaption) {
         const char* selected;  // null: an empty tree
         const char* expected;  // the tree afterwards
     } cases[] = {
-        {"root, on a root", "N12", "A", "A\tUA\n   B\tUB\n   D\tUD\nC\tUC\nnewnode4\t\n"},
-        {"root, on a child", "N12", "B", "A\tUA\n   B\tUB\n   D\tUD\nC\tUC\nnewnode4\t\n"},
-        {"root, empty tree", "N12", nullptr, "newnode0\t\n"},
-        {"child, of a root", "N13", "A", "A\tUA\n   B\tUB\n   D\tUD\n   newnode4\t\nC\tUC\n"},
-        {"child, of a child", "N13", "B", "A\tUA\n   B\tUB\n      newnode4\t\n   D\tUD\nC\tUC\n"},
-        {"child, empty tree", "N13", nullptr, ""},
-        {"sibling, of a root", "N24", "A", "A\tUA\n   B\tUB\n   D\tUD\nC\tUC\nnewnode4\t\n"},
-        {"sibling, of a child", "N24", "B", "A\tUA\n   B\tUB\n   D\tUD\n   newnode4\t\nC\tUC\n"},
-        {"sibling, empty tree", "N24", nullptr, ""},
+        {"root, on a root", commands::AddRoot, "A",
+         "A\tUA\n   B\tUB\n   D\tUD\nC\tUC\nnewnode4\t\n"},
+        {"root, on a child", commands::AddRoot, "B",
+         "A\tUA\n   B\tUB\n   D\tUD\nC\tUC\nnewnode4\t\n"},
+        {"root, empty tree", commands::AddRoot, nullptr, "newnode0\t\n"},
+        {"child, of a root", commands::AddChild, "A",
+         "A\tUA\n   B\tUB\n   D\tUD\n   newnode4\t\nC\tUC\n"},
+        {"child, of a child", commands::AddChild, "B",
+         "A\tUA\n   B\tUB\n      newnode4\t\n   D\tUD\nC\tUC\n"},
+        {"child, empty tree", commands::AddChild, nullptr, ""},
+        {"sibling, of a root", commands::AddSibling, "A",
+         "A\tUA\n   B\tUB\n   D\tUD\nC\tUC\nnewnode4\t\n"},
+        {"sibling, of a child", commands::AddSibling, "B",
+         "A\tUA\n   B\tUB\n   D\tUD\n   newnode4\t\nC\tUC\n"},
+        {"sibling, empty tree", commands::AddSibling, nullptr, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -139,19 +146,19 @@ TEST_F(EditingTest, AddCommandsAppendANewNodeAndEditItsCaption) {
 
 TEST_F(EditingTest, TheTypedNameBecomesCaptionAndRecordName) {
     MainWindow& window = StartWith("");
-    Pick(window, "N12");
+    Pick(window, commands::AddRoot);
     ASSERT_NE(nullptr, Editor(window));
     Type(Editor(window), "TObject");
     Press(Editor(window), Qt::Key_Return);
     EXPECT_FALSE(Editing(window));
 
-    Pick(window, "N13");
+    Pick(window, commands::AddChild);
     ASSERT_NE(nullptr, Editor(window));
     Type(Editor(window), Q("类名"));
     Press(Editor(window), Qt::Key_Return);
 
     // Counted again: two nodes exist, and cancelling keeps the generated caption.
-    Pick(window, "N12");
+    Pick(window, commands::AddRoot);
     ASSERT_NE(nullptr, Editor(window));
     EXPECT_EQ("newnode2", Editor(window)->text());
     Type(Editor(window), "TLost");
@@ -188,7 +195,7 @@ TEST_F(EditingTest, RenameEditsTheSelectedCaption) {
         window.tree().AppendRoot("Other", core::MakeNodeRecord("Other", "", 0));
         window.tree().AppendRoot(c.caption, core::MakeNodeRecord(c.caption, "U", 0));
         Click(window, c.caption);
-        Pick(window, "N15");
+        Pick(window, commands::Rename);
 
         ASSERT_TRUE(Editing(window));
         QLineEdit* editor = Editor(window);
@@ -235,7 +242,7 @@ TEST_F(EditingTest, DeleteAsksAndRemovesTheWholeBranchOnYes) {
         Click(window, "TPersistent");
         ASSERT_EQ("Classes", window.unitNameEdit()->toPlainText());
         dialogs->ButtonAnswers = {c.answer};
-        Pick(window, "N14");
+        Pick(window, commands::Delete);
 
         ASSERT_EQ(1u, dialogs->Messages.size()) << Shown();
         const AskedMessage& m = dialogs->Messages[0];
@@ -262,7 +269,7 @@ TEST_F(EditingTest, DeletingTheLastNodeKeepsTheUnitNameShown) {
     MainWindow& window = StartWith("TObject\tSystem\n");
     Click(window, "TObject");
     dialogs->ButtonAnswers = {QMessageBox::Yes};
-    Pick(window, "N14");
+    Pick(window, commands::Delete);
     EXPECT_EQ("", TreeOutline(window.tree()));
     EXPECT_EQ(nullptr, window.tree().Selected());
     EXPECT_EQ("System", window.unitNameEdit()->toPlainText());
@@ -361,10 +368,10 @@ TEST_F(EditingTest, ADroppedBranchIsSavedAndReopenedWhereItWasDropped) {
 
     const std::string file = dir / "moved.dvcl";
     dialogs->FileAnswers = {Q(file), Q(file)};
-    Pick(window, "N5");
+    Pick(window, commands::SaveFileAs);
     EXPECT_EQ(moved, OutlineOfTreeFile(ReadFile(file)));
     window.tree().Clear();
-    Pick(window, "N3");
+    Pick(window, commands::OpenFile);
     EXPECT_EQ(moved, TreeOutline(window.tree()));
     EXPECT_EQ(moved, RecordOutline(window.tree()));
 }
@@ -449,18 +456,18 @@ TEST_F(EditingTest, AUnitNameTypedAndLeftIsStoredBeforeTheNextCommand) {
         bool asks;  // whether the unsaved tree is asked about (and Cancel answered)
     } cases[] = {
         {"select another node", [](MainWindow& w) { Click(w, "TComponent"); }, false},
-        {"save", [](MainWindow& w) { Pick(w, "N4"); }, false},
+        {"save", [](MainWindow& w) { Pick(w, commands::SaveFile); }, false},
         {"export",
          [this](MainWindow& w) {
              dialogs->FileAnswers = {Q(dir / "branch.txt")};
-             Pick(w, "N16");
+             Pick(w, commands::ExportAsIndentedText);
          },
          false},
-        {"refresh", [](MainWindow& w) { Pick(w, "N26"); }, true},
+        {"refresh", [](MainWindow& w) { Pick(w, commands::ReloadFile); }, true},
         {"open",
          [this](MainWindow& w) {
              dialogs->FileAnswers = {Q(dir / "tree.dvcl")};
-             Pick(w, "N3");
+             Pick(w, commands::OpenFile);
          },
          true},
         {"exit", [](MainWindow& w) { EXPECT_FALSE(w.close()); }, true},
@@ -482,7 +489,7 @@ TEST_F(EditingTest, AUnitNameTypedAndLeftIsStoredBeforeTheNextCommand) {
         EXPECT_EQ(c.asks, !dialogs->Messages.empty() &&
                               dialogs->Messages[0].Text == Q("树已修改，是否保存？"))
             << c.label << ": " << Shown();
-        Pick(window, "N36");
+        Pick(window, commands::Undo);
         EXPECT_EQ("Classes", Node(window, "TPersistent")->Record().UnitName.Text())
             << c.label << ": one step undoes it";
     }
@@ -500,7 +507,7 @@ TEST_F(EditingTest, AUnitNameTypedToNoEffectStoresNothing) {
 
     QTest::keyClicks(window.unitNameEdit(), "Typed");
     dialogs->ButtonAnswers = {QMessageBox::Yes};
-    Pick(window, "N14");
+    Pick(window, commands::Delete);
     EXPECT_EQ("撤销 删除 / 重做 (disabled)", UndoItems(window));
 }
 
@@ -550,7 +557,7 @@ TEST_F(EditingTest, FindAsksForATextAndShowsTheHit) {
             ExpectOnlyMessage(c.message, "提示");
         else
             EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
-        EXPECT_EQ(c.findNextEnabled, window.command("N22")->isEnabled());
+        EXPECT_EQ(c.findNextEnabled, window.command(commands::FindNext)->isEnabled());
         // The hit is brought into view: its ancestors are expanded.
         EXPECT_EQ(c.expanded, Expanded(window));
         EXPECT_EQ(c.expanded, ViewExpanded(window));
@@ -564,7 +571,7 @@ TEST_F(EditingTest, FindNextGoesOnToTheLastHitAndStops) {
     Click(window, "TControl");
 
     // Before any successful Find there is nothing to go on from.
-    Pick(window, "N22");
+    Pick(window, commands::FindNext);
     EXPECT_EQ("TControl", SelectedCaption(window));
     EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
 
@@ -572,22 +579,22 @@ TEST_F(EditingTest, FindNextGoesOnToTheLastHitAndStops) {
     EXPECT_EQ("TObject", SelectedCaption(window));
     // From the last hit, not from the selection.
     Click(window, "TInterfacedObject");
-    Pick(window, "N22");
+    Pick(window, commands::FindNext);
     EXPECT_EQ(5, window.search().LastHit());
     EXPECT_EQ("TInterfacedObject", SelectedCaption(window));
-    Pick(window, "N22");
+    Pick(window, commands::FindNext);
     EXPECT_EQ(6, window.search().LastHit());
     EXPECT_EQ("TAggregatedObject", SelectedCaption(window));
-    EXPECT_TRUE(window.command("N22")->isEnabled());
+    EXPECT_TRUE(window.command(commands::FindNext)->isEnabled());
     EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
 
     // Past the last hit: no wrap-around, and asking again says the same.
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         dialogs->Messages.clear();
-        Pick(window, "N22");
+        Pick(window, commands::FindNext);
         ExpectOnlyMessage("已经是最后一个！", "提示");
-        EXPECT_FALSE(window.command("N22")->isEnabled());
+        EXPECT_FALSE(window.command(commands::FindNext)->isEnabled());
         EXPECT_EQ(6, window.search().LastHit());
         EXPECT_EQ("TAggregatedObject", SelectedCaption(window));
     }
@@ -596,13 +603,13 @@ TEST_F(EditingTest, FindNextGoesOnToTheLastHitAndStops) {
     dialogs->Messages.clear();
     Find(Q("zzz"));
     ExpectOnlyMessage("没找到!", "提示");
-    Pick(window, "N22");
+    Pick(window, commands::FindNext);
     EXPECT_EQ(1u, dialogs->Messages.size()) << Shown();
     EXPECT_EQ("TAggregatedObject", SelectedCaption(window));
 
     Find(Q("tc"));
-    EXPECT_TRUE(window.command("N22")->isEnabled());
-    Pick(window, "N22");
+    EXPECT_TRUE(window.command(commands::FindNext)->isEnabled());
+    Pick(window, commands::FindNext);
     EXPECT_EQ("TControl", SelectedCaption(window));
 }
 
@@ -620,7 +627,7 @@ TEST_F(EditingTest, FindAndFindNextBringTheHitToTheMiddleOfTheView) {
     };
     Find(Q("hit"));
     expectInTheMiddle("Hit50");
-    Pick(window, "N22");
+    Pick(window, commands::FindNext);
     expectInTheMiddle("Hit80");
 }
 
@@ -664,7 +671,7 @@ TEST_F(EditingTest, LongCaptionsScrollSidewaysUncut) {
     scrollDown(downwards->maximum());
     Click(window, longest);
     dialogs->ButtonAnswers = {QMessageBox::Yes};
-    Pick(window, "N14");
+    Pick(window, commands::Delete);
     ASSERT_EQ(std::string::npos, TreeOutline(window.tree()).find(longest)) << "deleted";
     QApplication::processEvents();
     EXPECT_EQ(0, sideways->maximum());
@@ -695,7 +702,7 @@ TEST_F(EditingTest, TheSelectedClassShowsItsAncestryWithUnits) {
     Click(window, "TNoUnit");
     EXPECT_EQ("TNoUnit", Ancestry(window));
     // A command's tip, shown there as the pointer passes over a menu, leaves it.
-    window.command("N20")->showStatusText(&window);
+    window.command(commands::Find)->showStatusText(&window);
     EXPECT_EQ("TNoUnit", Ancestry(window));
 }
 
@@ -716,8 +723,22 @@ TEST_F(EditingTest, TheContextMenuActsOnTheNodeUnderThePointer) {
     });
     emit window.treeView()->customContextMenuRequested(PointOn(window, "TComponent"));
     EXPECT_EQ("TComponent", SelectedCaption(window));
-    EXPECT_EQ("N12 N13 N24 N14 N15 N20 N22 N28 N29 N30 N31 N33 N16 N21 N10",
-              offered.join(' ').toStdString());
+    const QStringList nodeCommandsAndExports = {commands::AddRoot,
+                                                commands::AddChild,
+                                                commands::AddSibling,
+                                                commands::Delete,
+                                                commands::Rename,
+                                                commands::Find,
+                                                commands::FindNext,
+                                                commands::ExpandCurrent,
+                                                commands::CollapseCurrent,
+                                                commands::ExpandAll,
+                                                commands::CollapseAll,
+                                                commands::CountNodes,
+                                                commands::ExportAsIndentedText,
+                                                commands::ExportAsPaths,
+                                                commands::ExportAsHtml};
+    EXPECT_EQ(nodeCommandsAndExports.join(' ').toStdString(), offered.join(' ').toStdString());
 }
 
 // --- Count, expand and collapse ---------------------------------------------
@@ -737,7 +758,7 @@ TEST_F(EditingTest, CountShowsChildrenOfTheSelectedNodeAndAllNodes) {
         SCOPED_TRACE(c.selected);
         dialogs->Messages.clear();
         Click(window, c.selected);
-        Pick(window, "N33");
+        Pick(window, commands::CountNodes);
         ExpectOnlyMessage(c.text, "^^");
     }
 }
@@ -750,13 +771,14 @@ TEST_F(EditingTest, ExpandAndCollapseCommands) {
         const char* command;
         const char* expanded;
     } cases[] = {
-        {"expand current", false, "TObject", "N28", "TObject TPersistent TComponent"},
-        {"collapse current, a root", true, "TObject", "N29",
+        {"expand current", false, "TObject", commands::ExpandCurrent,
+         "TObject TPersistent TComponent"},
+        {"collapse current, a root", true, "TObject", commands::CollapseCurrent,
          "TPersistent TComponent TInterfacedObject"},
-        {"collapse current, a child", true, "TPersistent", "N29",
+        {"collapse current, a child", true, "TPersistent", commands::CollapseCurrent,
          "TObject TComponent TInterfacedObject"},
-        {"expand all", false, "TObject", "N30", kAllExpanded},
-        {"collapse all", true, "TComponent", "N31", ""},
+        {"expand all", false, "TObject", commands::ExpandAll, kAllExpanded},
+        {"collapse all", true, "TComponent", commands::CollapseAll, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -775,7 +797,7 @@ TEST_F(EditingTest, CollapsedNodeShowsItsBranchAsItWasWhenExpandedAgain) {
     MainWindow& window = StartWith(kTree);
     window.tree().FullExpand();
     window.tree().Select(Node(window, "TObject"));
-    Pick(window, "N29");
+    Pick(window, commands::CollapseCurrent);
     EXPECT_TRUE(window.treeView()->visualRect(IndexOf(window, "TControl")).isEmpty());
     window.treeView()->expand(IndexOf(window, "TObject"));
     EXPECT_EQ(kAllExpanded, Expanded(window));
@@ -789,11 +811,11 @@ TEST_F(EditingTest, ALeafThatGainsAChildAfterExpandingEverythingCollapsesAgain) 
         const char* label;
         std::function<void(MainWindow&)> expand;
     } cases[] = {
-        {"expand all", [](MainWindow& w) { Pick(w, "N30"); }},
-        {"expand current", [](MainWindow& w) { Pick(w, "N28"); }},
+        {"expand all", [](MainWindow& w) { Pick(w, commands::ExpandAll); }},
+        {"expand current", [](MainWindow& w) { Pick(w, commands::ExpandCurrent); }},
         {"'+' on the leaf",
          [](MainWindow& w) {
-             Pick(w, "N30");
+             Pick(w, commands::ExpandAll);
              Click(w, "TControl");
              QTest::keyClick(w.treeView(), Qt::Key_Plus);
          }},
@@ -804,12 +826,12 @@ TEST_F(EditingTest, ALeafThatGainsAChildAfterExpandingEverythingCollapsesAgain) 
         window.tree().Select(Node(window, "TObject"));
         c.expand(window);
         Click(window, "TControl");
-        Pick(window, "N13");
+        Pick(window, commands::AddChild);
         Press(Editor(window), Qt::Key_Escape);
         EXPECT_EQ(Expanded(window), ViewExpanded(window));
 
         Click(window, "TControl");
-        Pick(window, "N29");
+        Pick(window, commands::CollapseCurrent);
         EXPECT_FALSE(window.treeView()->isExpanded(IndexOf(window, "TControl")));
         EXPECT_TRUE(window.treeView()->visualRect(IndexOf(window, "newnode7")).isEmpty());
     }
@@ -826,9 +848,11 @@ TEST_F(EditingTest, NodeCommandsDoNothingWithoutASelectedNode) {
     dialogs->ButtonAnswers = {QMessageBox::Yes};
     window.unitNameEdit()->setPlainText("Typed");
 
-    for (QAction* command : {window.command("N13"), window.command("N24"), window.command("N14"),
-                             window.command("N15"), window.command("N33"), window.command("N28"),
-                             window.command("N29")}) {
+    for (QAction* command :
+         {window.command(commands::AddChild), window.command(commands::AddSibling),
+          window.command(commands::Delete), window.command(commands::Rename),
+          window.command(commands::CountNodes), window.command(commands::ExpandCurrent),
+          window.command(commands::CollapseCurrent)}) {
         SCOPED_TRACE(command->objectName().toStdString());
         Pick(command);
         EXPECT_EQ(kTree, TreeOutline(window.tree()));

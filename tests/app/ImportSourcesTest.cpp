@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "WindowFixture.h"
+#include "app/CommandIds.h"
 #include "app/ImportReportWindow.h"
 #include "app/PercentBar.h"
 #include "app/ProgressWindow.h"
@@ -86,7 +87,7 @@ class ImportSourcesTest : public WindowTest {
     }
     void Import(MainWindow& window, const std::string& folder) {
         dialogs->FolderAnswers = {Q(folder)};
-        Pick(window, "importSources");
+        Pick(window, commands::ImportSources);
     }
 };
 
@@ -140,17 +141,17 @@ TEST_F(ImportSourcesTest, MergesTheFolderAsOneStepThatUndoTakesBackWhole) {
     }
 
     EXPECT_EQ("撤销 从源码导入 / 重做 (disabled)", UndoItems(window));
-    Pick(window, "N36");
+    Pick(window, commands::Undo);
     EXPECT_EQ(kTreeBefore, TreeOutline(window.tree()));
     EXPECT_EQ("", window.unitNameEdit()->toPlainText());
     EXPECT_EQ("撤销 (disabled) / 重做 从源码导入", UndoItems(window));
-    Pick(window, "N37");
+    Pick(window, commands::Redo);
     EXPECT_EQ(kTreeAfter, TreeOutline(window.tree()));
     EXPECT_EQ("撤销 从源码导入 / 重做 (disabled)", UndoItems(window));
     // A line whose node is gone leads nowhere.
     Click(window, "TDerived");
     dialogs->ButtonAnswers = {QMessageBox::Yes};
-    Pick(window, "N14");
+    Pick(window, commands::Delete);
     const std::string selected = SelectedCaption(window);
     emit lines->itemDoubleClicked(lines->item(0));
     EXPECT_EQ(selected, SelectedCaption(window));
@@ -171,7 +172,7 @@ TEST_F(ImportSourcesTest, BuildsAnEmptyTreeWithNothingToReport) {
                 "冲突 0 个，警告 0 条"),
               dialogs->Messages[0].Text);
     EXPECT_FALSE(window.importReport().isVisible()) << "nothing to report";
-    Pick(window, "N36");
+    Pick(window, commands::Undo);
     EXPECT_EQ(0, window.tree().NodeCount());
 }
 
@@ -188,7 +189,7 @@ TEST_F(ImportSourcesTest, CancelOrAMissingFolderLeavesTheTreeAsItWas) {
         SCOPED_TRACE(c.label);
         MainWindow& window = StartLoaded();
         dialogs->FolderAnswers = {c.folder};
-        Pick(window, "importSources");
+        Pick(window, commands::ImportSources);
         EXPECT_EQ(c.shown, dialogs->MessageTexts());
         for (const AskedMessage& m : dialogs->Messages) EXPECT_EQ(kExceptionCaption, m.Caption);
         EXPECT_EQ(kTreeBefore, TreeOutline(window.tree()));
@@ -203,14 +204,14 @@ TEST_F(ImportSourcesTest, TheFolderDialogOpensInTheFolderLastImportedFrom) {
     const std::string folder = SourceFolder(kShapesUnit);
     Import(window, folder);
     dialogs->FolderAnswers = {std::nullopt};
-    Pick(window, "importSources");
+    Pick(window, commands::ImportSources);
     EXPECT_EQ((std::vector<QString>{Q(dir.Path().string()), Q(folder)}), dialogs->FolderStarts);
     window.close();
     EXPECT_EQ(folder, core::IniFile(IniPath()).ReadString("sources", "LastFolder", ""));
 
     MainWindow& restarted = Start();
     dialogs->FolderAnswers = {std::nullopt};
-    Pick(restarted, "importSources");
+    Pick(restarted, commands::ImportSources);
     EXPECT_EQ(std::vector<QString>{Q(folder)}, dialogs->FolderStarts);
 }
 

@@ -29,6 +29,7 @@
 #include "TestSupport.h"
 #include "WindowFixture.h"
 #include "app/ClassTreeModel.h"
+#include "app/CommandIds.h"
 #include "app/MainWindow.h"
 #include "app/PercentBar.h"
 #include "app/ProgressWindow.h"
@@ -54,22 +55,35 @@ core::TreeNode AddRoot(MainWindow& window, const std::string& name) {
     return window.tree().AppendRoot(name, core::MakeNodeRecord(name, "U" + name, 0));
 }
 
-// The ids of the menu's actions, undo and redo aside, whose action is
-// disabled. Qt reports every hidden action as disabled, so the hidden ones
-// are left out.
+// The ids of the table's commands whose action is disabled. Qt reports every
+// hidden action as disabled, so the hidden ones are left out.
 std::set<std::string> DisabledCommands(MainWindow& window) {
     std::set<std::string> disabled;
-    for (int i = 1; i <= 35; ++i) {
-        const std::string name = "N" + std::to_string(i);
-        QAction* action = window.findChild<QAction*>(QString::fromStdString(name));
-        if (action && action->isVisible() && !action->isEnabled()) disabled.insert(name);
+    for (const MainWindow::Command& row : MainWindow::commandTable()) {
+        QAction* action = window.command(row.id);
+        EXPECT_NE(nullptr, action) << row.id;
+        if (action && action->isVisible() && !action->isEnabled()) disabled.insert(row.id);
     }
     return disabled;
 }
 
-const std::set<std::string> kNodeCommands = {"N4",  "N5",  "N26", "N13", "N24", "N14",
-                                             "N15", "N20", "N22", "N28", "N29", "N30",
-                                             "N31", "N33", "N16", "N21", "N10"};
+const std::set<std::string> kNodeCommands = {commands::SaveFile,
+                                             commands::SaveFileAs,
+                                             commands::ReloadFile,
+                                             commands::AddChild,
+                                             commands::AddSibling,
+                                             commands::Delete,
+                                             commands::Rename,
+                                             commands::Find,
+                                             commands::FindNext,
+                                             commands::ExpandCurrent,
+                                             commands::CollapseCurrent,
+                                             commands::ExpandAll,
+                                             commands::CollapseAll,
+                                             commands::CountNodes,
+                                             commands::ExportAsIndentedText,
+                                             commands::ExportAsPaths,
+                                             commands::ExportAsHtml};
 
 class MainWindowTest : public WindowTest {
   protected:
@@ -200,16 +214,21 @@ TEST_F(MainWindowTest, MenuTable) {
 
 TEST_F(MainWindowTest, OpeningAnyMenuEnablesNodeCommandsExactlyWhenTheTreeHasNodes) {
     MainWindow& window = Create();
-    EXPECT_EQ(kNodeCommands, DisabledCommands(window));
-    for (QMenu* menu : {window.findChild<QMenu*>("N1"), window.findChild<QMenu*>("N11"),
-                        window.findChild<QMenu*>("N8")}) {
+    // Undo and redo follow the history, to which nothing here adds a step.
+    const std::set<std::string> undoAndRedo = {commands::Undo, commands::Redo};
+    std::set<std::string> onEmptyTree = kNodeCommands;
+    onEmptyTree.insert(undoAndRedo.begin(), undoAndRedo.end());
+    EXPECT_EQ(onEmptyTree, DisabledCommands(window));
+    for (QMenu* menu : {window.findChild<QMenu*>(commands::StartMenu),
+                        window.findChild<QMenu*>(commands::NodeMenu),
+                        window.findChild<QMenu*>(commands::ExportMenu)}) {
         SCOPED_TRACE(menu->objectName().toStdString());
         AddRoot(window, "TObject");
         emit menu->aboutToShow();
-        EXPECT_EQ(std::set<std::string>{}, DisabledCommands(window));
+        EXPECT_EQ(undoAndRedo, DisabledCommands(window));
         window.tree().Clear();
         emit menu->aboutToShow();
-        EXPECT_EQ(kNodeCommands, DisabledCommands(window));
+        EXPECT_EQ(onEmptyTree, DisabledCommands(window));
     }
 }
 
@@ -224,14 +243,14 @@ TEST_F(MainWindowTest, OnAnEmptyTreeOnlyNewAndOpenShortcutsRun) {
         Qt::KeyboardModifiers modifiers;
         QAction* action;
     } keys[] = {
-        {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, window.command("N4")},
-        {"F5", Qt::Key_F5, Qt::NoModifier, window.command("N26")},
-        {"F4", Qt::Key_F4, Qt::NoModifier, window.command("N13")},
-        {"F6", Qt::Key_F6, Qt::NoModifier, window.command("N24")},
-        {"Del", Qt::Key_Delete, Qt::NoModifier, window.command("N14")},
-        {"F2", Qt::Key_F2, Qt::NoModifier, window.command("N15")},
-        {"F3", Qt::Key_F3, Qt::NoModifier, window.command("N20")},
-        {"Ctrl+F3", Qt::Key_F3, Qt::ControlModifier, window.command("N22")},
+        {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, window.command(commands::SaveFile)},
+        {"F5", Qt::Key_F5, Qt::NoModifier, window.command(commands::ReloadFile)},
+        {"F4", Qt::Key_F4, Qt::NoModifier, window.command(commands::AddChild)},
+        {"F6", Qt::Key_F6, Qt::NoModifier, window.command(commands::AddSibling)},
+        {"Del", Qt::Key_Delete, Qt::NoModifier, window.command(commands::Delete)},
+        {"F2", Qt::Key_F2, Qt::NoModifier, window.command(commands::Rename)},
+        {"F3", Qt::Key_F3, Qt::NoModifier, window.command(commands::Find)},
+        {"Ctrl+F3", Qt::Key_F3, Qt::ControlModifier, window.command(commands::FindNext)},
     };
     for (const Key& k : keys) {
         QSignalSpy triggered(k.action, &QAction::triggered);
@@ -259,7 +278,7 @@ TEST_F(MainWindowTest, ShortcutsFollowTheTreeWithoutOpeningAMenu) {
     QTest::keyClick(window.treeView(), Qt::Key_S, Qt::ControlModifier);
     ExpectOnlyException("Cannot create file ");
 
-    QSignalSpy deleted(window.command("N14"), &QAction::triggered);
+    QSignalSpy deleted(window.command(commands::Delete), &QAction::triggered);
     QTest::keyClick(window.treeView(), Qt::Key_Delete);
     EXPECT_EQ(1, deleted.count());
 
@@ -276,8 +295,8 @@ TEST_F(MainWindowTest, EditorKeepsEditingKeysButCommandKeysStillRun) {
     AddRoot(window, "TObject");
     window.unitNameEdit()->setFocus();
     ASSERT_TRUE(window.unitNameEdit()->hasFocus());
-    QSignalSpy deleted(window.command("N14"), &QAction::triggered);
-    QSignalSpy renamed(window.command("N15"), &QAction::triggered);
+    QSignalSpy deleted(window.command(commands::Delete), &QAction::triggered);
+    QSignalSpy renamed(window.command(commands::Rename), &QAction::triggered);
 
     QTest::keyClicks(window.unitNameEdit(), "abc");
     QTest::keyClick(window.unitNameEdit(), Qt::Key_Backspace);
@@ -394,7 +413,7 @@ TEST_F(MainWindowTest, FirstStartOfAnInstalledProgramOpensACopyOfTheStarterTree)
     EXPECT_EQ(starterBytes, ReadFile(installed.starterTreeCopy));
     EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
     AddRoot(first, "TMine");
-    Pick(first, "N4");  // save: the copy changes, the packaged tree does not
+    Pick(first, commands::SaveFile);  // save: the copy changes, the packaged tree does not
     first.close();
     EXPECT_EQ(starterBytes, ReadFile(installed.starterTree));
     EXPECT_EQ(installed.starterTreeCopy,
@@ -449,7 +468,7 @@ TEST_F(MainWindowTest, AfterAMissingLastFileSaveWritesToItAgain) {
     WriteSettings(gone, 0);
     MainWindow& window = Start();
     AddRoot(window, "TObject");
-    Pick(window, "N4");
+    Pick(window, commands::SaveFile);
     ExpectOnlyNotice("保存成功！");
     EXPECT_EQ(TreeOutline(window.tree()), OutlineOfTreeFile(ReadFile(gone)));
 }
@@ -477,7 +496,7 @@ TEST_F(MainWindowTest, ExitWithAnEmptyTreeKeepsTheStoredIndex) {
     MainWindow& window = Start();
     const std::string created = dir / "new.dvcl";
     dialogs->FileAnswers = {Q(created)};
-    Pick(window, "N2");
+    Pick(window, commands::NewFile);
     ASSERT_EQ(created, CurrentFile());
 
     window.close();
@@ -548,19 +567,19 @@ TEST_F(MainWindowTest, TheWindowReopensWhereItWasLeftWhenThatFitsAScreen) {
 
 TEST_F(MainWindowTest, ExitCommandClosesTheWindowAndWritesSettings) {
     MainWindow& window = Start();
-    Pick(window, "N7");
+    Pick(window, commands::Exit);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ("", IniValue("lastfile", "LastPathSave"));
 }
 
 TEST_F(MainWindowTest, HiddenCommandTogglesStayingOnTop) {
     MainWindow& window = Start();
-    Pick(window, "N35");
-    EXPECT_TRUE(window.command("N35")->isChecked());
+    Pick(window, commands::AlwaysOnTop);
+    EXPECT_TRUE(window.command(commands::AlwaysOnTop)->isChecked());
     EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(window.isVisible());
-    Pick(window, "N35");
-    EXPECT_FALSE(window.command("N35")->isChecked());
+    Pick(window, commands::AlwaysOnTop);
+    EXPECT_FALSE(window.command(commands::AlwaysOnTop)->isChecked());
     EXPECT_FALSE(window.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(window.isVisible());
 }
@@ -592,10 +611,10 @@ TEST(AddDefaultExtTest, CompletesOnlyNamesWithoutExtension) {
 TEST_F(MainWindowTest, ATreeWithoutAFileIsTitledUnnamedOnceItHasNodes) {
     MainWindow& window = Start();
     EXPECT_EQ("Orvessa", window.windowTitle());
-    Pick(window, "N12");
+    Pick(window, commands::AddRoot);
     EXPECT_EQ(Q("未命名[*] - Orvessa"), window.windowTitle());
     EXPECT_TRUE(window.isWindowModified());
-    Pick(window, "N36");
+    Pick(window, commands::Undo);
     EXPECT_EQ("Orvessa", window.windowTitle());
 }
 
@@ -615,7 +634,7 @@ TEST_F(MainWindowTest, NewCreatesAnEmptyCurrentFileAndKeepsTheTree) {
         dialogs->Messages.clear();
         dialogs->Files.clear();
         dialogs->FileAnswers = {Q(c.typed)};
-        Pick(window, "N2");
+        Pick(window, commands::NewFile);
         ASSERT_EQ(1u, dialogs->Files.size());
         EXPECT_TRUE(dialogs->Files[0].Save);
         EXPECT_EQ(kTreeFilter, dialogs->Files[0].Filter);
@@ -629,7 +648,7 @@ TEST_F(MainWindowTest, NewCreatesAnEmptyCurrentFileAndKeepsTheTree) {
 
     // Save fills the new file with the tree on screen.
     dialogs->Messages.clear();
-    Pick(window, "N4");
+    Pick(window, commands::SaveFile);
     ExpectOnlyNotice("保存成功！");
     EXPECT_EQ(before, OutlineOfTreeFile(ReadFile(dir / "old.dvcl")));
 }
@@ -640,14 +659,14 @@ TEST_F(MainWindowTest, NewCancelledOrFailingChangesNothing) {
     MainWindow& window = Start();
 
     dialogs->FileAnswers = {std::nullopt, QString()};
-    Pick(window, "N2");
-    Pick(window, "N2");
+    Pick(window, commands::NewFile);
+    Pick(window, commands::NewFile);
     EXPECT_TRUE(dialogs->Messages.empty());
     EXPECT_EQ(current, CurrentFile());
 
     const std::string unreachable = dir / "no-such-folder/x";
     dialogs->FileAnswers = {Q(unreachable)};
-    Pick(window, "N2");
+    Pick(window, commands::NewFile);
     ExpectOnlyException(Q("Cannot create file " + unreachable + ".dvcl."));
     EXPECT_EQ(current, CurrentFile());
     EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(dir.Path()), {}));
@@ -657,16 +676,16 @@ TEST_F(MainWindowTest, FileDialogsOpenInTheCurrentFilesFolderElseTheLastOneUsed)
     std::filesystem::create_directory(dir / "picked");
     MainWindow& window = Start();
     dialogs->FileAnswers = {Q(dir / "picked/missing.dvcl"), std::nullopt};
-    Pick(window, "N3");
-    Pick(window, "N3");
+    Pick(window, commands::OpenFile);
+    Pick(window, commands::OpenFile);
     ASSERT_EQ(2u, dialogs->Files.size());
     EXPECT_EQ("", dialogs->Files[0].Folder);  // the dialog's own choice
     EXPECT_EQ(Q(dir / "picked"), dialogs->Files[1].Folder);
 
     const std::string current = WriteTree("current.dvcl");
     dialogs->FileAnswers = {Q(current), std::nullopt};
-    Pick(window, "N3");
-    Pick(window, "N16");
+    Pick(window, commands::OpenFile);
+    Pick(window, commands::ExportAsIndentedText);
     ASSERT_EQ(4u, dialogs->Files.size());
     EXPECT_EQ(Q(dir.Path().string()), dialogs->Files[3].Folder);
 }
@@ -679,12 +698,12 @@ TEST_F(MainWindowTest, OpenLoadsAnExistingFileSilently) {
 
     // Cancel, an empty name and a missing file leave everything as it was.
     dialogs->FileAnswers = {std::nullopt, QString(), Q(dir / "missing.dvcl"), Q(dir / "other")};
-    for (int i = 0; i < 4; ++i) Pick(window, "N3");
+    for (int i = 0; i < 4; ++i) Pick(window, commands::OpenFile);
     EXPECT_EQ(before, TreeOutline(window.tree()));
     EXPECT_EQ("", CurrentFile());
 
     dialogs->FileAnswers = {Q("  " + other + " ")};
-    Pick(window, "N3");
+    Pick(window, commands::OpenFile);
     EXPECT_EQ(kRecordsOutline, TreeOutline(window.tree()));
     EXPECT_EQ(other, CurrentFile());
     EXPECT_TRUE(dialogs->Messages.empty());
@@ -701,7 +720,7 @@ TEST_F(MainWindowTest, OpenGivesTheKeyboardToTheNewTree) {
     window.unitNameEdit()->setFocus();
     ASSERT_TRUE(window.unitNameEdit()->hasFocus());
     dialogs->FileAnswers = {Q(other)};
-    Pick(window, "N3");
+    Pick(window, commands::OpenFile);
     EXPECT_EQ(other, CurrentFile());
     // The widget of the window that has the keyboard whenever the window has it.
     EXPECT_EQ(window.treeView(), window.focusWidget());
@@ -712,7 +731,7 @@ TEST_F(MainWindowTest, SaveWritesTheTreeToTheCurrentFile) {
     WriteSettings(current, 0);
     MainWindow& window = Start();
     AddRoot(window, "Added");
-    Pick(window, "N4");
+    Pick(window, commands::SaveFile);
     ExpectOnlyNotice("保存成功！");
     EXPECT_EQ(TreeOutline(window.tree()), OutlineOfTreeFile(ReadFile(current)));
     EXPECT_NE(kRecordsOutline, OutlineOfTreeFile(ReadFile(current)));
@@ -746,9 +765,9 @@ TEST_F(MainWindowTest, FailingSaveShowsOnlyTheErrorAndTouchesNothing) {
         const std::string tree = TreeOutline(window.tree());
         if (c.saveAsName) {
             dialogs->FileAnswers = {Q(*c.saveAsName)};
-            Pick(window, "N5");
+            Pick(window, commands::SaveFileAs);
         } else {
-            Pick(window, "N4");
+            Pick(window, commands::SaveFile);
         }
         ExpectOnlyException(Q(c.message));
         EXPECT_EQ(c.currentFile, CurrentFile());
@@ -791,7 +810,7 @@ TEST_F(MainWindowTest, WhileSaveCompressesTheWindowPaintsButTakesNoInput) {
     MainWindow& window = StartActive();
     ProgressWindow& progress = window.progressWindow();
     PaintCounter treePaints(window.treeView()->viewport());
-    QSignalSpy saves(window.command("N4"), &QAction::triggered);
+    QSignalSpy saves(window.command(commands::SaveFile), &QAction::triggered);
 
     std::string written;
     auto drain = [&] {
@@ -835,7 +854,7 @@ TEST_F(MainWindowTest, WhileSaveCompressesTheWindowPaintsButTakesNoInput) {
     });
 
     dialogs->FileAnswers = {Q(pipe)};
-    Pick(window, "N5");
+    Pick(window, commands::SaveFileAs);
     saved = true;
     rescuer.join();
     watcher.stop();
@@ -869,7 +888,7 @@ TEST_F(MainWindowTest, SaveAsCompletesTheNameAndMakesItCurrent) {
         dialogs->Messages.clear();
         dialogs->Files.clear();
         dialogs->FileAnswers = {Q(c.typed)};
-        Pick(window, "N5");
+        Pick(window, commands::SaveFileAs);
         ASSERT_EQ(1u, dialogs->Files.size());
         EXPECT_TRUE(dialogs->Files[0].Save);
         EXPECT_EQ(kTreeFilter, dialogs->Files[0].Filter);
@@ -881,8 +900,8 @@ TEST_F(MainWindowTest, SaveAsCompletesTheNameAndMakesItCurrent) {
 
     dialogs->Messages.clear();
     dialogs->FileAnswers = {std::nullopt, QString()};
-    Pick(window, "N5");
-    Pick(window, "N5");
+    Pick(window, commands::SaveFileAs);
+    Pick(window, commands::SaveFileAs);
     EXPECT_TRUE(dialogs->Messages.empty());
     EXPECT_EQ(dir / "blank.dvcl", CurrentFile());
 }
@@ -893,7 +912,7 @@ TEST_F(MainWindowTest, RefreshReloadsTheCurrentFile) {
     MainWindow& window = Start();
     AddRoot(window, "Unsaved");
 
-    Pick(window, "N26");
+    Pick(window, commands::ReloadFile);
     ExpectOnlyNotice("刷新成功！");
     EXPECT_EQ(kRecordsOutline, TreeOutline(window.tree()));
 
@@ -902,7 +921,7 @@ TEST_F(MainWindowTest, RefreshReloadsTheCurrentFile) {
     const std::string before = TreeOutline(window.tree());
     std::filesystem::remove(current);
     dialogs->Messages.clear();
-    Pick(window, "N26");
+    Pick(window, commands::ReloadFile);
     ExpectOnlyException(Q("Cannot open file " + current + "."));
     EXPECT_EQ(before, TreeOutline(window.tree()));
     EXPECT_EQ(current, CurrentFile());
@@ -930,8 +949,14 @@ TEST_F(MainWindowTest, LongCommandsShowTheBusyCursorWhileTheyWork) {
     QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeInserted, probe);
 
     const char* commands[][2] = {
-        {"expand all", "N30"}, {"collapse all", "N31"}, {"expand current", "N28"}, {"find", "N20"},
-        {"find next", "N22"},  {"delete", "N14"},       {"undo", "N36"},           {"redo", "N37"},
+        {"expand all", commands::ExpandAll},
+        {"collapse all", commands::CollapseAll},
+        {"expand current", commands::ExpandCurrent},
+        {"find", commands::Find},
+        {"find next", commands::FindNext},
+        {"delete", commands::Delete},
+        {"undo", commands::Undo},
+        {"redo", commands::Redo},
     };
     dialogs->InputAnswers = {Q("n")};  // TPersistent, then TComponent
     dialogs->ButtonAnswers = {QMessageBox::Yes};

@@ -11,6 +11,7 @@
 
 #include "WindowFixture.h"
 #include "app/ClassTreeModel.h"
+#include "app/CommandIds.h"
 #include "core/TreeFile.h"
 
 using namespace testing_support;
@@ -80,7 +81,7 @@ class UndoTest : public WindowTest {
     void ClickAndDelete(MainWindow& window, const char* caption) {
         Click(window, caption);
         dialogs->ButtonAnswers = {QMessageBox::Yes};
-        Pick(window, "N14");
+        Pick(window, commands::Delete);
     }
 };
 
@@ -99,7 +100,7 @@ TEST_F(UndoTest, EachEditIsUndoneAndRedoneExactly) {
     };
     const Act deleteSelected = [this](MainWindow& w) {
         dialogs->ButtonAnswers = {QMessageBox::Yes};
-        Pick(w, "N14");
+        Pick(w, commands::Delete);
     };
     struct Case {
         const char* label;
@@ -109,14 +110,14 @@ TEST_F(UndoTest, EachEditIsUndoneAndRedoneExactly) {
         const char* selected;
         Act edit;
     } cases[] = {
-        {"add a root", "添加根", true, nullptr, "TComponent", addAndCancel("N12")},
+        {"add a root", "添加根", true, nullptr, "TComponent", addAndCancel(commands::AddRoot)},
         {"add a child under a collapsed node", "添加子节点", false, nullptr, "TObject",
-         addAndCancel("N13")},
+         addAndCancel(commands::AddChild)},
         {"add a sibling of a child", "添加同级节点", true, nullptr, "Exception",
-         addAndCancel("N24")},
+         addAndCancel(commands::AddSibling)},
         {"rename in place", "改名", true, nullptr, "TPersistent",
          [](MainWindow& w) {
-             Pick(w, "N15");
+             Pick(w, commands::Rename);
              Type(Editor(w), "TBase");
              Press(Editor(w), Qt::Key_Return);
          }},
@@ -157,10 +158,11 @@ TEST_F(UndoTest, EachEditIsUndoneAndRedoneExactly) {
             const std::string& bytes;
             std::string items;
         } turns[] = {
-            {"undo", "N36", before, beforeBytes, "撤销 (disabled) / 重做 " + std::string(c.step)},
-            {"redo", "N37", after, afterBytes,
+            {"undo", commands::Undo, before, beforeBytes,
+             "撤销 (disabled) / 重做 " + std::string(c.step)},
+            {"redo", commands::Redo, after, afterBytes,
              "撤销 " + std::string(c.step) + " / 重做 (disabled)"},
-            {"undo again", "N36", before, beforeBytes,
+            {"undo again", commands::Undo, before, beforeBytes,
              "撤销 (disabled) / 重做 " + std::string(c.step)},
         };
         for (const Turn& turn : turns) {
@@ -185,25 +187,25 @@ TEST_F(UndoTest, MixedEditsAreUndoneBackToTheLoadedFileAndRedoneAgain) {
     const std::string loaded = State(window);
     const std::string loadedBytes = SavedBytes(window);
 
-    Pick(window, "N13");
+    Pick(window, commands::AddChild);
     Type(Editor(window), "TWinControl");
     Press(Editor(window), Qt::Key_Return);
     window.unitNameEdit()->setPlainText("Controls");
     window.storeUnitButton()->click();
     DragAndDrop(window, "TPersistent", PointOn(window, "TInterfacedObject"));
     ClickAndDelete(window, "Exception");
-    Pick(window, "N12");
+    Pick(window, commands::AddRoot);
     Type(Editor(window), Q("根类"));
     Press(Editor(window), Qt::Key_Return);
-    Pick(window, "N24");
+    Pick(window, commands::AddSibling);
     Press(Editor(window), Qt::Key_Escape);
     const std::string edited = State(window);
     const std::string editedBytes = SavedBytes(window);
 
     std::vector<std::string> undone;
-    while (window.command("N36")->isEnabled()) {
-        undone.push_back(window.command("N36")->text().toStdString());
-        Pick(window, "N36");
+    while (window.command(commands::Undo)->isEnabled()) {
+        undone.push_back(window.command(commands::Undo)->text().toStdString());
+        Pick(window, commands::Undo);
         ExpectRecordsAtTheirNodesDepths(window);
     }
     EXPECT_EQ(
@@ -213,8 +215,8 @@ TEST_F(UndoTest, MixedEditsAreUndoneBackToTheLoadedFileAndRedoneAgain) {
     EXPECT_EQ(loaded, State(window));
     EXPECT_TRUE(loadedBytes == SavedBytes(window)) << "the saved bytes differ";
 
-    while (window.command("N37")->isEnabled()) {
-        Pick(window, "N37");
+    while (window.command(commands::Redo)->isEnabled()) {
+        Pick(window, commands::Redo);
         ExpectRecordsAtTheirNodesDepths(window);
     }
     EXPECT_EQ(edited, State(window));
@@ -243,7 +245,7 @@ TEST_F(UndoTest, UndoAndRedoAreEnabledByTheHistoryNotByTheNodeCount) {
 
     // A new edit drops what could have been redone.
     Click(window, "TObject");
-    Pick(window, "N15");
+    Pick(window, commands::Rename);
     Type(Editor(window), "TBase");
     Press(Editor(window), Qt::Key_Return);
     EXPECT_EQ("撤销 改名 / 重做 (disabled)", UndoItems(window));
@@ -263,28 +265,30 @@ TEST_F(UndoTest, OpenAndRefreshForgetTheHistoryButNewAndSaveDoNot) {
         bool fileGone;
         bool forgotten;
     } cases[] = {
-        {"new", "N2", false, false},     {"open", "N3", false, true},
-        {"refresh", "N26", false, true}, {"refresh of a file that is gone", "N26", true, false},
-        {"save", "N4", false, false},
+        {"new", commands::NewFile, false, false},
+        {"open", commands::OpenFile, false, true},
+        {"refresh", commands::ReloadFile, false, true},
+        {"refresh of a file that is gone", commands::ReloadFile, true, false},
+        {"save", commands::SaveFile, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         MainWindow& window = StartLoaded();
         ClickAndDelete(window, "TObject");
         ClickAndDelete(window, "TInterfacedObject");
-        Pick(window, "N36");
+        Pick(window, commands::Undo);
         const std::string edited = TreeOutline(window.tree());
         if (c.fileGone) std::filesystem::remove(TreePath());
         dialogs->FileAnswers = {
-            Q(std::string_view(c.command) == "N2" ? dir / "new.dvcl" : TreePath())};
+            Q(std::string_view(c.command) == commands::NewFile ? dir / "new.dvcl" : TreePath())};
         dialogs->ButtonAnswers = {QMessageBox::No};  // the edits are not saved first
         Pick(window, c.command);
 
         EXPECT_EQ(c.forgotten ? "撤销 (disabled) / 重做 (disabled)" : "撤销 删除 / 重做 删除",
                   UndoItems(window));
         const std::string shown = TreeOutline(window.tree());
-        Pick(window, "N36");
-        Pick(window, "N37");
+        Pick(window, commands::Undo);
+        Pick(window, commands::Redo);
         EXPECT_EQ(c.forgotten ? shown : edited, TreeOutline(window.tree()));
     }
 }
@@ -292,7 +296,7 @@ TEST_F(UndoTest, OpenAndRefreshForgetTheHistoryButNewAndSaveDoNot) {
 TEST_F(UndoTest, CtrlZAndCtrlYWhileTypingActOnTheTypingNotTheTree) {
     MainWindow& window = StartLoaded();
     ClickAndDelete(window, "TInterfacedObject");
-    Pick(window, "N36");  // a step to redo, which Ctrl+Y must leave alone
+    Pick(window, commands::Undo);  // a step to redo, which Ctrl+Y must leave alone
     const std::string edited = TreeOutline(window.tree());
 
     Click(window, "TObject");
@@ -307,7 +311,7 @@ TEST_F(UndoTest, CtrlZAndCtrlYWhileTypingActOnTheTypingNotTheTree) {
     QTest::keyClick(window.unitNameEdit(), Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(typed, window.unitNameEdit()->toPlainText());
 
-    Pick(window, "N15");
+    Pick(window, commands::Rename);
     QLineEdit* editor = Editor(window);
     ASSERT_NE(nullptr, editor);
     Type(editor, "TBase");

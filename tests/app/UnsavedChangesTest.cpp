@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "WindowFixture.h"
+#include "app/CommandIds.h"
 
 using namespace testing_support;
 
@@ -33,7 +34,7 @@ class UnsavedChangesTest : public WindowTest {
     void DeleteNode(MainWindow& window, const char* caption) {
         Click(window, caption);
         dialogs->ButtonAnswers = {QMessageBox::Yes};
-        Pick(window, "N14");
+        Pick(window, commands::Delete);
         dialogs->Messages.clear();
     }
     // The title and whether the window shows itself modified.
@@ -67,26 +68,26 @@ TEST_F(UnsavedChangesTest, TitleShowsTheFileAndWhetherTheTreeDiffersFromIt) {
         const char* title;
     } steps[] = {
         {"delete", [&] { DeleteNode(*window, "TComponent"); }, "vcl.dvcl[*] - Orvessa (*)"},
-        {"undo", [&] { Pick(*window, "N36"); }, "vcl.dvcl[*] - Orvessa"},
-        {"redo", [&] { Pick(*window, "N37"); }, "vcl.dvcl[*] - Orvessa (*)"},
-        {"save", [&] { Pick(*window, "N4"); }, "vcl.dvcl[*] - Orvessa"},
-        {"undo past the save", [&] { Pick(*window, "N36"); }, "vcl.dvcl[*] - Orvessa (*)"},
-        {"redo to the save", [&] { Pick(*window, "N37"); }, "vcl.dvcl[*] - Orvessa"},
+        {"undo", [&] { Pick(*window, commands::Undo); }, "vcl.dvcl[*] - Orvessa"},
+        {"redo", [&] { Pick(*window, commands::Redo); }, "vcl.dvcl[*] - Orvessa (*)"},
+        {"save", [&] { Pick(*window, commands::SaveFile); }, "vcl.dvcl[*] - Orvessa"},
+        {"undo past the save", [&] { Pick(*window, commands::Undo); }, "vcl.dvcl[*] - Orvessa (*)"},
+        {"redo to the save", [&] { Pick(*window, commands::Redo); }, "vcl.dvcl[*] - Orvessa"},
         // New leaves the tree on screen and its new file empty, and keeps the history.
         {"new",
          [&] {
              dialogs->FileAnswers = {Q(newFile)};
-             Pick(*window, "N2");
+             Pick(*window, commands::NewFile);
          },
          "new.dvcl[*] - Orvessa (*)"},
-        {"undo after new", [&] { Pick(*window, "N36"); }, "new.dvcl[*] - Orvessa (*)"},
+        {"undo after new", [&] { Pick(*window, commands::Undo); }, "new.dvcl[*] - Orvessa (*)"},
         {"save as",
          [&] {
              dialogs->FileAnswers = {Q(dir / "other")};
-             Pick(*window, "N5");
+             Pick(*window, commands::SaveFileAs);
          },
          "other.dvcl[*] - Orvessa"},
-        {"refresh", [&] { Pick(*window, "N26"); }, "other.dvcl[*] - Orvessa"},
+        {"refresh", [&] { Pick(*window, commands::ReloadFile); }, "other.dvcl[*] - Orvessa"},
     };
     for (const Step& step : steps) {
         step.act();
@@ -99,7 +100,7 @@ TEST_F(UnsavedChangesTest, TitleShowsTheFileAndWhetherTheTreeDiffersFromIt) {
 TEST_F(UnsavedChangesTest, NewOnAnEmptyTreeLeavesItUnmodified) {
     MainWindow& window = Start();
     dialogs->FileAnswers = {Q(dir / "new.dvcl")};
-    Pick(window, "N2");
+    Pick(window, commands::NewFile);
     EXPECT_EQ("new.dvcl[*] - Orvessa", Title());
 }
 
@@ -122,8 +123,9 @@ TEST_F(UnsavedChangesTest, ExitOpenAndRefreshAskBeforeDroppingEdits) {
             if (n->Caption() == caption) return true;
         return false;
     };
-    const Command open{"N3", [&](MainWindow& w) { return has(w, "TOther"); }};
-    const Command refresh{"N26", [&](MainWindow& w) { return has(w, "TComponent"); }};
+    const Command open{commands::OpenFile, [&](MainWindow& w) { return has(w, "TOther"); }};
+    const Command refresh{commands::ReloadFile,
+                          [&](MainWindow& w) { return has(w, "TComponent"); }};
     struct Case {
         const char* label;
         Command command;
@@ -160,7 +162,7 @@ TEST_F(UnsavedChangesTest, ExitOpenAndRefreshAskBeforeDroppingEdits) {
 
         if (c.saveFails)
             ExpectQuestionOnly({Q("Cannot create file " + unreachable + ".")});
-        else if (std::string_view(c.command.id) == "N26" && c.wentOn)
+        else if (std::string_view(c.command.id) == commands::ReloadFile && c.wentOn)
             ExpectQuestionOnly({Q("刷新成功！")});
         else
             ExpectQuestionOnly();
@@ -177,7 +179,7 @@ TEST_F(UnsavedChangesTest, RefreshAfterSavingShowsTheSavedTreeUnmodified) {
     DeleteNode(window, "TComponent");
     const std::string edited = TreeOutline(window.tree());
     dialogs->ButtonAnswers = {QMessageBox::Yes};
-    Pick(window, "N26");
+    Pick(window, commands::ReloadFile);
     ExpectQuestionOnly({Q("刷新成功！")});
     EXPECT_EQ(edited, OutlineOfTreeFile(ReadFile(TreePath())));
     EXPECT_EQ(edited, TreeOutline(window.tree()));
@@ -188,7 +190,7 @@ TEST_F(UnsavedChangesTest, YesWithoutACurrentFileSavesAsANewFile) {
     for (bool named : {true, false}) {
         SCOPED_TRACE(named ? "named" : "save as cancelled");
         MainWindow& window = Start();
-        Pick(window, "N12");  // a tree built from scratch, never saved
+        Pick(window, commands::AddRoot);  // a tree built from scratch, never saved
         dialogs->ButtonAnswers = {QMessageBox::Yes};
         dialogs->FileAnswers = {named ? std::optional(Q(dir / "fresh")) : std::nullopt};
         window.close();
@@ -219,14 +221,14 @@ TEST_F(UnsavedChangesTest, ACaptionBeingTypedCountsAsAnEdit) {
         bool shownRenamed;
     } cases[] = {
         {"exit, cancel", "exit", QMessageBox::Cancel, true, false, true},
-        {"refresh, no", "N26", QMessageBox::No, true, false, false},
-        {"save", "N4", QMessageBox::Ok, false, true, true},
+        {"refresh, no", commands::ReloadFile, QMessageBox::No, true, false, false},
+        {"save", commands::SaveFile, QMessageBox::Ok, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         MainWindow& window = StartLoaded();
         Click(window, "TPersistent");
-        Pick(window, "N15");
+        Pick(window, commands::Rename);
         Type(Editor(window), "TRenamed");
         dialogs->ButtonAnswers = {c.answer};
         if (std::string_view(c.command) == "exit")
@@ -249,10 +251,10 @@ TEST_F(UnsavedChangesTest, ACaptionBeingTypedCountsAsAnEdit) {
 TEST_F(UnsavedChangesTest, AnUnmodifiedTreeIsNeverAskedAbout) {
     MainWindow& window = StartLoaded();
     DeleteNode(window, "TComponent");
-    Pick(window, "N36");  // undone: the tree is as its file holds it again
+    Pick(window, commands::Undo);  // undone: the tree is as its file holds it again
     dialogs->FileAnswers = {Q(dir / "vcl.dvcl")};
-    Pick(window, "N3");
-    Pick(window, "N26");
+    Pick(window, commands::OpenFile);
+    Pick(window, commands::ReloadFile);
     window.close();
     EXPECT_EQ(std::vector<QString>{Q("刷新成功！")}, dialogs->MessageTexts());
     EXPECT_FALSE(window.isVisible());

@@ -26,6 +26,7 @@
 #include "ScriptedDialogs.h"
 #include "TestSupport.h"
 #include "app/ClassTreeModel.h"
+#include "app/CommandIds.h"
 #include "app/MainWindow.h"
 
 namespace testing_support {
@@ -98,11 +99,11 @@ inline std::string ViewExpanded(MainWindow& window) {
 
 // The undo and redo commands as the menu shows them once opened.
 inline std::string UndoItems(MainWindow& window) {
-    OpenMenusTo(window.command("N36"));
+    OpenMenusTo(window.command(commands::Undo));
     auto item = [](QAction* action) {
         return action->text().toStdString() + (action->isEnabled() ? "" : " (disabled)");
     };
-    return item(window.command("N36")) + " / " + item(window.command("N37"));
+    return item(window.command(commands::Undo)) + " / " + item(window.command(commands::Redo));
 }
 
 // The in-place editor open on the current node, if any.

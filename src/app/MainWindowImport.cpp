@@ -1,0 +1,93 @@
+#include <utility>
+#include <vector>
+
+#include "BusyCursor.h"
+#include "DisplayText.h"
+#include "FileNames.h"
+#include "ImportReportWindow.h"
+#include "MainWindow.h"
+#include "MessageBoxes.h"
+#include "ProgressWindow.h"
+#include "core/SourceMerge.h"
+#include "core/SourceScan.h"
+
+namespace {
+
+// The folder dialog's title, and the name of the import's step in the undo history.
+constexpr char kImportTitle[] = "从源码导入";
+// The settings' section that keeps the folder sources were last imported from.
+constexpr const char* kSourcesSection = "sources";
+
+// "FILE:LINE: message", one line a report: conflicts first, as the summary
+// counts them, then warnings; each with the node of the class it is about.
+std::vector<ImportReportWindow::Line> sourceReportLines(const core::SourceScan& scan,
+                                                        const core::MergeResult& merge) {
+    std::vector<ImportReportWindow::Line> lines;
+    auto add = [&](const core::SourceReport& report) {
+        lines.push_back(
+            {fileNameText(report.File) + ":" + QString::number(report.Line) + ": " +
+                 fromCp936(report.Message),
+             report.ClassIndex >= 0 ? merge.ClassNodes[report.ClassIndex] : core::TreeNode()});
+    };
+    for (const core::SourceReport& conflict : merge.Conflicts) add(conflict);
+    for (const core::SourceReport& warning : scan.Warnings) add(warning);
+    return lines;
+}
+
+QString importSummary(const core::SourceScan& scan, const core::MergeResult& merge) {
+    return QString::fromUtf8(
+               "共 %1 个类，%2 个文件：新增 %3 个（其中 %4 个为源码未声明的父类），"
+               "保留 %5 个，冲突 %6 个，警告 %7 条")
+        .arg(scan.DeclaredCount)
+        .arg(scan.FileCount)
+        .arg(merge.Added)
+        .arg(merge.UndeclaredParentsAdded)
+        .arg(merge.Kept)
+        .arg(merge.Conflicts.size())
+        .arg(scan.Warnings.size());
+}
+
+// Whether a node handed out earlier still stands in the tree: a deleted
+// branch is held apart, its top under no root.
+bool standsInTree(const core::ClassTree& tree, core::TreeNode node) {
+    core::TreeNode top = node;
+    while (top->Parent()) top = top->Parent();
+    return top->Row() < tree.RootCount() && tree.Root(top->Row()) == top;
+}
+
+}  // namespace
+
+void MainWindow::importSources() {
+    const std::optional<QString> folder =
+        m_dialogs->folderName(QString::fromUtf8(kImportTitle), importFolderStart());
+    if (!folder || folder->isEmpty()) return;
+    keepLastFolder(kSourcesSection, *folder);
+    core::SourceScan scan;
+    core::MergeResult merge;
+    {
+        const BusyCursor busy;
+        scan = core::ScanSources({fileNameBytes(*folder)}, *m_progressWindow);
+        m_history.Grow(kImportTitle, [&](core::ClassTree& tree) {
+            merge = core::MergeSourceClasses(tree, scan);
+            return merge.Growth;
+        });
+        // The selected node's unit name may have been filled in.
+        showUnitName(m_tree.Selected());
+    }
+    showMessage(*m_dialogs, importSummary(scan, merge), QString::fromUtf8("提示"),
+                MessageKind::Information);
+    std::vector<ImportReportWindow::Line> lines = sourceReportLines(scan, merge);
+    if (!lines.empty()) m_importReport->showReports(std::move(lines));
+}
+
+QString MainWindow::importFolderStart() const {
+    const QString last = lastFolder(kSourcesSection);
+    if (!last.isEmpty()) return last;
+    return m_fileState.CurrentFile.empty() ? QString() : currentFileInfo().absolutePath();
+}
+
+void MainWindow::selectReportedNode(core::TreeNode node) {
+    if (!standsInTree(m_tree, node)) return;
+    m_tree.Select(node);
+    m_treeView->scrollTo(m_treeView->currentIndex(), QAbstractItemView::PositionAtCenter);
+}
