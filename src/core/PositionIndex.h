@@ -34,8 +34,9 @@ class PositionIndex {
     int PositionOf(NodeId id) const;
 
     // Before an edit adds, removes or moves what stands, or would stand, at
-    // `row` under `holder`: positions from there on may change. Lookups made
-    // before this call see the tree before the edit.
+    // `row` under `holder`: positions from there on may change. Called after
+    // the tree's observer is told, as it may look positions up in the tree
+    // before the edit, and before the links change.
     void ChangesAt(NodeId holder, int row);
     // Before a node is appended under `parent`: when it will end a tree whose
     // every node is numbered, opens the branches it will end and returns true,
@@ -66,8 +67,7 @@ class PositionIndex {
     bool NumberIfWorthIt() const;
 
     NodeStore* m_store;
-    // The fields below are a cache that lookups fill and count their cost
-    // into; the positions they give are the same whatever they hold.
+    // Mutable: const lookups fill this cache, which never changes what they return.
     mutable int m_numberedPrefix;
     mutable int m_listedFrom;
     // The node at each listed position from m_listedFrom on, and each listed
