@@ -310,9 +310,10 @@ void ClassTree::SetSelectedImage(TreeNode node, int image) {
 
 void ClassTree::SetEverySelectedImage(int image) {
     m_observer->BeforeReset();
+    // One pass over the links, past the roots' holder, costs a load next to nothing.
     std::vector<NodeLinks>& links = m_store->Links;
-    for (TreeNode n = FirstNode(); n; n = n.Next())
-        links[n.m_id].SelectedImage = static_cast<std::uint8_t>(image);
+    for (auto l = links.begin() + 1; l != links.end(); ++l)
+        l->SelectedImage = static_cast<std::uint8_t>(image);
     m_observer->AfterReset();
 }
 

@@ -189,8 +189,9 @@ class ClassTree {
     void SetRecord(TreeNode node, const NodeRecord& record);
     void SetImage(TreeNode node, int image);
     void SetSelectedImage(TreeNode node, int image);
-    // Every node shows `image` while selected; the observer is told as of a
-    // reset, since every node may look different.
+    // Every node, in the tree or held out of it by a DetachedBranch, shows
+    // `image` while selected; the observer is told as of a reset, since every
+    // node may look different.
     void SetEverySelectedImage(int image);
 
     // Expands the node, and with `recurse` every node of its branch. A node
