@@ -1,22 +1,19 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "NodeId.h"
 #include "NodeRecord.h"
+#include "PositionIndex.h"
 
 namespace core {
 
 class ClassTree;
 class NodeStore;
-
-// A node's number in its tree's storage, stable while the node exists.
-using NodeId = std::uint32_t;
 
 // One class of the tree: its caption, its record, and its row among its
 // siblings. A TreeNode is a small handle, passed by value, that names a node
@@ -62,11 +59,12 @@ class TreeNode {
     friend class ClassTree;
     friend class DetachedBranch;
     TreeNode(const NodeStore* store, NodeId id) : m_store(store), m_id(id) {}
-    // None for the roots' holder and for the parent of a branch's top.
+    // The one way from a number to a handle: none for kNoNode and for the
+    // roots' holder, which is no node to a reader.
     static TreeNode Named(const NodeStore* store, NodeId id);
 
     const NodeStore* m_store = nullptr;
-    NodeId m_id = 0;
+    NodeId m_id = kNoNode;
 };
 
 // Visits the node and every node of its branch, in pre-order.
@@ -85,7 +83,7 @@ class DetachedBranch {
     DetachedBranch& operator=(DetachedBranch&& other) noexcept;
     ~DetachedBranch();
 
-    explicit operator bool() const { return m_top != 0; }
+    explicit operator bool() const { return m_top != kNoNode; }
     TreeNode Top() const;
 
   private:
@@ -94,7 +92,7 @@ class DetachedBranch {
         : m_store(std::move(store)), m_top(top) {}
 
     std::shared_ptr<NodeStore> m_store;
-    NodeId m_top = 0;
+    NodeId m_top = kNoNode;
 };
 
 // Told before and after every change, so that a view can follow the tree.
@@ -121,10 +119,7 @@ class TreeObserver {
 };
 
 // The ordered forest of nodes. A node's position is its place in pre-order
-// over all nodes, expanded or not, counted from 0. Each node knows the size of
-// its branch, so that an edit costs its depth and no renumbering: lookups
-// count positions after an edit from branch sizes, and number every node once
-// counting has cost as much, so that walks by position stay linear.
+// over all nodes, expanded or not, counted from 0.
 class ClassTree {
   public:
     ClassTree();
@@ -138,9 +133,8 @@ class ClassTree {
     // them, in pre-order, each placed under the nearest earlier record of a
     // lower level (a root when there is none) and given the level it gets
     // there. The block becomes the tree's own storage. `placed` is called for
-    // each record as it is placed; every node shows `selectedImage` while
-    // selected.
-    static ClassTree FromRecords(std::unique_ptr<std::byte[]> records, int count, int selectedImage,
+    // each record as it is placed.
+    static ClassTree FromRecords(std::unique_ptr<std::byte[]> records, int count,
                                  const std::function<void(const NodeRecord&)>& placed);
 
     void SetObserver(TreeObserver* observer) { m_observer = observer; }
@@ -164,8 +158,9 @@ class ClassTree {
     // 0 .. NodeCount()-1.
     TreeNode NodeAt(int position) const;
     int PositionOf(TreeNode node) const;
-    // The node a view kept by its Id; it must still be in the tree.
-    TreeNode NodeWithId(NodeId id) const { return Handle(id); }
+    // The node a view kept by its Id; it must still be in the tree. The roots'
+    // holder and kNoNode give none.
+    TreeNode NodeWithId(NodeId id) const { return TreeNode::Named(m_store.get(), id); }
 
     // Removes the node with its branch. When the branch held the selection, the
     // next sibling, else the previous one, else the parent becomes selected.
@@ -194,6 +189,10 @@ class ClassTree {
     void SetRecord(TreeNode node, const NodeRecord& record);
     void SetImage(TreeNode node, int image);
     void SetSelectedImage(TreeNode node, int image);
+    // Every node, in the tree or held out of it by a DetachedBranch, shows
+    // `image` while selected; the observer is told as of a reset, since every
+    // node may look different.
+    void SetEverySelectedImage(int image);
 
     // Expands the node, and with `recurse` every node of its branch. A node
     // without children cannot be expanded.
@@ -202,64 +201,23 @@ class ClassTree {
     void FullExpand();
     void FullCollapse();
 
-    TreeNode Selected() const { return Handle(m_selected); }
+    TreeNode Selected() const { return NodeWithId(m_selected); }
     void Select(TreeNode node);
 
   private:
-    TreeNode Handle(NodeId id) const { return TreeNode::Named(m_store.get(), id); }
-    NodeId HolderOf(TreeNode parent) const { return parent ? parent.m_id : 0; }
+    // The roots' holder stands for a null parent.
+    static NodeId HolderOf(TreeNode parent);
     TreeNode Append(NodeId parent, std::string_view caption, const NodeRecord& record);
     void SwapContents(ClassTree& other);
     void SetExpandedInBranch(TreeNode node, bool expanded);
     void CollapseIfChildless(NodeId node);
     void ShiftLevels(TreeNode node, int levelShift);
-    // Adds `delta` to the branch sizes of `node` and of every node above it.
-    void GrowBranches(NodeId node, int delta);
-
-    // Positions before m_numberedPrefix are numbered: those before
-    // m_listedFrom are each node's id less one, as they are after loading and
-    // appending at the end, and the rest are listed in m_order and
-    // m_positions. While every node is numbered, the branches that end with
-    // the tree, the last node's and those above it, are left open: their
-    // sizes follow from their positions, and appending at the end costs no
-    // walk up the tree. Every other edit, once the observer has been told
-    // (which may look positions up) and before the tree changes, closes them
-    // and then cuts both back to the first position it may change; lookups
-    // list the rest once they have cost as much as that.
-    bool AppendsAtEnd(NodeId parent) const;
-    // Numbers the node just appended at the end of a numbered tree.
-    void NumberAtEnd(NodeId id);
-    void OpenBranchesTo(NodeId parent);
-    void CloseBranchesBelow(NodeId stop);
-    void PositionsChangeFrom(int position);
-    // The roots' holder is numbered, at -1.
-    bool IsNumbered(NodeId id) const;
-    int NumberedPosition(NodeId id) const;
-    // The node's position when numbered; one that is not lies at or after the prefix.
-    int PositionOrPrefix(NodeId id) const;
-    // The position after the node's branch, or the prefix when the node is not numbered.
-    int EndOfBranch(NodeId id) const;
-    // The position of what stands, or would stand, at `row` under `holder`.
-    int PlaceUnder(NodeId holder, int row) const;
-    int CountPosition(NodeId node) const;
-    NodeId FindNode(int position) const;
-    // Lists the positions after the numbered ones once the lookups since the
-    // last edit have cost as much as that.
-    bool NumberIfWorthIt() const;
-    // The observer's name for a node that holds children: null for the roots' holder.
-    TreeNode ObserverParent(NodeId holder) const { return Handle(holder); }
 
     std::shared_ptr<NodeStore> m_store;
-    NodeId m_selected = 0;
+    // Positions of m_store's nodes; it goes with the store it indexes.
+    PositionIndex m_index;
+    NodeId m_selected = kNoNode;
     TreeObserver* m_observer = nullptr;
-    mutable int m_numberedPrefix = 0;
-    mutable int m_listedFrom = 0;
-    // The node at each listed position from m_listedFrom on, and each listed
-    // node's position by id.
-    mutable std::vector<NodeId> m_order;
-    mutable std::vector<std::int32_t> m_positions;
-    // Steps the lookups took since the last edit.
-    mutable std::int64_t m_lookupWork = 0;
 };
 
 }  // namespace core

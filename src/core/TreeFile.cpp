@@ -168,7 +168,7 @@ ClassTree TreeOfRecords(const std::vector<NodeRecord>& records) {
     std::unique_ptr<std::byte[]> block = std::make_unique_for_overwrite<std::byte[]>(size);
     // An empty list may have no storage at all, which memcpy may not be given.
     std::copy_n(reinterpret_cast<const std::byte*>(records.data()), size, block.get());
-    return ClassTree::FromRecords(std::move(block), static_cast<int>(records.size()), 0,
+    return ClassTree::FromRecords(std::move(block), static_cast<int>(records.size()),
                                   [](const NodeRecord&) {});
 }
 
@@ -202,10 +202,12 @@ ClassTree Decode(std::string_view bytes, std::string* fileBytes, ProgressSink& p
                                  static_cast<std::size_t>(records) * kNodeRecordSize);
     });
     if (fileBytes) std::string().swap(*fileBytes);
-    // Loaded nodes show image 1 while selected.
-    return ClassTree::FromRecords(std::move(payload), records, 1, [&](const NodeRecord& rec) {
-        scope.Advance(1, rec.Name.Text());
-    });
+    ClassTree tree =
+        ClassTree::FromRecords(std::move(payload), records,
+                               [&](const NodeRecord& rec) { scope.Advance(1, rec.Name.Text()); });
+    // Nodes loaded from a file show image 1 while selected.
+    tree.SetEverySelectedImage(1);
+    return tree;
 }
 
 }  // namespace
