@@ -6,11 +6,13 @@
 
 using core::TreeNode;
 
-ClassTreeModel::ClassTreeModel(core::UndoHistory& history, QList<QIcon> images, QObject* parent)
+ClassTreeModel::ClassTreeModel(core::UndoHistory& history, QList<QIcon> images,
+                               const char* renameStep, QObject* parent)
     : QAbstractItemModel(parent),
       m_history(history),
       m_tree(history.Tree()),
       m_images(std::move(images)),
+      m_renameStep(renameStep),
       m_shownSelected(m_tree.Selected()) {
     m_tree.SetObserver(this);
 }
@@ -91,7 +93,7 @@ bool ClassTreeModel::setData(const QModelIndex& index, const QVariant& value, in
     // even those the display could not show exactly.
     const QString caption = firstLine(value.toString());
     if (caption == data(index, Qt::EditRole).toString()) return true;
-    m_history.Rename(node, toCp936(caption), "改名");
+    m_history.Rename(node, toCp936(caption), m_renameStep);
     return true;
 }
 

@@ -23,7 +23,9 @@ class ClassTreeModel : public QAbstractItemModel, private core::TreeObserver {
     // More ancestors than these would not fit on a line: the nearest are named.
     static constexpr int kAncestorsNamed = 40;
 
-    ClassTreeModel(core::UndoHistory& history, QList<QIcon> images, QObject* parent = nullptr);
+    // An edit in place becomes an undo step named `renameStep`.
+    ClassTreeModel(core::UndoHistory& history, QList<QIcon> images, const char* renameStep,
+                   QObject* parent = nullptr);
     ~ClassTreeModel() override;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -75,6 +77,7 @@ class ClassTreeModel : public QAbstractItemModel, private core::TreeObserver {
     core::UndoHistory& m_history;
     core::ClassTree& m_tree;
     QList<QIcon> m_images;
+    const char* m_renameStep;
     // The node drawn with its "selected" image, which must be redrawn when
     // the selection moves on.
     core::TreeNode m_shownSelected = nullptr;

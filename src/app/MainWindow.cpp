@@ -265,7 +265,7 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, core::StartFiles startF
     setFont(songFont());
 
     m_progressWindow = new ProgressWindow(this);
-    m_model = new ClassTreeModel(m_history, nodeImages(), this);
+    m_model = new ClassTreeModel(m_history, nodeImages(), tableCaption(commands::Rename), this);
     createWidgets();
     m_importReport = new ImportReportWindow(this);
     connect(m_importReport, &ImportReportWindow::nodeChosen, this, &MainWindow::selectReportedNode);

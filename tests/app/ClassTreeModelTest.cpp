@@ -64,7 +64,7 @@ class ClassTreeModelTest : public ::testing::Test {
 
 TEST_F(ClassTreeModelTest, FollowsEveryChangeOfTheTree) {
     tree.Assign(BuildTree(kSampleOutline));
-    ClassTreeModel model(history, nodeImages());
+    ClassTreeModel model(history, nodeImages(), "改名");
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
     QTreeView view;  // a view keeps persistent indices the moves must carry along
@@ -92,7 +92,7 @@ TEST_F(ClassTreeModelTest, FollowsEveryChangeOfTheTree) {
 
 TEST_F(ClassTreeModelTest, FollowsUndoAndRedoOfEveryKindOfStep) {
     tree.Assign(BuildTree(kSampleOutline));
-    ClassTreeModel model(history, nodeImages());
+    ClassTreeModel model(history, nodeImages(), "改名");
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
     QTreeView view;
@@ -137,7 +137,7 @@ TEST_F(ClassTreeModelTest, FollowsUndoAndRedoOfEveryKindOfStep) {
 
 TEST_F(ClassTreeModelTest, SelectedNodeShowsItsSelectedImage) {
     tree.Assign(BuildTree(kSampleOutline));
-    ClassTreeModel model(history, nodeImages());
+    ClassTreeModel model(history, nodeImages(), "改名");
     TreeNode b = Find(tree, "B");
     TreeNode g = Find(tree, "G");
     tree.SetSelectedImage(b, 1);
