@@ -1,5 +1,8 @@
 #include "SourceFiles.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -44,6 +47,22 @@ int FolderDistance(const fs::path& a, const fs::path& b) {
     return static_cast<int>(std::distance(ia, a.end()) + std::distance(ib, b.end()));
 }
 
+// The error that opening the file for reading gives; 0 when it opens. A
+// named pipe is not waited on.
+int OpenError(const std::string& path) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return errno;
+    close(descriptor);
+    return 0;
+}
+
+// One key for every spelling of a file: relative or absolute, through links.
+std::string SameFileKey(const std::string& path) {
+    std::error_code error;
+    const fs::path canonical = fs::canonical(path, error);
+    return error ? fs::absolute(path, error).lexically_normal().string() : canonical.string();
+}
+
 }  // namespace
 
 SourceFiles::SourceFiles(const std::vector<std::string>& paths) {
@@ -56,31 +75,65 @@ SourceFiles::SourceFiles(const std::vector<std::string>& paths) {
             throw Error(
                 path + ": no such file or folder",
                 error && error != std::errc::no_such_file_or_directory ? error.message() : "");
-        if (!fs::is_directory(status)) {
-            listed.push_back(fs::path(path).lexically_normal().string());
+        if (fs::is_directory(status)) {
+            ListFolderTree(path, listed);
             continue;
         }
-        auto options = fs::directory_options::skip_permission_denied;
-        for (auto entry = fs::recursive_directory_iterator(path, options, error);
-             !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
-            if (entry->is_regular_file(error) && IsPascalFile(entry->path()))
-                listed.push_back(entry->path().lexically_normal().string());
-        }
+        if (const int reason = OpenError(path))
+            throw Error(path + ": cannot read file", SystemReason(reason));
+        listed.push_back(fs::path(path).lexically_normal().string());
     }
     std::sort(listed.begin(), listed.end());
-    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    std::stable_sort(m_walkWarnings.begin(), m_walkWarnings.end(),
+                     [](const SourceReport& a, const SourceReport& b) { return a.File < b.File; });
     for (const std::string& path : listed) {
-        const int file = FileId(path);
-        m_listedByName[Lower(fs::path(path).filename().string())].push_back(file);
+        const auto [file, fresh] = FileId(path);
+        if (fresh) m_listedByName[Lower(fs::path(path).filename().string())].push_back(file);
     }
-    m_listedCount = static_cast<int>(listed.size());
-    m_read.assign(listed.size(), false);
+    m_listedCount = static_cast<int>(m_paths.size());
+    m_read.assign(m_paths.size(), false);
 }
 
-int SourceFiles::FileId(const std::string& path) {
-    auto [entry, fresh] = m_idOfPath.try_emplace(path, static_cast<int>(m_paths.size()));
+// One folder at a time, each read whole and closed before the next: a walk
+// holding a descriptor per level runs out of them in a deep chain. Links to
+// folders are not followed, so there is no loop.
+void SourceFiles::ListFolderTree(const std::string& top, std::vector<std::string>& listed) {
+    std::vector<fs::path> folders;
+    if (const std::error_code error = ListFolder(top, listed, folders))
+        throw Error(top + ": cannot read folder", error.message());
+    while (!folders.empty()) {
+        const fs::path folder = std::move(folders.back());
+        folders.pop_back();
+        if (const std::error_code error = ListFolder(folder, listed, folders))
+            m_walkWarnings.push_back(
+                {folder.string(), 0, "cannot read folder (" + error.message() + ")"});
+    }
+}
+
+// Adds the folder's Pascal files to `listed` and its subfolders to
+// `folders`; what is read before an error is kept.
+std::error_code SourceFiles::ListFolder(const fs::path& folder, std::vector<std::string>& listed,
+                                        std::vector<fs::path>& folders) {
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code typeError;
+        if (entry->symlink_status(typeError).type() == fs::file_type::directory)
+            folders.push_back(entry->path());
+        else if (IsPascalFile(entry->path()) && entry->is_regular_file(typeError))
+            listed.push_back(entry->path().lexically_normal().string());
+        else if (typeError && IsPascalFile(entry->path()))
+            m_walkWarnings.push_back(
+                {entry->path().string(), 0, "cannot read file (" + typeError.message() + ")"});
+    }
+    return error;
+}
+
+std::pair<int, bool> SourceFiles::FileId(const std::string& path) {
+    auto [entry, fresh] =
+        m_idOfPath.try_emplace(SameFileKey(path), static_cast<int>(m_paths.size()));
     if (fresh) m_paths.push_back(path);
-    return entry->second;
+    return {entry->second, fresh};
 }
 
 std::optional<int> SourceFiles::FindInclude(int includer, std::string_view name) {
@@ -97,7 +150,7 @@ std::optional<int> SourceFiles::FindInclude(int includer, std::string_view name)
     for (const fs::path& spelling : spellings) {
         const fs::path beside = (folder / spelling).lexically_normal();
         std::error_code error;
-        if (fs::is_regular_file(beside, error)) return FileId(beside.string());
+        if (fs::is_regular_file(beside, error)) return FileId(beside.string()).first;
     }
     // Sources written on other systems spell include names in any case; then
     // the listed copy nearest to the including file whose path ends as written.

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "SourceScan.h"
 
 namespace core::scan {
 
@@ -13,8 +18,14 @@ namespace core::scan {
 class SourceFiles {
   public:
     // Lists the Object Pascal files at `paths`: files, or folders read
-    // recursively. Throws Error when a path does not exist.
+    // recursively, each file once however it is spelled. Throws Error when a
+    // path does not exist or cannot be read; what cannot be read under a
+    // folder is a warning.
     explicit SourceFiles(const std::vector<std::string>& paths);
+
+    // Folders and files under the paths that could not be read, in path
+    // order; each with line 0.
+    const std::vector<SourceReport>& WalkWarnings() const { return m_walkWarnings; }
 
     int ListedCount() const { return m_listedCount; }
     const std::string& Path(int file) const { return m_paths[file]; }
@@ -34,13 +45,19 @@ class SourceFiles {
     bool WasRead(int file) const { return m_read[file]; }
 
   private:
-    int FileId(const std::string& path);
+    void ListFolderTree(const std::string& top, std::vector<std::string>& listed);
+    std::error_code ListFolder(const std::filesystem::path& folder,
+                               std::vector<std::string>& listed,
+                               std::vector<std::filesystem::path>& folders);
+    // The file's id, and whether it is new.
+    std::pair<int, bool> FileId(const std::string& path);
 
     std::vector<std::string> m_paths;
     int m_listedCount = 0;
-    std::unordered_map<std::string, int> m_idOfPath;
+    std::unordered_map<std::string, int> m_idOfPath;                   // by canonical path
     std::unordered_map<std::string, std::vector<int>> m_listedByName;  // lower-case file name
     std::vector<bool> m_read;                                          // of the listed files
+    std::vector<SourceReport> m_walkWarnings;
 };
 
 }  // namespace core::scan

@@ -24,6 +24,11 @@ bool IsUnitClause(const PascalToken& token) {
            token.Is(PascalKeyword::Library);
 }
 
+// File names are UTF-8 where they are valid UTF-8, as the system shows them.
+std::string FileNameText(const std::string& name) {
+    return IsValidUtf8(name) ? Utf8ToCp936(name) : name;
+}
+
 // Reads every unit of the files, then resolves the parents of their classes.
 class Scanner : public ReadingContext {
   public:
@@ -115,7 +120,7 @@ bool Scanner::ReadUnitFile(int file, bool withoutClause) {
         line = token.Line;
         name = ReadUnitName(*texts.back());
     } else {
-        name = std::filesystem::path(m_files.Path(file)).stem().string();
+        name = FileNameText(std::filesystem::path(m_files.Path(file)).stem().string());
         texts.clear();
         texts.push_back(Load(file, 1, file));  // from its first token again
         if (!texts.back()) return true;
@@ -186,7 +191,8 @@ SourceScan Scanner::Publish(const std::vector<int>& parents, const ParentResolve
                                 0,
                                 std::move(units)});
     }
-    scan.Warnings = m_warnings.Take();
+    scan.Warnings = m_files.WalkWarnings();
+    for (SourceReport& warning : m_warnings.Take()) scan.Warnings.push_back(std::move(warning));
     return scan;
 }
 

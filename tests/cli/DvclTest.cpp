@@ -1,6 +1,7 @@
 // Runs the dvcl binary and checks what it prints and how it exits.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -577,6 +578,26 @@ TEST_F(DvclTest, ScanFailsOnlyWhenNothingCanBeWritten) {
         EXPECT_EQ(r.code, 1) << Describe(c.args);
         EXPECT_FALSE(std::filesystem::exists(dir / "out")) << Describe(c.args);
     }
+}
+
+TEST_F(DvclTest, ScanOfAFolderThatCannotBeReadWritesNothing) {
+    // Permission bits do not stop root: dvcl runs as an ordinary user, who
+    // could write OUT but cannot read the folder.
+    chmod(dir.Path().c_str(), 0777);
+    std::filesystem::create_directory(dir / "locked");
+    chmod((dir / "locked").c_str(), 0);
+    const std::string out = dir / "out.dvcl";
+    const std::string locked = dir / "locked";
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+            execl(DVCL_PATH, "dvcl", "scan", out.c_str(), locked.c_str(), nullptr);
+            _exit(3);
+        },
+        testing::ExitedWithCode(1),
+        "^dvcl: " + locked + ": cannot read folder \\(Permission denied\\)\n$");
+    EXPECT_FALSE(std::filesystem::exists(out));
+    chmod((dir / "locked").c_str(), 0755);
 }
 
 TEST(DvclStarterTree, LoadsAndStartsAtTObject) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "TestSupport.h"
 #include "core/Error.h"
@@ -294,6 +298,9 @@ const ScanCase kText[] = {
      {kLongNameCut + "(TObject) System.Generics.", "TObject -"},
      {"a.pas:1: unit name System.Generics.Collections is cut to System.Generics.",
       "a.pas:3: class name " + kLongName + " is cut to " + kLongNameCut}},
+    {"UnitNamedAfterAUtf8FileName",
+     {{"\xE5\x8D\x95\xE5\x85\x83.pas", "type TA = class end;\n"}},
+     {"TA(TObject) \xB5\xA5\xD4\xAA", "TObject -"}},
 };
 INSTANTIATE_TEST_SUITE_P(Text, ScanTable, testing::ValuesIn(kText),
                          [](const auto& info) { return std::string(info.param.Name); });
@@ -475,6 +482,110 @@ TEST(ScanSources, AnUnreadableFileIsReportedAndSkipped) {
     EXPECT_EQ((std::vector<std::string>{"TA(TObject) A", "TObject -"}), Describe(scan));
     EXPECT_EQ((std::vector<std::string>{"b.pas:1: Cannot open file " + folder / "b.pas"}),
               WarningLines(scan, folder));
+}
+
+TEST(ScanSources, EachFileCountsOnceHoweverItIsNamed) {
+    TempDir folder;
+    WriteFile(folder / "a.pas", Unit("A", "type TA = class end;"));
+    std::filesystem::create_directory_symlink(folder.Path(), folder / "again");
+    std::filesystem::create_symlink(folder / "a.pas", folder / "link.pas");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    core::NoProgress progress;
+    const core::SourceScan scan = core::ScanSources(
+        {"a.pas", folder / "a.pas", folder.Path().string(), folder / "again"}, progress);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(1, scan.FileCount);
+    EXPECT_EQ((std::vector<std::string>{"TA(TObject) A", "TObject -"}), Describe(scan));
+    EXPECT_EQ(std::vector<std::string>{}, WarningLines(scan, folder));
+}
+
+// Runs `describe` in a child process whose result is compared there with
+// `expected`; `prepare` sets the child up first.
+void ExpectInChild(const std::function<void()>& prepare,
+                   const std::function<std::string()>& describe, const std::string& expected) {
+    EXPECT_EXIT(
+        {
+            prepare();
+            const std::string got = describe();
+            if (got != expected)
+                std::fprintf(stderr, "got:\n%s\nexpected:\n%s\n", got.c_str(), expected.c_str());
+            std::exit(got == expected ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// The classes and warnings of a scan, or the error that stopped it.
+std::string ScanOutcome(const TempDir& folder, const std::vector<std::string>& paths) {
+    core::NoProgress progress;
+    try {
+        const core::SourceScan scan = core::ScanSources(paths, progress);
+        std::string text;
+        for (const std::string& line : Describe(scan)) text += line + "\n";
+        for (const std::string& line : WarningLines(scan, folder)) text += line + "\n";
+        return text;
+    } catch (const core::Error& e) {
+        return std::string(e.what()) + " (" + e.Detail() + ")\n";
+    }
+}
+
+TEST(ScanSources, ADeepChainOfFoldersNeedsNoDescriptorPerLevel) {
+    constexpr int kDepth = 100;
+    constexpr rlimit kFewDescriptors{32, 32};  // far fewer than the chain's levels
+    TempDir folder;
+    std::string chain = "d";
+    for (int level = 1; level < kDepth; ++level) chain += "/d";
+    std::filesystem::create_directories(folder / chain);
+    WriteFile(folder / (chain + "/deep.pas"), Unit("Deep", "type TDeep = class end;"));
+    ExpectInChild([&] { setrlimit(RLIMIT_NOFILE, &kFewDescriptors); },
+                  [&] { return ScanOutcome(folder, {folder.Path().string()}); },
+                  "TDeep(TObject) Deep\nTObject -\n");
+}
+
+// Permission bits do not stop root, so those scans run as an ordinary user
+// over a folder they may enter, holding a file and a folder they may not read
+// and a link to nothing.
+class UnreadableSources : public testing::Test {
+  protected:
+    void SetUp() override {
+        chmod(folder.Path().c_str(), 0755);
+        WriteFile(folder / "a.pas", Unit("A", "type TA = class end;"));
+        WriteFile(folder / "secret.pas", Unit("S", "type TS = class end;"));
+        std::filesystem::create_directories(folder / "locked");
+        WriteFile(folder / "locked/b.pas", Unit("B", "type TB = class end;"));
+        std::filesystem::create_directories(folder / "z");
+        WriteFile(folder / "z/c.pas", Unit("C", "type TC = class end;"));
+        std::filesystem::create_symlink(folder / "none", folder / "gone.pas");
+        chmod((folder / "secret.pas").c_str(), 0);
+        chmod((folder / "locked").c_str(), 0);
+    }
+    void TearDown() override { chmod((folder / "locked").c_str(), 0755); }
+
+    void ExpectScan(const std::vector<std::string>& paths, const std::string& expected) {
+        ExpectInChild(
+            [] {
+                if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::exit(2);
+            },
+            [&] { return ScanOutcome(folder, paths); }, expected);
+    }
+
+    TempDir folder;
+};
+
+TEST_F(UnreadableSources, WhatCannotBeReadUnderAFolderIsAWarning) {
+    ExpectScan({folder.Path().string()},
+               "TA(TObject) A\nTC(TObject) C\nTObject -\n"
+               "gone.pas:0: cannot read file (No such file or directory)\n"
+               "locked:0: cannot read folder (Permission denied)\n"
+               "secret.pas:1: Cannot open file " +
+                   folder / "secret.pas" + "\n");
+}
+
+TEST_F(UnreadableSources, APathThatCannotBeReadStopsTheScan) {
+    ExpectScan({folder / "a.pas", folder / "locked"},
+               folder / "locked" + ": cannot read folder (Permission denied)\n");
+    ExpectScan({folder / "secret.pas"},
+               folder / "secret.pas" + ": cannot read file (Permission denied)\n");
 }
 
 }  // namespace
