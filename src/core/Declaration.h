@@ -58,11 +58,6 @@ struct ParentName {
     }
 };
 
-// "Classes" of "Classes.TComponent": the first `parts` parts of the name.
-inline std::string Qualifier(const ParentName& name, std::size_t parts) {
-    return ParentName{{name.Parts.begin(), name.Parts.begin() + parts}}.Dotted();
-}
-
 // A class, or an alias whose Parent is the name it stands for.
 struct Declaration {
     std::string Name;  // code page 936, uncut
@@ -72,8 +67,9 @@ struct Declaration {
     int Unit = 0;
     int File = 0;
     int Line = 0;
-    // The units named in uses clauses before the declaration: a prefix of its
-    // file's list.
+    // The units named in uses clauses before the declaration: its unit's
+    // first file's list, when that is another file's, then the first
+    // UsesCount names of its file's own list.
     int UsesList = 0;
     int UsesCount = 0;
 };

@@ -28,7 +28,32 @@ std::optional<int> ParentResolver::FindInUnit(int unit, const std::string& key, 
     // "TWinControlActionLink = TControlActionLink;" gives a class another name.
     const auto& aliases = m_units.UnitAt(unit).Aliases;
     if (const auto alias = aliases.find(key); alias != aliases.end() && depth < kMaxAliasDepth)
-        return Resolve(m_units.Alias(alias->second), -1, depth + 1);
+        return AliasTarget(alias->second, depth + 1);
+    return std::nullopt;
+}
+
+// What the alias stands for, resolved once: units that each alias a name the
+// others alias too would otherwise resolve it once per path through them. An
+// alias met again while it is being resolved stands for nothing there.
+std::optional<int> ParentResolver::AliasTarget(int alias, int depth) {
+    if (const auto [entry, fresh] = m_aliasTargets.try_emplace(alias); !fresh) return entry->second;
+    return m_aliasTargets[alias] = Resolve(m_units.Alias(alias), -1, depth);
+}
+
+// "Classes" of "Classes.TComponent": the longest qualifier of the dotted name
+// that names a unit. Only qualifiers as long as a unit's name are looked up,
+// so that a long dotted name costs no more than its length and the names of
+// the units.
+std::optional<ParentResolver::Qualifier> ParentResolver::QualifyingUnit(
+    const ParentName& parent, const std::string& dotted) const {
+    const std::string folded = FoldCase(dotted);
+    std::size_t end = dotted.size();
+    for (std::size_t split = parent.Parts.size() - 1; split > 0; --split) {
+        end -= parent.Parts[split].size() + 1;  // the part and the dot before it
+        if (const std::optional<int> unit =
+                m_units.FindUnit(std::string_view(folded).substr(0, end)))
+            return Qualifier{*unit, end};
+    }
     return std::nullopt;
 }
 
@@ -39,11 +64,20 @@ std::optional<int> ParentResolver::FindInUnit(int unit, const std::string& key, 
 // a list.
 std::vector<std::string> ParentResolver::UnitsInScope(const Declaration& declaration) const {
     std::vector<std::string> units = {FoldCase(m_units.UnitAt(declaration.Unit).Name)};
-    const std::vector<std::string>& uses = m_units.UsesList(declaration.UsesList);
-    const int first = std::max(0, declaration.UsesCount - kMaxUsedUnitsInScope);
-    units.insert(units.end(), uses.rend() - declaration.UsesCount, uses.rend() - first);
+    AddLastListed(units, declaration.UsesList, declaration.UsesCount);
+    if (const int base = m_units.Uses(declaration.UsesList).Base; base >= 0)
+        AddLastListed(units, base, static_cast<int>(m_units.Uses(base).Names.size()));
     units.push_back(kSystemUnit);
     return units;
+}
+
+// The first `count` names of the list's own, the last-listed first, while the
+// units after the declaration's own number fewer than kMaxUsedUnitsInScope.
+void ParentResolver::AddLastListed(std::vector<std::string>& units, int usesList, int count) const {
+    const std::vector<std::string>& names = m_units.Uses(usesList).Names;
+    for (int place = count - 1; place >= 0 && units.size() < std::size_t{1} + kMaxUsedUnitsInScope;
+         --place)
+        units.push_back(names[place]);
 }
 
 // The key's declaration in the unit listed last before the declaration in
@@ -53,14 +87,17 @@ std::optional<int> ParentResolver::FindInUsedUnits(const Declaration& declaratio
                                                    const std::string& key, int self, int depth) {
     const std::vector<int>& declaring = m_units.UnitsDeclaring(key);
     if (declaring.empty()) return std::nullopt;
-    const auto& positions = UsedUnitPositions(declaration.UsesList);
+    // Places in the list of the unit's first file come before the file's own.
+    const int base = m_units.Uses(declaration.UsesList).Base;
+    const int baseCount = base < 0 ? 0 : static_cast<int>(m_units.Uses(base).Names.size());
     std::vector<std::pair<int, int>> listed;  // {last place in the list, unit}
     for (const int unit : declaring) {
-        const auto places = positions.find(unit);
-        if (places == positions.end()) continue;
-        const auto after =
-            std::lower_bound(places->second.begin(), places->second.end(), declaration.UsesCount);
-        if (after != places->second.begin()) listed.push_back({*(after - 1), unit});
+        if (const std::optional<int> place =
+                LastPlace(declaration.UsesList, unit, declaration.UsesCount))
+            listed.push_back({baseCount + *place, unit});
+        else if (const std::optional<int> place =
+                     base < 0 ? std::nullopt : LastPlace(base, unit, baseCount))
+            listed.push_back({*place, unit});
     }
     std::sort(listed.rbegin(), listed.rend());
     for (const auto& [place, unit] : listed)
@@ -68,11 +105,22 @@ std::optional<int> ParentResolver::FindInUsedUnits(const Declaration& declaratio
     return std::nullopt;
 }
 
-// Where each scanned unit stands in a uses list, counted once per list.
+// The unit's last place among the first `count` of the list's own names.
+std::optional<int> ParentResolver::LastPlace(int usesList, int unit, int count) {
+    const auto& positions = UsedUnitPositions(usesList);
+    const auto places = positions.find(unit);
+    if (places == positions.end()) return std::nullopt;
+    const auto after = std::lower_bound(places->second.begin(), places->second.end(), count);
+    if (after == places->second.begin()) return std::nullopt;
+    return *(after - 1);
+}
+
+// Where each scanned unit stands in a uses list's own names, counted once per
+// list.
 const std::unordered_map<int, std::vector<int>>& ParentResolver::UsedUnitPositions(int usesList) {
     const auto [entry, fresh] = m_usedUnitPositions.try_emplace(usesList);
     if (fresh) {
-        const std::vector<std::string>& uses = m_units.UsesList(usesList);
+        const std::vector<std::string>& uses = m_units.Uses(usesList).Names;
         for (int place = 0; place < static_cast<int>(uses.size()); ++place)
             if (const std::optional<int> unit = m_units.FindUnit(uses[place]))
                 entry->second[*unit].push_back(place);
@@ -99,13 +147,11 @@ std::optional<int> ParentResolver::Resolve(const Declaration& declaration, int s
     // Every unit uses System before the units it names.
     if (const std::optional<int> system = m_units.FindUnit(kSystemUnit))
         if (auto found = FindInUnit(*system, key, self, depth)) return found;
-    // "Classes.TComponent": the unit named before the class.
-    for (std::size_t split = parent.Parts.size() - 1; split > 0; --split) {
-        const std::optional<int> unit = m_units.FindUnit(FoldCase(Qualifier(parent, split)));
-        if (!unit) continue;
-        ParentName className{{parent.Parts.begin() + split, parent.Parts.end()}, parent.Arity};
-        return FindInUnit(*unit, LookupKey(className.Dotted(), parent.Arity), self, depth);
-    }
+    if (const auto qualified = QualifyingUnit(parent, dotted))
+        return FindInUnit(
+            qualified->Unit,
+            LookupKey(std::string_view(dotted).substr(qualified->End + 1), parent.Arity), self,
+            depth);
     std::vector<int> candidates;
     const std::vector<int>& all = m_units.DeclarationsOf(key);
     std::copy_if(all.begin(), all.end(), std::back_inserter(candidates),
@@ -133,9 +179,18 @@ int ParentResolver::UndeclaredParent(int index) {
         LookupKey(parent.Parts.back(), parent.Arity), static_cast<int>(m_undeclared.size()));
     if (fresh) {
         // Where the compiler would look for it, for a merge to find its node.
-        std::vector<std::string> units = UnitsInScope(declaration);
-        for (std::size_t split = parent.Parts.size() - 1; split > 0; --split)
-            units.insert(units.begin(), FoldCase(Qualifier(parent, split)));
+        // Its qualifiers first, the shortest first. The node keeps a unit name
+        // cut to its record's size, the same for every qualifier longer than
+        // that: one of them stands for all.
+        std::vector<std::string> units;
+        const std::string folded = FoldCase(parent.Dotted());
+        std::size_t end = 0;
+        for (std::size_t split = 1; split < parent.Parts.size() && end <= kUnitCapacity; ++split) {
+            end += (split > 1) + parent.Parts[split - 1].size();
+            units.push_back(folded.substr(0, end));
+        }
+        const std::vector<std::string> inScope = UnitsInScope(declaration);
+        units.insert(units.end(), inScope.begin(), inScope.end());
         m_undeclared.push_back({parent.Caption(), std::move(units), false});
     }
     Undeclared& undeclared = m_undeclared[entry->second];

@@ -35,9 +35,18 @@ class ParentResolver {
   private:
     std::optional<int> Resolve(const Declaration& declaration, int self, int depth);
     std::optional<int> FindInUnit(int unit, const std::string& key, int except, int depth);
+    std::optional<int> AliasTarget(int alias, int depth);
+    struct Qualifier {
+        int Unit;
+        std::size_t End;  // of the qualifier in the dotted name
+    };
+    std::optional<Qualifier> QualifyingUnit(const ParentName& parent,
+                                            const std::string& dotted) const;
     std::vector<std::string> UnitsInScope(const Declaration& declaration) const;
+    void AddLastListed(std::vector<std::string>& units, int usesList, int count) const;
     std::optional<int> FindInUsedUnits(const Declaration& declaration, const std::string& key,
                                        int self, int depth);
+    std::optional<int> LastPlace(int usesList, int unit, int count);
     const std::unordered_map<int, std::vector<int>>& UsedUnitPositions(int usesList);
     int UndeclaredParent(int index);
     void BreakLoops(std::vector<int>& parents);
@@ -45,7 +54,9 @@ class ParentResolver {
 
     const UnitRegistry& m_units;
     ScanWarnings& m_warnings;
-    // Uses list → where each scanned unit stands in it.
+    // Alias → what it stands for, nothing while it is being resolved.
+    std::unordered_map<int, std::optional<int>> m_aliasTargets;
+    // Uses list → where each scanned unit stands in its own names.
     std::unordered_map<int, std::unordered_map<int, std::vector<int>>> m_usedUnitPositions;
     std::vector<Undeclared> m_undeclared;
     std::unordered_map<std::string, int> m_undeclaredOfKey;

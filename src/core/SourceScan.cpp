@@ -128,7 +128,7 @@ bool Scanner::ReadUnitFile(int file, bool withoutClause) {
     const int unit = m_units.UnitNamed(name, texts.back()->File, line);
     for (const auto& text : texts) MarkRead(unit, text->File);
     const int usesList = m_units.NewUsesList(unit);
-    DeclarationReader(*this, unit, usesList, m_units.UsesList(usesList)).Read(std::move(texts));
+    DeclarationReader(*this, unit, usesList, m_units.Uses(usesList).Names).Read(std::move(texts));
     return true;
 }
 

@@ -13,6 +13,7 @@ int UnitRegistry::UnitNamed(const std::string& name, int file, int line) {
         m_unitOfName.try_emplace(FoldCase(name), static_cast<int>(m_units.size()));
     if (fresh) {
         m_units.push_back({name, {}, {}, -1, {}});
+        m_unitNameLengths.insert(name.size());
         if (name.size() > kUnitCapacity)
             m_warnings.Add(
                 file, line,
@@ -51,16 +52,16 @@ void UnitRegistry::DeclareAlias(Declaration alias) {
     m_aliases.push_back(std::move(alias));
 }
 
-std::optional<int> UnitRegistry::FindUnit(const std::string& foldedName) const {
-    const auto unit = m_unitOfName.find(foldedName);
+std::optional<int> UnitRegistry::FindUnit(std::string_view foldedName) const {
+    if (!m_unitNameLengths.contains(foldedName.size())) return std::nullopt;
+    const auto unit = m_unitOfName.find(std::string(foldedName));
     if (unit == m_unitOfName.end()) return std::nullopt;
     return unit->second;
 }
 
 int UnitRegistry::NewUsesList(int unit) {
     const int list = static_cast<int>(m_usesLists.size());
-    m_usesLists.push_back(m_units[unit].UsesList < 0 ? std::vector<std::string>()
-                                                     : m_usesLists[m_units[unit].UsesList]);
+    m_usesLists.push_back({m_units[unit].UsesList, {}});
     if (m_units[unit].UsesList < 0) m_units[unit].UsesList = list;
     return list;
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -22,6 +23,15 @@ struct Unit {
     std::unordered_set<int> ReadFiles;
 };
 
+// What one file's uses clauses name, after the list of its unit's first file:
+// an include file left over from a unit of its name (the variant of another
+// platform) sees what that unit uses. The first file's list is held once, however
+// many files the unit has.
+struct UsesList {
+    int Base = -1;  // the list of the unit's first file; -1 for that list itself
+    std::vector<std::string> Names;
+};
+
 // The units of a scan by name, the classes and aliases each declares, and
 // the lists of units their uses clauses name.
 class UnitRegistry {
@@ -31,18 +41,19 @@ class UnitRegistry {
     // The unit of that name without regard to case, added when new; a name
     // too long for a node record is reported at `file`:`line`.
     int UnitNamed(const std::string& name, int file, int line);
-    // The unit whose name FoldCase made `foldedName`.
-    std::optional<int> FindUnit(const std::string& foldedName) const;
+    // The unit whose name FoldCase made `foldedName`; costs nothing when no
+    // unit's name has its length, so that trying each qualifier of a long
+    // dotted name costs no more than the names of the units.
+    std::optional<int> FindUnit(std::string_view foldedName) const;
     const Unit& UnitAt(int unit) const { return m_units[unit]; }
     // Marks the file read into the unit; false when it already was.
     bool MarkRead(int unit, int file) { return m_units[unit].ReadFiles.insert(file).second; }
 
-    // A new uses list for one file of the unit, starting as the list of the
-    // unit's first file: an include file left over from a unit of its name
-    // (the variant of another platform) sees what that unit uses.
+    // A new uses list for one file of the unit, after the list of the unit's
+    // first file.
     int NewUsesList(int unit);
-    std::vector<std::string>& UsesList(int list) { return m_usesLists[list]; }
-    const std::vector<std::string>& UsesList(int list) const { return m_usesLists[list]; }
+    UsesList& Uses(int list) { return m_usesLists[list]; }
+    const UsesList& Uses(int list) const { return m_usesLists[list]; }
 
     // The first declaration of a key in a unit stands; a later one with
     // another parent is reported.
@@ -59,7 +70,8 @@ class UnitRegistry {
     ScanWarnings& m_warnings;
     std::vector<Unit> m_units;
     std::unordered_map<std::string, int> m_unitOfName;  // case folded
-    std::vector<std::vector<std::string>> m_usesLists;
+    std::unordered_set<std::size_t> m_unitNameLengths;
+    std::vector<UsesList> m_usesLists;
     std::vector<Declaration> m_declarations;
     std::vector<Declaration> m_aliases;
     std::unordered_map<std::string, std::vector<int>> m_unitsDeclaring;

@@ -588,4 +588,103 @@ TEST_F(UnreadableSources, APathThatCannotBeReadStopsTheScan) {
                folder / "secret.pas" + ": cannot read file (Permission denied)\n");
 }
 
+// Sources written to hang a scan or exhaust its memory: each is scanned in a
+// child held to 512 MB of address space and 60 s of processor time, far more
+// than the scan needs, and gives the classes it declares.
+struct HostileCase {
+    const char* Name;
+    std::function<Files()> Sources;
+    std::vector<std::string> Classes;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+// Units U0 to U<count-1> that each use all the others and alias X, which none
+// declares: every alias is an alias of the others.
+Files UnitsAliasingEachOther(int count) {
+    Files files;
+    for (int i = 0; i < count; ++i) {
+        std::string uses;
+        for (int other = 0; other < count; ++other)
+            if (other != i) uses += (uses.empty() ? "" : ", ") + ("U" + std::to_string(other));
+        files.push_back(
+            {"u" + std::to_string(i) + ".pas",
+             Unit("U" + std::to_string(i),
+                  "uses " + uses + ";\ntype X = X; TC" + std::to_string(i) + " = class(X) end;")});
+    }
+    return files;
+}
+
+std::vector<std::string> ClassesOfEachUnitAndX(int count) {
+    std::vector<std::string> classes = {"X -"};
+    for (int i = 0; i < count; ++i)
+        classes.push_back("TC" + std::to_string(i) + "(X) U" + std::to_string(i));
+    std::sort(classes.begin(), classes.end());
+    return classes;
+}
+
+// Many files of one unit, whose first file uses a long list of units.
+Files FilesOfOneUnitWithLongUses(int fileCount, int usedCount) {
+    std::string uses = "uses N0";
+    for (int i = 1; i < usedCount; ++i) uses += ", N" + std::to_string(i);
+    Files files = {{"a0000.pas", Unit("A", uses + ";")}};
+    for (int i = 1; i < fileCount; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "a%04d.pas", i);
+        files.push_back({name, Unit("A", "")});
+    }
+    files.push_back({"b.pas", Unit("B", "uses A; type TB = class(TBase) end;")});
+    return files;
+}
+
+std::string DottedName(int parts) {
+    std::string dotted = "a";
+    for (int i = 1; i < parts; ++i) dotted += ".a";
+    return dotted;
+}
+
+const HostileCase kHostile[] = {
+    {"AParentAliasedInEveryUsedUnit", [] { return UnitsAliasingEachOther(24); },
+     ClassesOfEachUnitAndX(24)},
+    {"AParentOfManyDottedParts",
+     [] {
+         return Files{{"a.pas", Unit("A", "type TC = class(" + DottedName(50000) + ") end;")}};
+     },
+     {"TC(a) A", "a -"}},
+    {"AParentQualifiedByALongUnitName",
+     [] {
+         return Files{{"a.pas", Unit(DottedName(20000), "type TBase = class end;")},
+                      {"b.pas", Unit("B", "type TC = class(" + DottedName(20001).substr(2) +
+                                              ".TBase) end;")}};
+     },
+     {"TBase(TObject) " + DottedName(20000).substr(0, 16), "TC(TBase) B", "TObject -"}},
+    {"ManyFilesOfAUnitWithALongUsesClause",
+     [] { return FilesOfOneUnitWithLongUses(1000, 20000); },
+     {"TB(TBase) B", "TBase -"}},
+};
+
+class HostileSources : public testing::TestWithParam<HostileCase> {};
+
+[[noreturn]] void ScanWithinLimits(const TempDir& folder, const std::vector<std::string>& classes) {
+    const rlimit memory{512u << 20, 512u << 20};
+    const rlimit processor{60, 60};
+    setrlimit(RLIMIT_AS, &memory);
+    setrlimit(RLIMIT_CPU, &processor);
+    _exit(Describe(ScanFolder(folder)) == classes ? 0 : 1);
+}
+
+TEST_P(HostileSources, AreScannedWithinBoundedTimeAndMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit the address-space limit";
+#endif
+    const HostileCase& c = GetParam();
+    TempDir folder;
+    for (const auto& [path, text] : c.Sources()) WriteFile(folder / path, text);
+    EXPECT_EXIT(ScanWithinLimits(folder, c.Classes), testing::ExitedWithCode(0), "");
+}
+INSTANTIATE_TEST_SUITE_P(Scan, HostileSources, testing::ValuesIn(kHostile),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 }  // namespace
