@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <limits>
+#include <string>
 
 #include "Cp936.h"
+#include "Error.h"
 #include "FileBytes.h"
 #include "TreeText.h"
 
 namespace core {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -35,26 +41,57 @@ std::string HtmlIndent(std::int32_t level) {
     return Repeat("&nbsp;", Indent(level) + 1LL);
 }
 
-// Names may hold "<" (TList<T>); in the page they must stay text.
-void AppendHtml(std::string& out, std::string_view text) {
+// Names may hold "<" (TList<T>); in the page they must stay text. Hands the
+// text to `out` a piece at a time, each character that is markup as its entity.
+template <typename Out>
+void EscapeHtml(std::string_view text, const Out& out) {
     // These bytes are never the second byte of a double-byte character.
     if (std::none_of(text.begin(), text.end(),
                      [](char c) { return c == '&' || c == '<' || c == '>'; })) {
-        out += text;
+        out(text);
         return;
     }
     for (std::size_t i = 0; i < text.size(); i += CharLength(text, i)) {
         const std::string_view character = text.substr(i, CharLength(text, i));
         if (character == "&")
-            out += "&amp;";
+            out("&amp;");
         else if (character == "<")
-            out += "&lt;";
+            out("&lt;");
         else if (character == ">")
-            out += "&gt;";
+            out("&gt;");
         else
-            out += character;
+            out(character);
     }
 }
+
+void AppendHtml(std::string& out, std::string_view text) {
+    EscapeHtml(text, [&out](std::string_view piece) { out += piece; });
+}
+
+std::uintmax_t HtmlSize(std::string_view text) {
+    std::uintmax_t size = 0;
+    EscapeHtml(text, [&size](std::string_view piece) { size += piece.size(); });
+    return size;
+}
+
+std::string HtmlHead() {
+    std::string head =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n"
+        "<HTML>\r\n"
+        "<HEAD>\r\n"
+        // Browsers outside a Chinese locale need to be told the page's code page.
+        "<META http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">\r\n"
+        "<META name=\"GENERATOR\" content=\"IBM HomePage Builder 2001 V5.0.0 for Windows\">\r\n";
+    head += kHtmlTitle;
+    head +=
+        "\r\n"
+        "</HEAD>\r\n"
+        "<BODY>\r\n"
+        "<P>\r\n";
+    return head;
+}
+
+constexpr std::string_view kHtmlFoot = "</P>\r\n</BODY>\r\n</HTML>\r\n\r\n";
 
 // A branch of a million nodes makes a text of a hundred megabytes; it goes to
 // the file a piece at a time instead of being held whole.
@@ -88,11 +125,19 @@ std::string NodePath(TreeNode node) {
 
 namespace {
 
-// The file is created before the export starts: a name that cannot be
-// written fails before any work is done.
-void WriteToFile(const std::string& fileName,
+Error NoRoomForExport(std::uintmax_t needed, std::uintmax_t free) {
+    return Error("磁盘空间不足，无法导出：文件需要 " + std::to_string(needed) +
+                 " 字节，目标磁盘只剩 " + std::to_string(free) + " 字节。");
+}
+
+// An export too large for its file system is refused before the file is
+// created; a name that cannot be written then fails before the export starts.
+void WriteToFile(const std::string& fileName, std::uintmax_t size, const FreeSpace& freeSpace,
                  const std::function<void(const ByteWriter&)>& writeBytes) {
-    AtomicFile file(std::string(Trim(fileName)));
+    const std::string name(Trim(fileName));
+    const std::uintmax_t free = freeSpace(name);
+    if (size > free) throw NoRoomForExport(size, free);
+    AtomicFile file(name);
     writeBytes([&file](std::string_view bytes) { file.Write(bytes); });
     file.Commit();
 }
@@ -116,33 +161,41 @@ void WriteIndentedText(const std::vector<const NodeRecord*>& branch, const ByteW
     write(text);
 }
 
+// Calls `line` with each node of the branch and its path, in pre-order. The
+// path is kept from node to node: each node's is its parent's plus its own
+// caption, so no path is built from the root again.
+void ForEachPath(TreeNode node, const std::function<void(TreeNode, std::string_view)>& line) {
+    TreeNode end = node.NextOutsideBranch();
+    std::string path = NodePath(node);
+    std::vector<std::size_t> pathLengths;  // by depth below `node`: where each path ends
+    for (TreeNode n = node; n != end; n = n->Next()) {
+        const std::size_t depth = static_cast<std::size_t>(n->Level() - node.Level());
+        if (depth > 0) {
+            path.resize(pathLengths[depth - 1]);
+            path += '\\';
+            path += n->Caption();
+        }
+        pathLengths.resize(depth + 1);
+        pathLengths[depth] = path.size();
+        line(n, path);
+    }
+}
+
 void WritePaths(TreeNode node, const ByteWriter& write, ProgressSink& progress) {
     TreeNode end = node.NextOutsideBranch();
     int count = 0;
     for (TreeNode n = node; n != end; n = n->Next()) ++count;
     std::string text;
-    // The path is kept from node to node: each node's is its parent's plus
-    // its own caption, so no path is built from the root again.
-    std::string path = NodePath(node);
-    std::vector<std::size_t> pathLengths;  // by depth below `node`: where each path ends
     {
         ProgressScope scope(progress, count);
-        for (TreeNode n = node; n != end; n = n->Next()) {
-            const std::size_t depth = static_cast<std::size_t>(n->Level() - node.Level());
-            if (depth > 0) {
-                path.resize(pathLengths[depth - 1]);
-                path += '\\';
-                path += n->Caption();
-            }
-            pathLengths.resize(depth + 1);
-            pathLengths[depth] = path.size();
+        ForEachPath(node, [&](TreeNode n, std::string_view path) {
             text += Trim(path);
             text += kUnitFileLabelAscii;
             text += Trim(n->Record().UnitName.Text());
             text += "\n\r\n\r";
             scope.Advance(1, n->Caption());
             WritePieceIfFull(write, text);
-        }
+        });
     }
     text += "\r\n";
     write(text);
@@ -150,19 +203,7 @@ void WritePaths(TreeNode node, const ByteWriter& write, ProgressSink& progress) 
 
 void WriteHtml(const std::vector<const NodeRecord*>& branch, const ByteWriter& write,
                ProgressSink& progress) {
-    std::string text =
-        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n"
-        "<HTML>\r\n"
-        "<HEAD>\r\n"
-        // Browsers outside a Chinese locale need to be told the page's code page.
-        "<META http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">\r\n"
-        "<META name=\"GENERATOR\" content=\"IBM HomePage Builder 2001 V5.0.0 for Windows\">\r\n";
-    text += kHtmlTitle;
-    text +=
-        "\r\n"
-        "</HEAD>\r\n"
-        "<BODY>\r\n"
-        "<P>\r\n";
+    std::string text = HtmlHead();
     // By level: the same few levels recur on every other line.
     constexpr std::int32_t kCachedIndents = 64;
     std::vector<std::string> indents(kCachedIndents);
@@ -184,31 +225,85 @@ void WriteHtml(const std::vector<const NodeRecord*>& branch, const ByteWriter& w
             WritePieceIfFull(write, text);
         }
     }
-    text += "</P>\r\n</BODY>\r\n</HTML>\r\n\r\n";
+    text += kHtmlFoot;
     write(text);
+}
+
+std::uintmax_t IndentedTextSize(const std::vector<const NodeRecord*>& branch) {
+    std::uintmax_t size = 2;
+    for (const NodeRecord* rec : branch)
+        size += static_cast<std::uintmax_t>(std::max(Indent(rec->Level), 0)) +
+                rec->Name.Text().size() + kUnitFileLabel.size() + rec->UnitName.Text().size() + 2;
+    return size;
+}
+
+std::uintmax_t PathsSize(TreeNode node) {
+    std::uintmax_t size = 2;
+    ForEachPath(node, [&size](TreeNode n, std::string_view path) {
+        size += Trim(path).size() + kUnitFileLabelAscii.size() +
+                Trim(n->Record().UnitName.Text()).size() + 4;
+    });
+    return size;
+}
+
+std::uintmax_t HtmlSize(const std::vector<const NodeRecord*>& branch) {
+    constexpr std::uintmax_t kNbspBytes = 6;
+    std::uintmax_t size = HtmlHead().size() + kHtmlFoot.size();
+    for (const NodeRecord* rec : branch)
+        size += kNbspBytes * static_cast<std::uintmax_t>(std::max(Indent(rec->Level) + 1LL, 0LL)) +
+                HtmlSize(rec->Name.Text()) + kUnitFileLabel.size() +
+                HtmlSize(rec->UnitName.Text()) + 6;
+    return size;
 }
 
 }  // namespace
 
 void ExportIndentedText(const std::string& fileName, const std::vector<const NodeRecord*>& branch,
                         ProgressSink& progress) {
-    WriteToFile(fileName,
+    WriteToFile(fileName, IndentedTextSize(branch), FreeSpaceFor,
                 [&](const ByteWriter& write) { WriteIndentedText(branch, write, progress); });
 }
 
 void ExportPaths(const std::string& fileName, TreeNode node, ProgressSink& progress) {
-    WriteToFile(fileName, [&](const ByteWriter& write) { WritePaths(node, write, progress); });
+    WriteToFile(fileName, PathsSize(node), FreeSpaceFor,
+                [&](const ByteWriter& write) { WritePaths(node, write, progress); });
 }
 
 void ExportHtml(const std::string& fileName, const std::vector<const NodeRecord*>& branch,
                 ProgressSink& progress) {
-    WriteToFile(fileName, [&](const ByteWriter& write) { WriteHtml(branch, write, progress); });
+    WriteToFile(fileName, HtmlSize(branch), FreeSpaceFor,
+                [&](const ByteWriter& write) { WriteHtml(branch, write, progress); });
+}
+
+std::uintmax_t FreeSpaceFor(const std::string& fileName) {
+    constexpr std::uintmax_t kUnknown = std::numeric_limits<std::uintmax_t>::max();
+    std::error_code error;
+    // A device or a pipe takes the bytes without storing them.
+    const fs::file_status status = fs::status(fileName, error);
+    if (fs::exists(status) && !fs::is_regular_file(status)) return kUnknown;
+    // Through a link, the file it points at is the one replaced.
+    const fs::path target = fs::weakly_canonical(fs::absolute(fileName, error), error);
+    if (error) return kUnknown;
+    const fs::space_info space = fs::space(target.parent_path(), error);
+    return error ? kUnknown : space.available;
 }
 
 void ExportBranch(BranchFormat format, const std::string& fileName, TreeNode node,
-                  ProgressSink& progress) {
-    WriteToFile(fileName,
+                  ProgressSink& progress, const FreeSpace& freeSpace) {
+    WriteToFile(fileName, BranchExportSize(format, node), freeSpace,
                 [&](const ByteWriter& write) { WriteBranch(format, node, write, progress); });
+}
+
+std::uintmax_t BranchExportSize(BranchFormat format, TreeNode node) {
+    switch (format) {
+        case BranchFormat::IndentedText:
+            return IndentedTextSize(CollectBranch(node));
+        case BranchFormat::Paths:
+            return PathsSize(node);
+        case BranchFormat::Html:
+            return HtmlSize(CollectBranch(node));
+    }
+    return 0;
 }
 
 void WriteBranch(BranchFormat format, TreeNode node, const ByteWriter& write,

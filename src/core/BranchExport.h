@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,9 +34,20 @@ void ExportHtml(const std::string& fileName, const std::vector<const NodeRecord*
 
 enum class BranchFormat { IndentedText, Paths, Html };
 
+// The bytes free to the user on the file system that would hold the file; the
+// most there can be where that cannot be told (a device, a folder that is not there).
+std::uintmax_t FreeSpaceFor(const std::string& fileName);
+
+using FreeSpace = std::function<std::uintmax_t(const std::string& fileName)>;
+
 // Writes the branch of the node as indented text, as paths or as the HTML page.
+// An export larger than `freeSpace` says the file's file system has room for
+// fails before anything is written: deep branches make exports of many gigabytes.
 void ExportBranch(BranchFormat format, const std::string& fileName, TreeNode node,
-                  ProgressSink& progress);
+                  ProgressSink& progress, const FreeSpace& freeSpace = FreeSpaceFor);
+
+// The number of bytes ExportBranch writes.
+std::uintmax_t BranchExportSize(BranchFormat format, TreeNode node);
 
 // Takes the bytes of an export a piece at a time.
 using ByteWriter = std::function<void(std::string_view)>;

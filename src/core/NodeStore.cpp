@@ -37,6 +37,7 @@ void NodeStore::PlaceRecords(std::unique_ptr<std::byte[]> records, std::size_t c
         slot += l.ChildCount;
     }
     Slots.resize(slot);
+    m_usedSlots = slot;
     for (NodeId id = 1; id < Links.size(); ++id)
         Slots[Links[Links[id].Parent].FirstSlot + Links[id].Row] = id;
     // Later records lie in earlier records' branches only.
@@ -66,10 +67,12 @@ void NodeStore::FreeBranch(NodeId top) {
     for (NodeId id : branch) {
         NodeLinks& links = Links[id];
         std::fill_n(Slots.begin() + links.FirstSlot, links.ChildCount, kFreeSlot);
+        m_usedSlots -= links.ChildCount;
         if (links.OwnCaption) Captions.erase(id);
         links = NodeLinks();
         m_freeIds.push_back(id);
     }
+    CompactSlotsIfSparse();
 }
 
 void NodeStore::SetCaption(NodeId id, std::string_view caption) {
@@ -83,24 +86,52 @@ void NodeStore::SetCaption(NodeId id, std::string_view caption) {
 
 void NodeStore::InsertChild(NodeId parent, int row, NodeId child) {
     NodeLinks& links = Links[parent];
-    std::size_t end = links.FirstSlot + links.ChildCount;
-    if (end < Slots.size() && Slots[end] != kFreeSlot) {
-        // The slot after the list is taken: the list moves to the end
-        // with room to grow, so appending stays cheap.
-        const std::size_t first = Slots.size();
-        Slots.resize(first + std::max(1, 2 * links.ChildCount), kFreeSlot);
-        std::copy_n(Slots.begin() + links.FirstSlot, links.ChildCount, Slots.begin() + first);
-        std::fill_n(Slots.begin() + links.FirstSlot, links.ChildCount, kFreeSlot);
-        links.FirstSlot = static_cast<std::uint32_t>(first);
-        end = first + links.ChildCount;
+    if (!HasRoomAfter(links)) {
+        CompactSlotsIfSparse();
+        if (!HasRoomAfter(links)) MoveToEnd(links);
     }
+    const std::size_t end = links.FirstSlot + links.ChildCount;
     if (end == Slots.size()) Slots.push_back(kFreeSlot);
     const auto first = Slots.begin() + links.FirstSlot;
     std::copy_backward(first + row, first + links.ChildCount, first + links.ChildCount + 1);
     first[row] = child;
     ++links.ChildCount;
+    ++m_usedSlots;
     Links[child].Parent = parent;
     RenumberRows(parent, row);
+}
+
+bool NodeStore::HasRoomAfter(const NodeLinks& links) const {
+    // A node with no children may still name a slot past the end of compacted slots.
+    const std::size_t end = links.FirstSlot + links.ChildCount;
+    return end == Slots.size() || (end < Slots.size() && Slots[end] == kFreeSlot);
+}
+
+void NodeStore::MoveToEnd(NodeLinks& links) {
+    // With room to grow, so that appending stays cheap.
+    const std::size_t first = Slots.size();
+    Slots.resize(first + std::max(1, 2 * links.ChildCount), kFreeSlot);
+    std::copy_n(Slots.begin() + links.FirstSlot, links.ChildCount, Slots.begin() + first);
+    std::fill_n(Slots.begin() + links.FirstSlot, links.ChildCount, kFreeSlot);
+    links.FirstSlot = static_cast<std::uint32_t>(first);
+}
+
+void NodeStore::CompactSlotsIfSparse() {
+    // Small arrays are left alone: packing them often would gain little.
+    constexpr std::size_t kLeastSlotsToPack = 4096;
+    const std::size_t freeSlots = Slots.size() - m_usedSlots;
+    if (freeSlots < kLeastSlotsToPack || freeSlots <= m_usedSlots) return;
+    // Each list lies in consecutive slots and starts with its row 0; packed in
+    // order, no list is written over before it is read.
+    std::size_t packed = 0;
+    for (const NodeId child : Slots) {
+        if (child == kFreeSlot) continue;
+        const NodeLinks& links = Links[child];
+        if (links.Row == 0) Links[links.Parent].FirstSlot = static_cast<std::uint32_t>(packed);
+        Slots[packed++] = child;
+    }
+    Slots.resize(packed);
+    Slots.shrink_to_fit();
 }
 
 void NodeStore::LinkBranch(NodeId top, NodeId holder, int row) {
@@ -120,6 +151,7 @@ void NodeStore::RemoveChild(NodeId parent, int row) {
     const auto first = Slots.begin() + links.FirstSlot;
     std::copy(first + row + 1, first + links.ChildCount, first + row);
     first[--links.ChildCount] = kFreeSlot;
+    --m_usedSlots;
     RenumberRows(parent, row);
 }
 

@@ -42,7 +42,8 @@ struct NodeLinks {
 // The nodes of one tree, numbered by NodeId: records in large blocks (a loaded
 // file's records stay the block they were inflated into), links in one array,
 // and every list of children in one array of slots. The roots' holder is node
-// 0 and has no record. A deleted node's number is used again.
+// 0 and has no record. A deleted node's number is used again; the slots that
+// lists leave behind are reclaimed once they are most of the array.
 class NodeStore {
   public:
     NodeStore() : Links(1) {}
@@ -113,6 +114,13 @@ class NodeStore {
     // record never moves while its node exists.
     static constexpr std::size_t kRecordBlock = 4096;
 
+    // A list with no free slot after it moves to the end of the slots.
+    bool HasRoomAfter(const NodeLinks& links) const;
+    void MoveToEnd(NodeLinks& links);
+    // Packs the lists to the front of the slots when the free ones are more than
+    // those in use, so that slots left by deleted nodes and moved lists go back.
+    void CompactSlotsIfSparse();
+
     void RemoveChild(NodeId parent, int row);
     void RenumberRows(NodeId parent, int fromRow);
     // Adds `delta` to the branch sizes of `node` and of every node above it.
@@ -122,6 +130,8 @@ class NodeStore {
     std::size_t m_loadedCount = 0;
     std::vector<std::unique_ptr<NodeRecord[]>> m_addedRecords;
     std::vector<NodeId> m_freeIds;
+    // The slots that hold a child: the ChildCount of every node together.
+    std::size_t m_usedSlots = 0;
 };
 
 }  // namespace core

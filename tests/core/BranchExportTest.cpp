@@ -149,6 +149,66 @@ TEST_F(BranchExportTest, FileThatCannotBeCreatedIsReportedAndNothingIsWritten) {
     EXPECT_TRUE(std::filesystem::is_empty(dir / "folder.txt"));
 }
 
+constexpr core::BranchFormat kFormats[] = {core::BranchFormat::IndentedText,
+                                           core::BranchFormat::Paths, core::BranchFormat::Html};
+
+// Markup, a lead byte before "<" that takes it as its second byte, blanks that
+// the paths trim, and levels deeper than the cached indents of the page.
+TEST(BranchExportSizeTest, IsTheNumberOfBytesWritten) {
+    ClassTree tree = BuildTree(
+        "TList<T>\tGenerics & Co \n"
+        "   \x81<B>\t\xb5\xa5\xd4\xaa\n"
+        "      C\t\n"
+        "   D&\t u \n");
+    TreeNode node = Find(tree, "C");
+    tree.Rename(node, " C ");
+    for (int level = 3; level < 70; ++level)
+        node = tree.AppendChild(node, "n ", core::MakeNodeRecord("n", "", level));
+    for (core::BranchFormat format : kFormats) {
+        for (TreeNode top : {tree.FirstNode(), Find(tree, "D&")}) {
+            std::string bytes;
+            core::NoProgress progress;
+            core::WriteBranch(
+                format, top, [&](std::string_view piece) { bytes += piece; }, progress);
+            EXPECT_EQ(bytes.size(), core::BranchExportSize(format, top))
+                << static_cast<int>(format) << " from " << top->Caption();
+        }
+    }
+}
+
+// The file system is asked for its room before the file is created.
+TEST_F(BranchExportTest, ExportLargerThanTheFreeSpaceIsRefusedAndNothingIsWritten) {
+    WriteFile(dir / "out", "old");
+    const TreeNode root = tree.FirstNode();
+    for (core::BranchFormat format : kFormats) {
+        const std::uintmax_t size = core::BranchExportSize(format, root);
+        std::string asked;
+        const auto freeSpace = [&](std::uintmax_t free) {
+            return [&asked, free](const std::string& name) {
+                asked = name;
+                return free;
+            };
+        };
+        try {
+            core::ExportBranch(format, dir / "out", root, progress, freeSpace(size - 1));
+            ADD_FAILURE() << "written with a byte too few";
+        } catch (const core::Error& e) {
+            EXPECT_EQ("磁盘空间不足，无法导出：文件需要 " + std::to_string(size) +
+                          " 字节，目标磁盘只剩 " + std::to_string(size - 1) + " 字节。",
+                      std::string(e.what()));
+        }
+        EXPECT_EQ(dir / "out", asked);
+        EXPECT_EQ((std::vector<std::string>{"out"}), FolderNames(dir.Path()));
+        EXPECT_EQ("old", ReadFile(dir / "out"));
+        EXPECT_EQ(-1, progress.Maximum) << "no export started";
+
+        core::ExportBranch(format, dir / "out", root, progress, freeSpace(size));
+        EXPECT_EQ(size, ReadFile(dir / "out").size());
+        WriteFile(dir / "out", "old");
+        progress = RecordingProgress();
+    }
+}
+
 [[noreturn]] void ExportInSmallAddressSpace(TreeNode node) {
     const rlimit limit{256u << 20, 256u << 20};
     setrlimit(RLIMIT_AS, &limit);
