@@ -243,8 +243,9 @@ ClassTree Decode(int records, std::string_view compressed, const MoreInput& more
 
 ClassTree DecodeBytes(std::string_view bytes, std::string* fileBytes, ProgressSink& progress) {
     if (bytes.empty()) return ClassTree();
-    return Decode(ClaimedRecordCount(bytes), bytes.substr(kSizeBytes), NoMoreInput, fileBytes,
-                  progress);
+    // Checked before the stream is cut from it: the header may be short.
+    const int records = ClaimedRecordCount(bytes);
+    return Decode(records, bytes.substr(kSizeBytes), NoMoreInput, fileBytes, progress);
 }
 
 // How much of a file is read at a time once the first read has not held the
