@@ -1,6 +1,9 @@
 // dvcl: the tree file from the command line.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <iterator>
@@ -112,12 +115,25 @@ int Find(const Args& args) {
     return hits.empty() ? 1 : 0;
 }
 
+// Input of no stated size stops here: past this it could not become a tree
+// file anyway, and it would otherwise be read until memory runs out.
+constexpr std::uint64_t kMaxImportBytes = std::uint64_t(4) << 30;
+
 // The rest of the stream; nothing when reading fails, errno telling why.
-std::optional<std::string> ReadAll(std::FILE* stream) {
+// Throws once the text passes kMaxImportBytes or holds more lines than a tree
+// file holds nodes.
+std::optional<std::string> ReadAll(std::FILE* stream, const std::string& name) {
     std::string text;
+    std::uint64_t lines = 0;
     char buffer[1 << 16];
-    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, stream))
+    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, stream)) {
+        lines += static_cast<std::uint64_t>(std::count(buffer, buffer + got, '\n'));
+        if (lines > static_cast<std::uint64_t>(core::kMaxTreeFileNodes))
+            throw Failure(name + ": more than " + std::to_string(core::kMaxTreeFileNodes) +
+                          " lines, the most nodes a tree file holds");
+        if (text.size() + got > kMaxImportBytes) throw Failure(name + ": more than 4 GiB of text");
         text.append(buffer, got);
+    }
     if (std::ferror(stream)) return std::nullopt;
     return text;
 }
@@ -125,17 +141,21 @@ std::optional<std::string> ReadAll(std::FILE* stream) {
 // Standard input is read from the descriptor the shell gave: reopening
 // /dev/stdin by name fails on a socket and starts a redirected file over from
 // its beginning. A named file may be a pipe (`dvcl import /dev/stdin OUT`):
-// the user named it, and waiting for it is what was asked.
+// the user named it, and waiting for it is what was asked. A regular file is
+// read no further than the size it states.
 std::string ReadImportText(const std::string& path) {
     if (path == "-") {
-        std::optional<std::string> text = ReadAll(stdin);
+        std::optional<std::string> text = ReadAll(stdin, kStandardInput);
         if (!text) throw FailureOn(kStandardInput, core::StreamReadError(core::SystemReason()));
         return std::move(*text);
     }
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        return OnFile(path, [&] { return core::ReadFileBytes(path); });
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                                std::fclose);
     std::optional<std::string> text;
-    if (file) text = ReadAll(file.get());
+    if (file) text = ReadAll(file.get(), path);
     if (!text) throw FailureOn(path, core::CannotOpenFile(path, core::SystemReason()));
     return std::move(*text);
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <utility>
@@ -23,32 +24,64 @@ std::string NotARegularFile(const struct stat& info) {
 
 }  // namespace
 
-std::string ReadFileBytes(const std::string& fileName, std::size_t spareBytes) {
+FileReader::FileReader(std::string fileName, std::size_t allowance)
+    : m_fileName(std::move(fileName)) {
     // Only files are read: opening a pipe that nobody writes to waits for ever,
     // and a device may never end (/dev/zero) or act on being opened. The open
     // does not wait either, should a pipe take the file's place after the stat.
     struct stat info;
-    if (stat(fileName.c_str(), &info) != 0) throw CannotOpenFile(fileName, SystemReason());
-    if (!S_ISREG(info.st_mode)) throw CannotOpenFile(fileName, NotARegularFile(info));
-    const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) throw CannotOpenFile(fileName, SystemReason());
+    if (stat(m_fileName.c_str(), &info) != 0) throw CannotOpenFile(m_fileName, SystemReason());
+    if (!S_ISREG(info.st_mode)) throw CannotOpenFile(m_fileName, NotARegularFile(info));
+    m_fd = open(m_fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (m_fd < 0) throw CannotOpenFile(m_fileName, SystemReason());
     std::string failure;
-    if (fstat(fd, &info) != 0 || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    if (fstat(m_fd, &info) != 0 || fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) & ~O_NONBLOCK) != 0)
         failure = SystemReason();
     else if (!S_ISREG(info.st_mode))
         failure = NotARegularFile(info);
-    std::string bytes;
-    if (failure.empty()) bytes.reserve(static_cast<std::size_t>(info.st_size) + spareBytes);
-    char buffer[1 << 16];
-    while (failure.empty()) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
+    if (!failure.empty()) {
+        close(m_fd);
+        throw CannotOpenFile(m_fileName, failure);
+    }
+    m_statedSize = static_cast<std::size_t>(info.st_size);
+    m_limit = m_statedSize + allowance;
+}
+
+FileReader::~FileReader() {
+    close(m_fd);
+}
+
+std::size_t FileReader::ReadInto(std::string& bytes, std::size_t count) {
+    constexpr std::size_t kChunk = 1 << 16;
+    const std::size_t start = bytes.size();
+    char buffer[kChunk];
+    while (bytes.size() - start < count) {
+        const ssize_t got = read(m_fd, buffer, std::min(kChunk, count - (bytes.size() - start)));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) failure = SystemReason();
-        if (got <= 0) break;
+        if (got < 0) throw CannotOpenFile(m_fileName, SystemReason());
+        if (got == 0) break;
+        m_read += static_cast<std::size_t>(got);
+        if (m_read > m_limit)
+            throw CannotOpenFile(m_fileName, "it holds more than the " +
+                                                 std::to_string(m_statedSize) +
+                                                 " bytes its size states");
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
-    close(fd);
-    if (!failure.empty()) throw CannotOpenFile(fileName, failure);
+    return bytes.size() - start;
+}
+
+std::string FileReader::Read(std::size_t count) {
+    std::string bytes;
+    ReadInto(bytes, count);
+    return bytes;
+}
+
+std::string ReadFileBytes(const std::string& fileName, std::size_t spareBytes) {
+    FileReader file(fileName, kGrowthAllowance);
+    std::string bytes;
+    bytes.reserve(file.StatedSize() + spareBytes);
+    while (file.ReadInto(bytes, std::size_t(1) << 20) > 0) {
+    }
     return bytes;
 }
 

@@ -8,10 +8,37 @@
 
 namespace core {
 
-// The whole file; "Cannot open file %s" when it cannot be read or is not a
-// regular file (a folder, a pipe or a device), without waiting on a pipe.
-// `spareBytes` of room are reserved after the bytes, for a caller that will
-// add to them without copying a big file again.
+// A regular file open for reading that yields no more than the size it states
+// plus `allowance`: a procfs file states 0 bytes and may hold gigabytes
+// (/proc/self/pagemap). "Cannot open file %s" when it cannot be read, is not a
+// regular file (a folder, a pipe or a device; no pipe is waited on), or holds
+// more than that.
+class FileReader {
+  public:
+    FileReader(std::string fileName, std::size_t allowance);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    std::size_t StatedSize() const { return m_statedSize; }
+    // Appends up to `count` bytes; returns how many, fewer only at the file's end.
+    std::size_t ReadInto(std::string& bytes, std::size_t count);
+    std::string Read(std::size_t count);
+
+  private:
+    std::string m_fileName;
+    int m_fd = -1;
+    std::size_t m_statedSize = 0;
+    std::size_t m_limit = 0;
+    std::size_t m_read = 0;
+};
+
+// What a file may grow by while it is read whole.
+constexpr std::size_t kGrowthAllowance = std::size_t(1) << 20;
+
+// The whole file, read by a FileReader with kGrowthAllowance. `spareBytes` of
+// room are reserved after the bytes, for a caller that will add to them
+// without copying a big file again.
 std::string ReadFileBytes(const std::string& fileName, std::size_t spareBytes = 0);
 
 // Writes a file so that a failure never damages the file already there: the

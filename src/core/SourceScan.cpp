@@ -87,7 +87,9 @@ std::unique_ptr<SourceText> Scanner::Load(int file, int line, int reportFile) {
     try {
         text = ReadFileBytes(m_files.Path(file));
     } catch (const Error& error) {
-        Warn(reportFile, line, error.what());
+        Warn(reportFile, line,
+             error.Detail().empty() ? error.what()
+                                    : std::string(error.what()) + " (" + error.Detail() + ")");
         return nullptr;
     }
     const std::size_t mark = ByteOrderMarkSize(text);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -24,13 +25,31 @@ std::int32_t ReadPayloadSize(std::string_view bytes) {
     return size;
 }
 
-// Inflates exactly `size` bytes. The buffer grows with the bytes actually
-// inflated, so a small file claiming a huge size costs no more than it holds.
-std::string InflateStreaming(std::string_view compressed, std::size_t size) {
+// The next bytes of a stream's input; empty once there are none.
+using MoreInput = std::function<std::string_view()>;
+
+std::string_view NoMoreInput() {
+    return {};
+}
+
+// Inflates exactly `size` bytes from `compressed` and then whatever `more`
+// gives, asking for it only when the stream needs it. The buffer grows with
+// the bytes actually inflated, so a small file claiming a huge size costs no
+// more than it holds.
+std::string InflateStreaming(std::string_view compressed, const MoreInput& more, std::size_t size) {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) throw OutOfMemory();
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
     zs.avail_in = static_cast<uInt>(compressed.size());
+    // Whether input is left, after asking for more when none is.
+    const auto refill = [&] {
+        if (zs.avail_in == 0) {
+            const std::string_view next = more();
+            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(next.data()));
+            zs.avail_in = static_cast<uInt>(next.size());
+        }
+        return zs.avail_in > 0;
+    };
 
     std::string payload;
     int rc = Z_OK;
@@ -42,6 +61,7 @@ std::string InflateStreaming(std::string_view compressed, std::size_t size) {
                 payload.resize(std::min<std::size_t>(size, payload.size() * 2));
             zs.next_out = reinterpret_cast<Bytef*>(payload.data() + zs.total_out);
             zs.avail_out = static_cast<uInt>(payload.size() - zs.total_out);
+            refill();
             rc = inflate(&zs, Z_NO_FLUSH);
             if (rc != Z_OK) break;
         }
@@ -50,7 +70,11 @@ std::string InflateStreaming(std::string_view compressed, std::size_t size) {
         // further; one whose input ends before its checksum is cut short.
         if (rc == Z_OK && zs.total_out == size) {
             zs.avail_out = 0;
-            rc = inflate(&zs, Z_FINISH);
+            bool input = true;
+            do {
+                input = refill();
+                rc = inflate(&zs, Z_FINISH);
+            } while (rc == Z_BUF_ERROR && input && zs.avail_in == 0);
             if (rc == Z_BUF_ERROR && zs.avail_in > 0) rc = Z_STREAM_END;
         }
     } catch (const std::bad_alloc&) {
@@ -100,9 +124,9 @@ Payload CopyOf(const std::string& bytes) {
 // streaming inflate, but needs the whole buffer first: it gets one only for a
 // size the stream could hold, left unwritten so that only the pages it fills
 // cost memory. Whatever it cannot inflate to exactly `size` bytes, zlib
-// inflates again, to fail with zlib's message for the damage or to read a stream
-// longer than the size.
-Payload InflatePayload(std::string_view compressed, std::size_t size) {
+// inflates again, to fail with zlib's message for the damage, to read a stream
+// longer than the size, or one that goes on past `compressed` into `more`.
+Payload InflatePayload(std::string_view compressed, const MoreInput& more, std::size_t size) {
     if (size <= compressed.size() * kMaxInflateRatio) {
         const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)>
             decompressor(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
@@ -118,7 +142,7 @@ Payload InflatePayload(std::string_view compressed, std::size_t size) {
                                        payload.get(), size, nullptr) == LIBDEFLATE_SUCCESS)
             return payload;
     }
-    return CopyOf(InflateStreaming(compressed, size));
+    return CopyOf(InflateStreaming(compressed, more, size));
 }
 
 // libdeflate at its level 10 writes a standard zlib stream, which every zlib
@@ -150,6 +174,13 @@ std::string TreePayload(const ClassTree& tree, ProgressScope& scope) {
         scope.Advance(1, rec.Name.Text());
     }
     return payload;
+}
+
+// Refuses a tree whose payload size the file's header cannot hold.
+void RequireFits(const ClassTree& tree, std::int32_t maxNodes) {
+    if (tree.NodeCount() > maxNodes)
+        throw Error("The tree has " + std::to_string(tree.NodeCount()) +
+                    " nodes, more than a tree file holds (" + std::to_string(maxNodes) + ")");
 }
 
 // The file's bytes: the payload's size, then the payload compressed.
@@ -190,16 +221,16 @@ int ClaimedRecordCount(std::string_view bytes) {
     return size / static_cast<int>(kNodeRecordSize);
 }
 
-// `fileBytes`, when given, holds `bytes` and is emptied once they are inflated.
-ClassTree Decode(std::string_view bytes, std::string* fileBytes, ProgressSink& progress) {
-    if (bytes.empty()) return ClassTree();
-    const int records = ClaimedRecordCount(bytes);
+// The tree of `records` records inflated from `compressed`, then `more`.
+// `fileBytes`, when given, holds `compressed` and is emptied once they are inflated.
+ClassTree Decode(int records, std::string_view compressed, const MoreInput& more,
+                 std::string* fileBytes, ProgressSink& progress) {
     ProgressScope scope(progress, records);
     if (records == 0) return ClassTree();
     Payload payload;
     scope.RunBusy([&] {
-        payload = InflatePayload(bytes.substr(kSizeBytes),
-                                 static_cast<std::size_t>(records) * kNodeRecordSize);
+        payload =
+            InflatePayload(compressed, more, static_cast<std::size_t>(records) * kNodeRecordSize);
     });
     if (fileBytes) std::string().swap(*fileBytes);
     ClassTree tree =
@@ -210,17 +241,48 @@ ClassTree Decode(std::string_view bytes, std::string* fileBytes, ProgressSink& p
     return tree;
 }
 
+ClassTree DecodeBytes(std::string_view bytes, std::string* fileBytes, ProgressSink& progress) {
+    if (bytes.empty()) return ClassTree();
+    // Checked before the stream is cut from it: the header may be short.
+    const int records = ClaimedRecordCount(bytes);
+    return Decode(records, bytes.substr(kSizeBytes), NoMoreInput, fileBytes, progress);
+}
+
+// How much of a file is read at a time once the first read has not held the
+// whole stream.
+constexpr std::size_t kReadStep = std::size_t(1) << 20;
+
+// The file's tree, reading its header first and then no further than its
+// stream goes: bytes after the stream are never looked at. The first read
+// takes as much as a stream of the claimed size may need, for the fast
+// whole-buffer inflate; a longer stream is read on step by step.
+ClassTree ReadTreeFile(const std::string& fileName, ProgressSink& progress) {
+    // A tree file is replaced whole, never grown in place.
+    FileReader file(fileName, 0);
+    std::string compressed = file.Read(kSizeBytes);
+    if (compressed.empty()) return ClassTree();
+    const int records = ClaimedRecordCount(compressed);
+    compressed = file.Read(compressBound(static_cast<uLong>(records) * kNodeRecordSize));
+    std::string step;
+    const MoreInput more = [&] {
+        step = file.Read(kReadStep);
+        return std::string_view(step);
+    };
+    return Decode(records, compressed, more, &compressed, progress);
+}
+
 }  // namespace
 
 ClassTree DecodeTreeFile(std::string_view bytes, ProgressSink& progress) {
-    return Decode(bytes, nullptr, progress);
+    return DecodeBytes(bytes, nullptr, progress);
 }
 
 ClassTree DecodeTreeFile(std::string&& bytes, ProgressSink& progress) {
-    return Decode(bytes, &bytes, progress);
+    return DecodeBytes(bytes, &bytes, progress);
 }
 
 std::string EncodeTreeFile(const ClassTree& tree, ProgressSink& progress) {
+    RequireFits(tree, kMaxTreeFileNodes);
     ProgressScope scope(progress, tree.NodeCount());
     const std::string payload = TreePayload(tree, scope);
     std::string file;
@@ -233,7 +295,7 @@ void LoadTreeFile(ClassTree& tree, FileState& state, const std::string& fileName
     const std::string name(Trim(fileName));
     ClassTree loaded;
     try {
-        loaded.Assign(DecodeTreeFile(ReadFileBytes(name), progress));
+        loaded.Assign(ReadTreeFile(name, progress));
     } catch (const std::bad_alloc&) {
         throw OutOfMemory();
     }
@@ -248,7 +310,8 @@ void LoadTreeFile(ClassTree& tree, FileState& state, const std::string& fileName
 }
 
 void SaveTreeFile(const ClassTree& tree, FileState& state, const std::string& fileName,
-                  ProgressSink& progress) {
+                  ProgressSink& progress, std::int32_t maxNodes) {
+    RequireFits(tree, maxNodes);
     const std::string name(Trim(fileName));
     AtomicFile file(name);
     {

@@ -12,6 +12,9 @@
 // NodeRecord per node in pre-order) as one zlib stream.
 namespace core {
 
+// The most nodes a tree file holds: the payload's size is a signed 32-bit number.
+constexpr std::int32_t kMaxTreeFileNodes = static_cast<std::int32_t>(INT32_MAX / kNodeRecordSize);
+
 // The document state that loading and saving share with the settings.
 struct FileState {
     std::string CurrentFile;
@@ -32,7 +35,8 @@ ClassTree DecodeTreeFile(std::string_view bytes, ProgressSink& progress);
 // As above, giving up the file's bytes once they are inflated, so that they
 // are not held beside the tree while it is built.
 ClassTree DecodeTreeFile(std::string&& bytes, ProgressSink& progress);
-// The bytes of the file that stores the tree.
+// The bytes of the file that stores the tree; a tree of more than
+// kMaxTreeFileNodes nodes is refused.
 std::string EncodeTreeFile(const ClassTree& tree, ProgressSink& progress);
 
 // Replaces the tree with the file's, selecting node SelectedPosition (0 when out of
@@ -40,8 +44,9 @@ std::string EncodeTreeFile(const ClassTree& tree, ProgressSink& progress);
 void LoadTreeFile(ClassTree& tree, FileState& state, const std::string& fileName,
                   ProgressSink& progress);
 // Writes the tree to the file and makes it current. On failure the file on
-// disk and the state are as they were.
+// disk and the state are as they were; a tree of more than `maxNodes` nodes is
+// refused before anything is written (tests lower the limit).
 void SaveTreeFile(const ClassTree& tree, FileState& state, const std::string& fileName,
-                  ProgressSink& progress);
+                  ProgressSink& progress, std::int32_t maxNodes = kMaxTreeFileNodes);
 
 }  // namespace core

@@ -129,6 +129,10 @@ TEST_F(DvclTest, BadTreeFilesFailNamingTheFileAndTheReason) {
     const Result folder = Dvcl({"check", "."});
     EXPECT_EQ(folder.err, "dvcl: .: Cannot open file (Is a directory)\n");
     EXPECT_EQ(folder.code, 1);
+    // States 0 bytes and holds gigabytes; refuses the header's 4-byte read.
+    const Result procfs = Dvcl({"check", "/proc/self/pagemap"});
+    EXPECT_EQ(procfs.err, "dvcl: /proc/self/pagemap: Cannot open file (Invalid argument)\n");
+    EXPECT_EQ(procfs.code, 1);
 }
 
 TEST_F(DvclTest, UsageErrorsExitWithTwo) {
@@ -469,6 +473,10 @@ TEST_F(DvclTest, ImportFailures) {
     const std::string intoMissingFolder = dir / "nofolder/out.dvcl";
     const std::string dangling = dir / "dangling.dvcl";
     std::filesystem::create_symlink("nothing.dvcl", dangling);
+    // Blank lines, which make no nodes, one past the most a tree file holds:
+    // input of no stated size is read no further.
+    const std::string tooManyLines = dir / "lines.txt";
+    WriteFile(tooManyLines, std::string(28256364, '\n'));
     const std::string folder = dir.Path().string();
     const struct {
         std::vector<std::string> args;
@@ -491,6 +499,12 @@ TEST_F(DvclTest, ImportFailures) {
         {{"import", "-", dir / "out.dvcl"},
          "dvcl: standard input: Stream read error (Is a directory)\n",
          folder},
+        {{"import", "-", dir / "out.dvcl"},
+         "dvcl: standard input: more than 28256363 lines, the most nodes a tree file holds\n",
+         tooManyLines},
+        {{"import", "/proc/self/pagemap", dir / "out.dvcl"},
+         "dvcl: /proc/self/pagemap: Cannot open file (it holds more than the 0 bytes its size "
+         "states)\n"},
     };
     for (const auto& c : cases) {
         const Result r = Dvcl(c.args, {.in = c.in});

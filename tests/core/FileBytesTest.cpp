@@ -119,6 +119,8 @@ TEST(FileBytes, ReadingAnythingButAFileThrowsWithoutWaiting) {
         {dir / "link-to-pipe.dvcl", "not a regular file"},
         {"/dev/zero", "not a regular file"},
         {"/dev/null", "not a regular file"},
+        // States 0 bytes and holds gigabytes.
+        {"/proc/self/pagemap", "it holds more than the 0 bytes its size states"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("name \"" + c.name + "\"");
@@ -127,6 +129,8 @@ TEST(FileBytes, ReadingAnythingButAFileThrowsWithoutWaiting) {
     }
     alarm(0);
     close(writer);
+    // A short procfs file states 0 bytes too, and is read whole.
+    EXPECT_NE(core::ReadFileBytes("/proc/self/status").find("Name:"), std::string::npos);
 }
 
 }  // namespace

@@ -345,13 +345,16 @@ TEST_F(IniFileTest, LargeFileRoundTripsByteForByteAndEditsInPlace) {
     EXPECT_TRUE(ReadFile(Path()) == expected) << "edits changed other lines";
 }
 
-// A pipe would block the open until a writer comes; a device may never end.
+// A pipe would block the open until a writer comes; a device may never end,
+// nor may a procfs file, which states 0 bytes.
 TEST_F(IniFileTest, OnlyARegularFileIsReadAndTheRestReadsAsEmptyAtOnce) {
     const std::string pipe = dir / "pipe.ini";
     ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
     const std::string folder = dir / "folder.ini";
     std::filesystem::create_directory(folder);
-    for (const std::string& path : {pipe, folder, std::string("/dev/zero")}) {
+    const std::string procfs = dir / "procfs.ini";
+    std::filesystem::create_symlink("/proc/self/pagemap", procfs);
+    for (const std::string& path : {pipe, folder, std::string("/dev/zero"), procfs}) {
         SCOPED_TRACE(path);
         auto reading = std::async(
             std::launch::async, [&path] { return IniFile(path).ReadString("s", "k", "<absent>"); });

@@ -480,7 +480,22 @@ TEST(ScanSources, AnUnreadableFileIsReportedAndSkipped) {
     chmod((folder / "b.pas").c_str(), 0);
     const core::SourceScan scan = ScanFolder(folder);
     EXPECT_EQ((std::vector<std::string>{"TA(TObject) A", "TObject -"}), Describe(scan));
-    EXPECT_EQ((std::vector<std::string>{"b.pas:1: Cannot open file " + folder / "b.pas"}),
+    EXPECT_EQ((std::vector<std::string>{"b.pas:1: Cannot open file " + folder / "b.pas" +
+                                        " (Permission denied)"}),
+              WarningLines(scan, folder));
+}
+
+// A procfs file states 0 bytes and may hold gigabytes: a source that is one,
+// or that includes one, is reported and skipped at once.
+TEST(ScanSources, AFileHoldingMoreThanItsStatedSizeIsReportedAndSkipped) {
+    TempDir folder;
+    WriteFile(folder / "a.pas", Unit("A", "type TA = class end;\n{$I /proc/self/pagemap}"));
+    std::filesystem::create_symlink("/proc/self/pagemap", folder / "b.pas");
+    const core::SourceScan scan = ScanFolder(folder);
+    EXPECT_EQ((std::vector<std::string>{"TA(TObject) A", "TObject -"}), Describe(scan));
+    const std::string tooLong = " (it holds more than the 0 bytes its size states)";
+    EXPECT_EQ((std::vector<std::string>{"a.pas:4: Cannot open file /proc/self/pagemap" + tooLong,
+                                        "b.pas:1: Cannot open file " + folder / "b.pas" + tooLong}),
               WarningLines(scan, folder));
 }
 

@@ -113,6 +113,26 @@ TEST(TreeFileDecodeTest, LoadedNodesCopyTheirRecordsAndShowImageOneWhenSelected)
     EXPECT_EQ(0, node->Level());
 }
 
+// A zlib stream of `payload` (at most 65,535 bytes) after `emptyBlocks` empty
+// stored blocks: valid, and longer than any encoder would write it.
+std::string PaddedStream(std::string_view payload, int emptyBlocks) {
+    std::string stream("\x78\x01", 2);
+    for (int i = 0; i < emptyBlocks; ++i) stream.append("\0\0\0\xff\xff", 5);
+    const auto length = static_cast<std::uint16_t>(payload.size());
+    const auto inverse = static_cast<std::uint16_t>(~length);
+    stream += '\x01';  // the last block, stored
+    for (const std::uint16_t half : {length, inverse}) {
+        stream += static_cast<char>(half & 0xff);
+        stream += static_cast<char>(half >> 8);
+    }
+    stream += payload;
+    const uLong check = adler32(1, reinterpret_cast<const Bytef*>(payload.data()),
+                                static_cast<uInt>(payload.size()));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        stream += static_cast<char>((check >> shift) & 0xff);
+    return stream;
+}
+
 TEST(TreeFileDecodeTest, OddButReadableFiles) {
     const std::string two = Payload({{0, "A"}, {1, "B"}});
     core::NodeRecord overlong = core::MakeNodeRecord(std::string(50, 'n'), std::string(16, 'u'), 0);
@@ -134,8 +154,20 @@ TEST(TreeFileDecodeTest, OddButReadableFiles) {
          TreeFileBytes(Payload(
              {{0, "A"}, {1 << 30, "B"}, {INT_MAX, "C"}, {INT_MIN, "D"}, {-5, "E"}, {2, "F"}})),
          "A\tUA\n   B\tUB\n      C\tUC\nD\tUD\nE\tUE\n   F\tUF\n"},
+        // Over a megabyte, so that a file is read in several steps.
+        {"a stream far longer than its payload", Int32Bytes(152) + PaddedStream(two, 300000),
+         "A\tUA\n   B\tUB\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.outline, OutlineOfTreeFile(c.bytes)) << c.label;
+    const TempDir dir;
+    core::NoProgress progress;
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.outline, OutlineOfTreeFile(c.bytes)) << c.label;
+        WriteFile(dir / "odd.dvcl", c.bytes);
+        ClassTree loaded;
+        core::FileState state;
+        core::LoadTreeFile(loaded, state, dir / "odd.dvcl", progress);
+        EXPECT_EQ(c.outline, TreeOutline(loaded)) << c.label << ", loaded from a file";
+    }
 }
 
 // A record's stored level is no depth any tree has, so the node's record takes
@@ -314,6 +346,34 @@ std::string ZeroRecordsFile(std::int32_t records) {
     _exit(message == "Out of memory" && unchanged ? 0 : 1);
 }
 
+// Loads the file with far less address space than its size; exits 0 when it
+// loads with `nodes` nodes.
+[[noreturn]] void LoadCountInSmallAddressSpace(const std::string& name, int nodes) {
+    const rlimit limit{256u << 20, 256u << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    ClassTree tree;
+    core::FileState state;
+    core::NoProgress progress;
+    try {
+        core::LoadTreeFile(tree, state, name, progress);
+    } catch (const core::Error&) {
+        _exit(1);
+    }
+    _exit(tree.NodeCount() == nodes ? 0 : 1);
+}
+
+// The header is read first and then no more than the stream needs: what
+// follows the stream, here a 3 GB hole, is never read.
+TEST_F(TreeFileTest, BytesAfterTheStreamAreLeftUnread) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit the address-space limit";
+#endif
+    const std::string name = dir / "long.dvcl";
+    WriteFile(name, TreeFileBytes(Payload(kWorkedExample)));
+    std::filesystem::resize_file(name, std::uintmax_t(3) << 30);
+    EXPECT_EXIT(LoadCountInSmallAddressSpace(name, 4), ::testing::ExitedWithCode(0), "");
+}
+
 // Running out of memory while loading is a failed load like any other: the
 // open tree and the current file stay. Run in a child under a small
 // address-space limit, so that the failure comes for certain and soon.
@@ -428,9 +488,11 @@ TEST_F(TreeFileTest, LoadReportsEachRecordToTheProgressWindow) {
 TEST_F(TreeFileTest, NamesWithoutAReadableFileChangeNothing) {
     const std::string before = TreeOutline(tree);
     std::filesystem::create_directory(dir / "folder.dvcl");
-    // A device such as /dev/zero would be read for ever.
+    // A device such as /dev/zero would be read for ever, and so would a procfs
+    // file that states a size of 0 and holds gigabytes.
     for (const std::string& name :
-         {dir / "missing.dvcl", dir / "folder.dvcl", std::string("/dev/zero")}) {
+         {dir / "missing.dvcl", dir / "folder.dvcl", std::string("/dev/zero"),
+          std::string("/proc/self/pagemap"), std::string("/proc/self/status")}) {
         try {
             core::LoadTreeFile(tree, state, name, progress);
             ADD_FAILURE() << name << " loaded";
@@ -456,6 +518,26 @@ TEST_F(TreeFileTest, FailedSaveKeepsTheOldFileAndCurrentFile) {
     }
     EXPECT_EQ("old bytes", ReadFile(dir / "previous.dvcl"));
     EXPECT_EQ(0, progress.Starts) << "a name that cannot be created fails before any work";
+}
+
+// The header's size is a signed 32-bit number of bytes, so a file holds at
+// most 28,256,363 nodes; a larger tree is refused before anything is written.
+// The limit is lowered here to the test tree's size.
+TEST_F(TreeFileTest, ATreeTooLargeForTheFileIsRefusedBeforeAnythingIsWritten) {
+    EXPECT_EQ(28256363, core::kMaxTreeFileNodes);
+    const std::string name = dir / "previous.dvcl";
+    WriteFile(name, "old bytes");
+    try {
+        core::SaveTreeFile(tree, state, name, progress, 4);
+        ADD_FAILURE() << "saved";
+    } catch (const core::Error& e) {
+        EXPECT_STREQ("The tree has 5 nodes, more than a tree file holds (4)", e.what());
+    }
+    EXPECT_EQ("old bytes", ReadFile(name));
+    EXPECT_EQ((std::vector<std::string>{"previous.dvcl"}), FolderNames(dir.Path()));
+    EXPECT_EQ(0, progress.Starts);
+    core::SaveTreeFile(tree, state, name, progress, 5);
+    EXPECT_EQ(TreeOutline(tree), OutlineOfTreeFile(ReadFile(name)));
 }
 
 // The progress window stays up from the first record to the end, and the
