@@ -186,6 +186,7 @@ SourceScan Scanner::Publish(const std::vector<int>& parents, const ParentResolve
                                 0,
                                 std::move(units)});
     }
+    scan.WarningCount = m_warnings.Count();
     scan.Warnings = m_warnings.Take();
     return scan;
 }
