@@ -44,7 +44,7 @@ QString importSummary(const core::SourceScan& scan, const core::MergeResult& mer
         .arg(merge.UndeclaredParentsAdded)
         .arg(merge.Kept)
         .arg(merge.Conflicts.size())
-        .arg(scan.Warnings.size());
+        .arg(scan.WarningCount);
 }
 
 // Whether a node handed out earlier still stands in the tree: a deleted

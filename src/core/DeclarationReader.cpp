@@ -14,6 +14,12 @@ constexpr std::size_t kMaxIncludeDepth = 32;
 // Deeper nesting is taken for a malformed file: each level lengthens the
 // names of all the classes below it.
 constexpr int kMaxNesting = 32;
+// A nested class's name holds those of the classes around it: the bound
+// keeps the names of many classes inside long-named ones from taking memory
+// far beyond the file's size. Real names stay well below it.
+constexpr std::size_t kMaxNestedName = 1024;
+// More tokens than an alias with its generic arguments takes in real sources.
+constexpr std::size_t kMaxLookAhead = 128;
 
 // An identifier, not a keyword that starts a type of its own.
 bool IsName(const PascalToken& token) {
@@ -78,8 +84,11 @@ const PascalToken* DeclarationReader::Next() {
 }
 
 // Looks past include directives without opening them: a declaration that
-// an include splits is not worth the cost of reading ahead into it.
+// an include splits is not worth the cost of reading ahead into it. Nothing
+// is seen past kMaxLookAhead tokens, so that a declaration left open, such
+// as an unclosed "<", costs no reading to the end of the file.
 const PascalToken* DeclarationReader::Peek(std::size_t ahead) {
+    if (ahead >= kMaxLookAhead) return nullptr;
     for (auto open = m_openFiles.rbegin(); open != m_openFiles.rend(); ++open) {
         std::deque<PascalToken>& tokens = (*open)->Ahead;
         for (std::size_t i = 0;; ++i) {
@@ -322,10 +331,14 @@ void DeclarationReader::ReadClass(const PascalToken& keyword) {
 
     const Block* outer = InnermostClass();
     const int nesting = outer ? outer->Nesting + 1 : 1;
-    if (nesting > kMaxNesting) {
-        m_context.Warn(
-            file, keyword.Line,
-            name + " is nested more than " + std::to_string(kMaxNesting) + " deep and is left out");
+    std::string tooDeep;
+    if (nesting > kMaxNesting)
+        tooDeep = " is nested more than " + std::to_string(kMaxNesting) + " deep";
+    else if (outer && outer->Name.size() + name.size() > kMaxNestedName)
+        tooDeep = " with the names of the classes around it passes " +
+                  std::to_string(kMaxNestedName) + " bytes";
+    if (!tooDeep.empty()) {
+        m_context.Warn(file, keyword.Line, name + tooDeep + " and is left out");
         if (hasBody) Open(BlockKind::Body);
         return;
     }

@@ -227,7 +227,7 @@ std::string MergeSummary(const SourceScan& scan, const MergeResult& merge) {
     return std::to_string(scan.DeclaredCount) + " classes in " + std::to_string(scan.FileCount) +
            " files: " + std::to_string(merge.Added) + " added, " + std::to_string(merge.Kept) +
            " kept, " + std::to_string(merge.Conflicts.size()) + " conflicts, " +
-           std::to_string(scan.Warnings.size()) + " warnings";
+           std::to_string(scan.WarningCount) + " warnings";
 }
 
 std::string AddedSummary(const MergeResult& merge) {

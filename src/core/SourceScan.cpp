@@ -194,6 +194,7 @@ SourceScan Scanner::Publish(const std::vector<int>& parents, const ParentResolve
                                 std::move(units)});
     }
     scan.Warnings = m_files.WalkWarnings();
+    scan.WarningCount = static_cast<int>(scan.Warnings.size()) + m_warnings.Count();
     for (SourceReport& warning : m_warnings.Take()) scan.Warnings.push_back(std::move(warning));
     return scan;
 }

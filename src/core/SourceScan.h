@@ -39,7 +39,11 @@ struct SourceScan {
     std::vector<SourceClass> Classes;
     int DeclaredCount = 0;
     int FileCount = 0;
+    // Each text once, at its first place; one found at other places too ends
+    // with "(and N more like it)".
     std::vector<SourceReport> Warnings;
+    // The places warned about: the same text at several places counts for each.
+    int WarningCount = 0;
 };
 
 // Reads the Object Pascal files (.pas .pp .dpr .lpr .inc) at `paths` (files,

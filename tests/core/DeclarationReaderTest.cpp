@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -148,6 +150,25 @@ TEST(DeclarationReader, ReadsIncludedFilesOnceAndWarnsAboutTheRest) {
     EXPECT_EQ((std::vector<std::string>{"unit.pas:4: include file missing.inc not found",
                                         "loop.inc:1: include file loop.inc includes itself"}),
               sources.Warnings);
+}
+
+// Reads `text` with a few seconds of processor time, where it takes
+// milliseconds when every look-ahead is bounded; exits 0 when TAfter, after
+// the text, is still declared.
+[[noreturn]] void ReadWithLittleTime(const std::string& text) {
+    const rlimit limit{2, 2};
+    setrlimit(RLIMIT_CPU, &limit);
+    const std::vector<std::string> declared = Declarations(text + "\n; TAfter = class end;");
+    _exit(!declared.empty() && declared.back() == "TAfter(TObject)" ? 0 : 1);
+}
+
+TEST(DeclarationReader, AnUnclosedGenericListIsNotReadToTheEndOfTheFile) {
+    std::string repeated;
+    for (int i = 0; i < 2000; ++i) repeated += "; x = B<";
+    std::string words = "type x = B<";
+    for (int i = 0; i < 40000; ++i) words += " word";
+    for (const std::string& text : {repeated, words})
+        EXPECT_EXIT(ReadWithLittleTime(text), testing::ExitedWithCode(0), "") << text.substr(0, 40);
 }
 
 }  // namespace

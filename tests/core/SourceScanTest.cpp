@@ -195,8 +195,7 @@ const ScanCase kConditionalsAndRepeats[] = {
       {"win/sys.pp", Unit("sys", "type TFile = class(TBase) end; TWinOnly = class end;")},
       {"amiga/sys.pp", Unit("SYS", "type TFile = class end; TBase = class end;")}},
      {"TBase(TObject) SYS", "TFile(TObject) SYS", "TObject -", "TWinOnly(TObject) SYS"},
-     {"unix/sys.pp:3: TFile is declared again with parent TBase; the declaration at ",
-      "win/sys.pp:3: TFile is declared again with parent TBase; the declaration at "}},
+     {"unix/sys.pp:3: TFile is declared again with parent TBase; the declaration at "}},
 };
 INSTANTIATE_TEST_SUITE_P(Conditionals, ScanTable, testing::ValuesIn(kConditionalsAndRepeats),
                          [](const auto& info) { return std::string(info.param.Name); });
@@ -435,6 +434,48 @@ TEST(ScanSources, ClassesNestedTooDeepAreLeftOut) {
     EXPECT_TRUE(std::count(warnings.begin(), warnings.end(),
                            "a.pas:36: C is nested more than 32 deep and is left out"))
         << testing::PrintToString(warnings);
+}
+
+TEST(ScanSources, WarningsOfOneTextAreListedOnceAndCountedAtEachPlace) {
+    TempDir folder;
+    const core::SourceScan scan =
+        ScanFiles(folder, {{"a.pas", Unit("A", "{$I shared.inc}\n{$I missing.inc}")},
+                           {"b.pas", Unit("B", "{$I shared.inc}\n\n{$I missing.inc}")},
+                           {"c.pas", Unit("C", "{$I missing.inc}\n{$I other.inc}")},
+                           {"shared.inc", "{$I missing.inc}"}});
+    EXPECT_EQ((std::vector<std::string>{
+                  "shared.inc:1: include file missing.inc not found (and 3 more like it)",
+                  "c.pas:4: include file other.inc not found"}),
+              WarningLines(scan, folder));
+    // a.pas:4, b.pas:5, c.pas:3 and shared.inc:1 once, though two units read it.
+    EXPECT_EQ(5, scan.WarningCount);
+}
+
+// Exits 0 when the scan of `folder` ends within far less memory than the
+// names of the nested classes would take written out whole.
+[[noreturn]] void ScanInSmallAddressSpace(const TempDir& folder) {
+    const rlimit limit{512u << 20, 512u << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+        _exit(ScanFolder(folder).DeclaredCount > 0 ? 0 : 1);
+    } catch (const std::bad_alloc&) {
+        _exit(2);
+    }
+}
+
+TEST(ScanSources, ClassesInsideLongNamedClassesTakeNoMemoryBeyondTheSources) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit the address-space limit";
+#endif
+    std::string text = "type\n";
+    for (int depth = 0; depth < 31; ++depth)
+        text += "T" + std::to_string(depth) + std::string(10000, 'N') + " = class type\n";
+    for (int inner = 0; inner < 1000; ++inner)
+        text += "TInner" + std::to_string(inner) + " = class end;\n";
+    for (int depth = 0; depth < 31; ++depth) text += "end;\n";
+    TempDir folder;
+    WriteFile(folder / "a.pas", Unit("A", text));
+    EXPECT_EXIT(ScanInSmallAddressSpace(folder), testing::ExitedWithCode(0), "");
 }
 
 TEST(ScanSources, CountsFilesInPathOrderAndSkipsOtherFiles) {
