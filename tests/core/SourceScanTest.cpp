@@ -527,7 +527,8 @@ TEST(ScanSources, AnUnreadableFileIsReportedAndSkipped) {
 }
 
 // A procfs file states 0 bytes and may hold gigabytes: a source that is one,
-// or that includes one, is reported and skipped at once.
+// or that includes one, is reported and skipped at once. Both name the same
+// file, so it is reported where it is first met, for both.
 TEST(ScanSources, AFileHoldingMoreThanItsStatedSizeIsReportedAndSkipped) {
     TempDir folder;
     WriteFile(folder / "a.pas", Unit("A", "type TA = class end;\n{$I /proc/self/pagemap}"));
@@ -535,8 +536,8 @@ TEST(ScanSources, AFileHoldingMoreThanItsStatedSizeIsReportedAndSkipped) {
     const core::SourceScan scan = ScanFolder(folder);
     EXPECT_EQ((std::vector<std::string>{"TA(TObject) A", "TObject -"}), Describe(scan));
     const std::string tooLong = " (it holds more than the 0 bytes its size states)";
-    EXPECT_EQ((std::vector<std::string>{"a.pas:4: Cannot open file /proc/self/pagemap" + tooLong,
-                                        "b.pas:1: Cannot open file " + folder / "b.pas" + tooLong}),
+    EXPECT_EQ((std::vector<std::string>{"a.pas:4: Cannot open file " + folder / "b.pas" + tooLong +
+                                        " (and 1 more like it)"}),
               WarningLines(scan, folder));
 }
 
@@ -634,7 +635,7 @@ TEST_F(UnreadableSources, WhatCannotBeReadUnderAFolderIsAWarning) {
                "gone.pas:0: cannot read file (No such file or directory)\n"
                "locked:0: cannot read folder (Permission denied)\n"
                "secret.pas:1: Cannot open file " +
-                   folder / "secret.pas" + "\n");
+                   folder / "secret.pas" + " (Permission denied)\n");
 }
 
 TEST_F(UnreadableSources, APathThatCannotBeReadStopsTheScan) {
