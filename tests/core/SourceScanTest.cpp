@@ -688,9 +688,10 @@ Files FilesOfOneUnitWithLongUses(int fileCount, int usedCount) {
     for (int i = 1; i < usedCount; ++i) uses += ", N" + std::to_string(i);
     Files files = {{"a0000.pas", Unit("A", uses + ";")}};
     for (int i = 1; i < fileCount; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "a%04d.pas", i);
-        files.push_back({name, Unit("A", "")});
+        const std::string number = std::to_string(i);
+        files.push_back(
+            {"a" + std::string(4 - std::min<std::size_t>(4, number.size()), '0') + number + ".pas",
+             Unit("A", "")});
     }
     files.push_back({"b.pas", Unit("B", "uses A; type TB = class(TBase) end;")});
     return files;
