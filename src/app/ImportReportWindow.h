@@ -5,7 +5,8 @@
 
 #include "core/ClassTree.h"
 
-class QListWidget;
+class QListView;
+class ReportLinesModel;
 
 // The conflicts and warnings of the last import from sources, one
 // "FILE:LINE: message" a line, in a window of its own that stays beside the
@@ -24,7 +25,7 @@ class ImportReportWindow : public QWidget {
     void showReports(std::vector<Line> lines);
     // The tree the lines named was replaced: its nodes are gone.
     void forgetNodes();
-    QListWidget* list() const { return m_list; }
+    QListView* list() const { return m_list; }
 
   signals:
     void nodeChosen(core::TreeNode node);
@@ -32,6 +33,6 @@ class ImportReportWindow : public QWidget {
   private:
     void copySelectedLines() const;
 
-    QListWidget* m_list;
-    std::vector<core::TreeNode> m_nodes;
+    QListView* m_list;
+    ReportLinesModel* m_lines;
 };

@@ -1,3 +1,4 @@
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -62,11 +63,16 @@ void MainWindow::importSources() {
         m_dialogs->folderName(QString::fromUtf8(kImportTitle), importFolderStart());
     if (!folder || folder->isEmpty()) return;
     keepLastFolder(kSourcesSection, *folder);
+    const std::vector<std::string> paths = {fileNameBytes(*folder)};
     core::SourceScan scan;
+    // The scan touches no tree, so the window keeps painting while it reads
+    // folders of any size; cancelled, it leaves the tree as it is.
+    if (!m_progressWindow->runInBackground(
+            [&](core::ProgressSink& progress) { scan = core::ScanSources(paths, progress); }, true))
+        return;
     core::MergeResult merge;
     {
         const BusyCursor busy;
-        scan = core::ScanSources({fileNameBytes(*folder)}, *m_progressWindow);
         m_history.Grow(kImportTitle, [&](core::ClassTree& tree) {
             merge = core::MergeSourceClasses(tree, scan);
             return merge.Growth;

@@ -4,9 +4,15 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <atomic>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #include "DisplayText.h"
@@ -16,6 +22,9 @@
 namespace {
 
 constexpr int kFrameMilliseconds = 16;
+// The window's height without and with the Cancel button under the bar.
+constexpr int kPlainHeight = 55;
+constexpr int kCancellableHeight = 88;
 
 // What the user does with keys, mouse and window: none of it reaches a window
 // while the work goes on.
@@ -44,7 +53,48 @@ bool isHeldBack(const QEvent* event) {
     }
 }
 
+bool isEscapePress(const QEvent* event) {
+    return event->type() == QEvent::KeyPress &&
+           static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape;
+}
+
 }  // namespace
+
+// What work on another thread reports: its thread writes, the window's
+// thread reads on a timer and may ask it to stop.
+class ThreadProgress : public core::ProgressSink {
+  public:
+    // Thrown out of the work at its first step after a stop was asked for.
+    struct Stopped {};
+
+    void Start(int maximum) override {
+        m_maximum = maximum;
+        m_progress = 0;
+    }
+    void Advance(int step, std::string_view itemText) override {
+        if (m_stopAsked) throw Stopped();
+        m_progress += step;
+        const std::lock_guard lock(m_itemMutex);
+        m_itemText = itemText;
+    }
+    void Finish() override {}
+
+    void AskToStop() { m_stopAsked = true; }
+    bool StopAsked() const { return m_stopAsked; }
+    int Maximum() const { return m_maximum; }
+    int Progress() const { return m_progress; }
+    std::string ItemText() const {
+        const std::lock_guard lock(m_itemMutex);
+        return m_itemText;
+    }
+
+  private:
+    std::atomic<int> m_maximum{0};
+    std::atomic<int> m_progress{0};
+    std::atomic<bool> m_stopAsked{false};
+    mutable std::mutex m_itemMutex;
+    std::string m_itemText;
+};
 
 ProgressWindow::ProgressWindow(QWidget* heldWindow)
     : QWidget(heldWindow, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint |
@@ -58,13 +108,13 @@ ProgressWindow::ProgressWindow(QWidget* heldWindow)
 
     setObjectName("frmprogress");
     setWindowTitle(QString::fromUtf8("请等待处理，可能会慢一些，对不起！"));
-    setFixedSize(332, 55);
+    setFixedSize(332, kPlainHeight);
     setFont(songFont(kTextPixelSize, "新宋体"));
 
     auto* panel = new QFrame(this);
     panel->setObjectName("Panel1");
     panel->setFrameShape(QFrame::NoFrame);
-    panel->setGeometry(rect());
+    panel->setGeometry(0, 0, 332, kPlainHeight);
 
     m_itemLine = new QLineEdit("a", panel);
     m_itemLine->setObjectName("Edit1");
@@ -84,6 +134,17 @@ ProgressWindow::ProgressWindow(QWidget* heldWindow)
     m_percentBar->setObjectName("Gauge1");
     m_percentBar->setGeometry(3, 31, 321, 17);
 
+    m_cancelButton = new QPushButton(QString::fromUtf8("取消"), this);
+    m_cancelButton->setObjectName("cancel");
+    m_cancelButton->setFocusPolicy(Qt::NoFocus);
+    m_cancelButton->setGeometry(126, 58, 80, 24);
+    m_cancelButton->hide();
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] {
+        if (!m_background) return;
+        m_background->AskToStop();
+        m_cancelButton->setEnabled(false);
+    });
+
     if (QScreen* screen = QApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 }
@@ -102,8 +163,14 @@ void ProgressWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
-bool ProgressWindow::eventFilter(QObject* /*watched*/, QEvent* event) {
+bool ProgressWindow::eventFilter(QObject* watched, QEvent* event) {
     if (!isHeldBack(event)) return false;
+    // Its own Cancel button takes clicks; nothing else of it does anything with input.
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    const bool own = watched == static_cast<QObject*>(windowHandle()) ||
+                     (widget && (widget == this || isAncestorOf(widget)));
+    if (own && event->type() != QEvent::Close) return false;
+    if (isEscapePress(event) && m_cancelButton->isVisible()) m_cancelButton->click();
     // A key that could be a shortcut is accepted as no shortcut; a window
     // asked to close stays when its close is not accepted.
     event->setAccepted(event->type() != QEvent::Close);
@@ -136,13 +203,54 @@ void ProgressWindow::showItem() {
 void ProgressWindow::RunBusy(const std::function<void()>& work) {
     showItem();  // the last item walked, which the frame limit may have held back
     m_percentBar->setBusy(true);
+    const std::exception_ptr failure = runOnThread(work);
+    m_percentBar->setBusy(false);
+    if (failure) std::rethrow_exception(failure);
+}
+
+bool ProgressWindow::runInBackground(const std::function<void(core::ProgressSink&)>& work,
+                                     bool cancellable) {
+    ThreadProgress progress;
+    m_background = &progress;
+    showCancelButton(cancellable);
+    std::exception_ptr failure;
+    {
+        const core::ProgressScope scope(*this, 0);
+        QTimer follower;
+        connect(&follower, &QTimer::timeout, this, [&] { follow(progress); });
+        follower.start(kFrameMilliseconds);
+        failure = runOnThread([&] { work(progress); });
+        follow(progress);
+    }
+    m_background = nullptr;
+    showCancelButton(false);
+    // Cancelled, also when Cancel came as the last step ended: nothing is to change.
+    if (progress.StopAsked()) return false;
+    if (failure) std::rethrow_exception(failure);
+    return true;
+}
+
+void ProgressWindow::follow(const ThreadProgress& progress) {
+    m_percentBar->setMaximum(progress.Maximum());
+    m_percentBar->setProgress(progress.Progress());
+    m_itemText = progress.ItemText();
+    showItem();
+}
+
+void ProgressWindow::showCancelButton(bool shown) {
+    m_cancelButton->setEnabled(true);
+    m_cancelButton->setVisible(shown);
+    setFixedSize(width(), shown ? kCancellableHeight : kPlainHeight);
+}
+
+std::exception_ptr ProgressWindow::runOnThread(const std::function<void()>& work) {
     std::exception_ptr failure;
     QEventLoop loop;
-    // The one place where work leaves the main thread; the window otherwise
-    // runs everything on it. Compressing a big tree takes seconds, and a
-    // window that stops painting that long looks hung. The work touches nothing
-    // this thread uses meanwhile, and with the user's input held back, no
-    // command starts while the loop runs.
+    // Work leaves the main thread only through here; the window otherwise runs
+    // everything on it. Compressing a big tree or scanning a big folder takes
+    // seconds, and a window that stops painting that long looks hung. The work
+    // touches nothing this thread uses meanwhile, and with the user's input
+    // held back, no command starts while the loop runs.
     std::thread worker([&] {
         try {
             work();
@@ -153,8 +261,7 @@ void ProgressWindow::RunBusy(const std::function<void()>& work) {
     });
     loop.exec();
     worker.join();
-    m_percentBar->setBusy(false);
-    if (failure) std::rethrow_exception(failure);
+    return failure;
 }
 
 void ProgressWindow::closeEvent(QCloseEvent* event) {

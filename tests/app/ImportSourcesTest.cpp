@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QStringList>
+#include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -127,16 +131,17 @@ TEST_F(ImportSourcesTest, MergesTheFolderAsOneStepThatUndoTakesBackWhole) {
     ImportReportWindow& report = window.importReport();
     EXPECT_TRUE(report.isVisible());
     EXPECT_FALSE(report.isModal());
-    QListWidget* lines = report.list();
-    ASSERT_EQ(static_cast<int>(std::size(reports)), lines->count());
-    for (int i = 0; i < lines->count(); ++i) {
-        const QString line = lines->item(i)->text();
+    QListView* lines = report.list();
+    const QAbstractItemModel* model = lines->model();
+    ASSERT_EQ(static_cast<int>(std::size(reports)), model->rowCount());
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const QString line = model->index(i, 0).data().toString();
         const QString place =
             Q(folder + "/sub/shapes.pas:") + QString::number(reports[i].line) + ": ";
         EXPECT_EQ(place, line.left(place.size()));
         EXPECT_TRUE(line.contains(Q(reports[i].about))) << line.toStdString();
         Click(window, "TCircle");
-        emit lines->itemDoubleClicked(lines->item(i));
+        emit lines->doubleClicked(model->index(i, 0));
         EXPECT_EQ(reports[i].node ? reports[i].node : "TCircle", SelectedCaption(window)) << i;
     }
 
@@ -153,7 +158,7 @@ TEST_F(ImportSourcesTest, MergesTheFolderAsOneStepThatUndoTakesBackWhole) {
     dialogs->ButtonAnswers = {QMessageBox::Yes};
     Pick(window, commands::Delete);
     const std::string selected = SelectedCaption(window);
-    emit lines->itemDoubleClicked(lines->item(0));
+    emit lines->doubleClicked(model->index(0, 0));
     EXPECT_EQ(selected, SelectedCaption(window));
 }
 
@@ -195,6 +200,36 @@ TEST_F(ImportSourcesTest, CancelOrAMissingFolderLeavesTheTreeAsItWas) {
         EXPECT_EQ(kTreeBefore, TreeOutline(window.tree()));
         EXPECT_EQ("撤销 (disabled) / 重做 (disabled)", UndoItems(window));
     }
+}
+
+// The scan runs behind the progress window, whose Cancel button stops it
+// before the tree is touched.
+TEST_F(ImportSourcesTest, ACancelledScanLeavesTheTreeAsItWas) {
+    MainWindow& window = StartLoaded();
+    const std::string folder = SourceFolder(kShapesUnit);
+    bool cancelShown = false;
+    QTimer::singleShot(0, [&] {
+        QPushButton* cancel = window.progressWindow().cancelButton();
+        cancelShown = cancel->isVisible();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    Import(window, folder);
+    EXPECT_TRUE(cancelShown);
+    EXPECT_EQ(std::vector<QString>{}, dialogs->MessageTexts()) << "no summary";
+    EXPECT_EQ(kTreeBefore, TreeOutline(window.tree()));
+    EXPECT_EQ("撤销 (disabled) / 重做 (disabled)", UndoItems(window));
+    EXPECT_FALSE(window.progressWindow().isVisible());
+    EXPECT_FALSE(window.importReport().isVisible());
+
+    // Other long work has no Cancel button.
+    bool progressShown = false;
+    QTimer::singleShot(0, [&] {
+        progressShown = window.progressWindow().isVisible();
+        cancelShown = window.progressWindow().cancelButton()->isVisible();
+    });
+    Pick(window, commands::ReloadFile);
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(cancelShown);
 }
 
 // The folder dialog opens where sources were last imported from, kept in the

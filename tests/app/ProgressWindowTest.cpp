@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -129,4 +132,74 @@ TEST(ProgressWindowTest, AFailureOfTheBusyWorkReachesTheCallerAndLeavesNothingUp
     EXPECT_FALSE(progressWindow.isVisible());
     EXPECT_EQ(nullptr, QApplication::activeModalWidget());
     EXPECT_FALSE(progressWindow.percentBar()->busy());
+}
+
+// Work in the background reports from its own thread; the window follows it
+// and, when the work may be cancelled, its Cancel button or Esc stops it at
+// its next step.
+TEST(ProgressWindowTest, BackgroundWorkIsFollowedAndStopsAtItsNextStepWhenCancelled) {
+    struct Case {
+        const char* label;
+        bool cancellable;
+        // How the user cancels, on the window's thread; null: the work ends by itself.
+        std::function<void(ProgressWindow&, QWidget& other)> cancel;
+    } cases[] = {
+        {"not cancellable", false, nullptr},
+        {"Cancel clicked", true,
+         [](ProgressWindow& w, QWidget&) { QTest::mouseClick(w.cancelButton(), Qt::LeftButton); }},
+        {"Esc pressed in another window", true,
+         [](ProgressWindow&, QWidget& other) { QTest::keyClick(&other, Qt::Key_Escape); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QWidget other;
+        other.show();
+        ProgressWindow progressWindow;
+        std::atomic<int> steps{0};
+        std::atomic<bool> seen{false};
+        bool looked = false;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (progressWindow.percentBar()->progress() < 3 || looked) return;
+            looked = true;
+            EXPECT_TRUE(progressWindow.isVisible());
+            EXPECT_EQ(c.cancellable, progressWindow.cancelButton()->isVisible());
+            EXPECT_EQ(1000, progressWindow.percentBar()->maximum());
+            EXPECT_EQ("TStep", progressWindow.itemLine()->text());
+            if (c.cancel) c.cancel(progressWindow, other);
+            seen = true;  // the work goes on only now
+        });
+        watcher.start(5);
+        std::thread::id workThread;
+        const bool done = progressWindow.runInBackground(
+            [&](core::ProgressSink& sink) {
+                workThread = std::this_thread::get_id();
+                core::ProgressScope scope(sink, 1000);
+                // Each step waits for the window to have seen the last, so a
+                // window that stood still fails rather than hangs.
+                for (int i = 0; i < 1000; ++i) {
+                    scope.Advance(1, "TStep");
+                    ++steps;
+                    for (int wait = 0; wait < 100 && steps >= 3 && !seen; ++wait)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            },
+            c.cancellable);
+        EXPECT_TRUE(seen) << "the window did not follow the work";
+        EXPECT_NE(std::this_thread::get_id(), workThread);
+        EXPECT_EQ(!c.cancel, done);
+        EXPECT_EQ(c.cancel ? 3 : 1000, steps.load()) << "stops at the step after Cancel";
+        EXPECT_FALSE(progressWindow.isVisible());
+        EXPECT_FALSE(progressWindow.cancelButton()->isVisible());
+        EXPECT_EQ(QSize(332, 55), progressWindow.size());
+    }
+}
+
+TEST(ProgressWindowTest, AFailureOfBackgroundWorkReachesTheCaller) {
+    ProgressWindow progressWindow;
+    EXPECT_THROW(progressWindow.runInBackground(
+                     [](core::ProgressSink&) { throw core::StreamWriteError(); }, true),
+                 core::Error);
+    EXPECT_FALSE(progressWindow.isVisible());
+    EXPECT_FALSE(progressWindow.cancelButton()->isVisible());
 }
