@@ -129,7 +129,8 @@ class MainWindow : public QMainWindow {
         const char* extension;
         core::BranchFormat branchFormat;
     };
-    void saveTreeFile(const std::string& fileName);
+    // False when the user chose not to overwrite a file another program changed.
+    bool saveTreeFile(const std::string& fileName);
     // Whether the tree on screen may be replaced or closed: a modified tree
     // is saved first when the user says so; false when the user cancels or
     // the save fails.

@@ -10,6 +10,7 @@
 #include "core/BranchExport.h"
 #include "core/Cp936.h"
 #include "core/FileBytes.h"
+#include "core/UpdateLock.h"
 
 namespace {
 
@@ -35,11 +36,19 @@ void MainWindow::loadTreeFile(const std::string& fileName) {
     m_treeView->setFocus();
 }
 
-void MainWindow::saveTreeFile(const std::string& fileName) {
+bool MainWindow::saveTreeFile(const std::string& fileName) {
     commitTypedText();
+    // Held until the file is replaced, so that a program updating it
+    // meanwhile either finished before the question or waits for the save.
+    const core::UpdateLock lock(std::string(core::Trim(fileName)));
+    if (core::ChangedByAnotherProgram(m_fileState, fileName) &&
+        showMessage(*m_dialogs, QString::fromUtf8("文件已被其他程序修改，是否覆盖？"), "Orvessa",
+                    MessageKind::ConfirmDefaultNo) != Answer::Yes)
+        return false;
     const BusyCursor busy;
     core::SaveTreeFile(m_tree, m_fileState, fileName, *m_progressWindow);
     m_history.MarkUnmodified();
+    return true;
 }
 
 bool MainWindow::mayReplaceTree() {
@@ -64,8 +73,7 @@ bool MainWindow::saveBeforeLeaving() {
         fileName = *name;
     }
     try {
-        saveTreeFile(fileName);
-        return true;
+        return saveTreeFile(fileName);
     } catch (const std::exception& e) {
         showException(e);
         return false;
@@ -120,6 +128,7 @@ void MainWindow::newFile() {
     if (!fileName) return;
     core::WriteFileBytes(*fileName, "");
     m_fileState.CurrentFile = *fileName;
+    m_fileState.CurrentFileStamp = core::StampOf(*fileName);
     // The tree stays on screen, and the new file does not hold it yet.
     if (m_tree.NodeCount() > 0)
         m_history.MarkModified();
@@ -136,15 +145,13 @@ void MainWindow::openFile() {
 }
 
 void MainWindow::saveFile() {
-    saveTreeFile(m_fileState.CurrentFile);
-    say("保存成功！");
+    if (saveTreeFile(m_fileState.CurrentFile)) say("保存成功！");
 }
 
 void MainWindow::saveFileAs() {
     const std::optional<std::string> fileName = askTreeFileName();
     if (!fileName) return;
-    saveTreeFile(*fileName);
-    say("保存成功！");
+    if (saveTreeFile(*fileName)) say("保存成功！");
 }
 
 void MainWindow::reloadFile() {

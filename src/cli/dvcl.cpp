@@ -25,6 +25,7 @@
 #include "core/SourceScan.h"
 #include "core/TreeFile.h"
 #include "core/TreeText.h"
+#include "core/UpdateLock.h"
 
 namespace {
 
@@ -219,6 +220,9 @@ int Scan(const Args& args) {
     if (files.size() < 2) return kWrongArguments;
     const std::string& out = files[0];
     const std::vector<std::string> paths(files.begin() + 1, files.end());
+    // From reading the tree to replacing OUT, so that two updates of one tree
+    // at once take turns rather than one undoing the other.
+    const core::UpdateLock lock(out);
     core::ClassTree tree = into ? Load(args[1]) : core::ClassTree();
     core::NoProgress progress;
     const core::SourceScan scan = core::ScanSources(paths, progress);

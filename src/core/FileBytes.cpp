@@ -22,7 +22,19 @@ std::string NotARegularFile(const struct stat& info) {
     return S_ISDIR(info.st_mode) ? SystemReason(EISDIR) : "not a regular file";
 }
 
+FileStamp StampOfInfo(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size),
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
 }  // namespace
+
+std::optional<FileStamp> StampOf(const std::string& fileName) {
+    struct stat info;
+    if (stat(fileName.c_str(), &info) != 0) return std::nullopt;
+    return StampOfInfo(info);
+}
 
 FileReader::FileReader(std::string fileName, std::size_t allowance)
     : m_fileName(std::move(fileName)) {
@@ -44,6 +56,7 @@ FileReader::FileReader(std::string fileName, std::size_t allowance)
         throw CannotOpenFile(m_fileName, failure);
     }
     m_statedSize = static_cast<std::size_t>(info.st_size);
+    m_stamp = StampOfInfo(info);
     m_limit = m_statedSize + allowance;
 }
 

@@ -3,10 +3,25 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace core {
+
+// What tells one version of a file from another: a file replaced by a
+// rename, rewritten or touched differs from before in at least one of these.
+struct FileStamp {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::int64_t Size = 0;
+    std::int64_t ModifiedNanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file a name leads to, through links; none when no file is there.
+std::optional<FileStamp> StampOf(const std::string& fileName);
 
 // A regular file open for reading that yields no more than the size it states
 // plus `allowance`: a procfs file states 0 bytes and may hold gigabytes
@@ -21,6 +36,8 @@ class FileReader {
     FileReader& operator=(const FileReader&) = delete;
 
     std::size_t StatedSize() const { return m_statedSize; }
+    // The stamp of the file as it was opened.
+    const FileStamp& Stamp() const { return m_stamp; }
     // Appends up to `count` bytes; returns how many, fewer only at the file's end.
     std::size_t ReadInto(std::string& bytes, std::size_t count);
     std::string Read(std::size_t count);
@@ -29,6 +46,7 @@ class FileReader {
     std::string m_fileName;
     int m_fd = -1;
     std::size_t m_statedSize = 0;
+    FileStamp m_stamp;
     std::size_t m_limit = 0;
     std::size_t m_read = 0;
 };

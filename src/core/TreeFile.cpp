@@ -256,9 +256,10 @@ constexpr std::size_t kReadStep = std::size_t(1) << 20;
 // stream goes: bytes after the stream are never looked at. The first read
 // takes as much as a stream of the claimed size may need, for the fast
 // whole-buffer inflate; a longer stream is read on step by step.
-ClassTree ReadTreeFile(const std::string& fileName, ProgressSink& progress) {
+ClassTree ReadTreeFile(const std::string& fileName, ProgressSink& progress, FileStamp& stamp) {
     // A tree file is replaced whole, never grown in place.
     FileReader file(fileName, 0);
+    stamp = file.Stamp();
     std::string compressed = file.Read(kSizeBytes);
     if (compressed.empty()) return ClassTree();
     const int records = ClaimedRecordCount(compressed);
@@ -294,8 +295,9 @@ void LoadTreeFile(ClassTree& tree, FileState& state, const std::string& fileName
                   ProgressSink& progress) {
     const std::string name(Trim(fileName));
     ClassTree loaded;
+    FileStamp stamp;
     try {
-        loaded.Assign(ReadTreeFile(name, progress));
+        loaded.Assign(ReadTreeFile(name, progress, stamp));
     } catch (const std::bad_alloc&) {
         throw OutOfMemory();
     }
@@ -307,6 +309,7 @@ void LoadTreeFile(ClassTree& tree, FileState& state, const std::string& fileName
     }
     tree.Assign(std::move(loaded));
     state.CurrentFile = name;
+    state.CurrentFileStamp = stamp;
 }
 
 void SaveTreeFile(const ClassTree& tree, FileState& state, const std::string& fileName,
@@ -325,6 +328,13 @@ void SaveTreeFile(const ClassTree& tree, FileState& state, const std::string& fi
         });
     }
     state.CurrentFile = name;
+    state.CurrentFileStamp = StampOf(name);
+}
+
+bool ChangedByAnotherProgram(const FileState& state, const std::string& fileName) {
+    if (!state.CurrentFileStamp || Trim(fileName) != state.CurrentFile) return false;
+    const std::optional<FileStamp> now = StampOf(state.CurrentFile);
+    return now && *now != *state.CurrentFileStamp;
 }
 
 }  // namespace core

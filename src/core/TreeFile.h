@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ClassTree.h"
+#include "FileBytes.h"
 #include "ProgressSink.h"
 
 // The tree file: a 4-byte little-endian payload size, then the payload (one
@@ -19,7 +20,14 @@ constexpr std::int32_t kMaxTreeFileNodes = static_cast<std::int32_t>(INT32_MAX /
 struct FileState {
     std::string CurrentFile;
     std::int32_t SelectedPosition = 0;
+    // CurrentFile as this program last loaded or saved it; none when it has not.
+    std::optional<FileStamp> CurrentFileStamp;
 };
+
+// Whether another program changed or replaced the file since the state's
+// load or save of it: only the current file can have been, and only while it
+// is there.
+bool ChangedByAnotherProgram(const FileState& state, const std::string& fileName);
 
 // The tree of `records`, in pre-order, its shape rebuilt from each record's
 // stored depth: a record becomes a child of the nearest earlier node one level

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -261,3 +262,48 @@ TEST_F(UnsavedChangesTest, AnUnmodifiedTreeIsNeverAskedAbout) {
 }
 
 }  // namespace
+
+// Another program changed the file since the window loaded it: a save asks
+// before overwriting; No leaves the file and the tree as they are, also when
+// the save was the exit question's Yes.
+TEST_F(UnsavedChangesTest, ASaveOverAFileAnotherProgramChangedAsksFirst) {
+    MainWindow& window = StartLoaded();
+    DeleteNode(window, "TComponent");
+    const std::string theirs = TreeFileBytes(Payload(kOtherRecords));
+    const auto loaded = std::filesystem::last_write_time(TreePath());
+    WriteFile(TreePath(), theirs);
+    std::filesystem::last_write_time(TreePath(), loaded + std::chrono::seconds(1));
+    const QString question = Q("文件已被其他程序修改，是否覆盖？");
+
+    dialogs->ButtonAnswers = {QMessageBox::No};
+    Pick(window, commands::SaveFile);
+    EXPECT_EQ(std::vector<QString>{question}, dialogs->MessageTexts());
+    EXPECT_EQ((std::vector{QMessageBox::Yes, QMessageBox::No}), dialogs->Messages[0].Style.buttons);
+    EXPECT_EQ(theirs, ReadFile(TreePath()));
+    EXPECT_TRUE(window.isWindowModified());
+
+    // Exit: "save?" Yes, "overwrite?" No: the window stays with the edit.
+    dialogs->Messages.clear();
+    dialogs->ButtonAnswers = {QMessageBox::Yes, QMessageBox::No};
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(theirs, ReadFile(TreePath()));
+    ASSERT_EQ(2u, dialogs->Messages.size()) << Shown();
+    EXPECT_EQ(question, dialogs->Messages[1].Text);
+
+    dialogs->Messages.clear();
+    dialogs->ButtonAnswers = {QMessageBox::Yes};
+    Pick(window, commands::SaveFile);
+    EXPECT_EQ((std::vector<QString>{question, Q("保存成功！")}), dialogs->MessageTexts());
+    EXPECT_EQ(
+        "TObject\tUTObject\n"
+        "   TPersistent\tUTPersistent\n"
+        "   Exception\tUException\n",
+        OutlineOfTreeFile(ReadFile(TreePath())));
+    EXPECT_FALSE(window.isWindowModified());
+
+    // Its own save is no other program's change.
+    dialogs->Messages.clear();
+    Pick(window, commands::SaveFile);
+    EXPECT_EQ(std::vector<QString>{Q("保存成功！")}, dialogs->MessageTexts());
+}

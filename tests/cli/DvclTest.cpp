@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "TestSupport.h"
 #include "core/BranchExport.h"
 #include "core/TreeFile.h"
+#include "core/UpdateLock.h"
 
 namespace {
 
@@ -566,6 +568,27 @@ TEST_F(DvclTest, ScanIntoMergesWithTheTreeAndLeavesItAsItWas) {
               "      TChild\tUTChild\n"
               "   TBase\tA\n");
     EXPECT_EQ(before, ReadFile(tree));
+}
+
+// An update of a tree that another holds waits for it, then reads the tree
+// as the other left it, so neither update is lost.
+TEST_F(DvclTest, ScanIntoATreeBeingUpdatedWaitsAndKeepsTheOtherUpdate) {
+    const std::string tree = dir / "tree.dvcl";
+    WriteFile(tree, TreeFileBytes(Payload({{0, "TObject"}})));
+    WriteFile(dir / "a.pas", "unit A;\ninterface\ntype\n  TA = class end;\nimplementation\nend.\n");
+    std::optional<core::UpdateLock> other(std::in_place, tree);
+    Result scan;
+    std::thread scanning([&] { scan = Dvcl({"scan", "--into", tree, tree, dir / "a.pas"}); });
+    // The other update, done while the scan waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    WriteFile(tree, TreeFileBytes(Payload({{0, "TObject"}, {1, "TOther"}})));
+    other.reset();
+    scanning.join();
+    EXPECT_EQ(scan.code, 0) << scan.err;
+    EXPECT_EQ(Dvcl({"show", tree}).out,
+              "TObject\tUTObject\n"
+              "   TOther\tUTOther\n"
+              "   TA\tA\n");
 }
 
 TEST_F(DvclTest, ScanFailsOnlyWhenNothingCanBeWritten) {

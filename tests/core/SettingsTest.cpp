@@ -46,7 +46,7 @@ class SettingsTest : public ::testing::Test {
 
 TEST_F(SettingsTest, MissingFileGivesDefaults) {
     const IniFile ini(Path());
-    FileState state{"stale", 99};
+    FileState state{"stale", 99, {}};
     core::ReadSettings(ini, state);
     EXPECT_EQ(state.CurrentFile, "");
     EXPECT_EQ(state.SelectedPosition, 0);
@@ -66,7 +66,7 @@ TEST_F(SettingsTest, ReadsPathAndIndexFromTheirSections) {
 
 TEST_F(SettingsTest, BadIndexReadsAsZero) {
     WriteFile(Path(), "[lastsel]\nselindex=twelve\n");
-    FileState state{"", 5};
+    FileState state{"", 5, {}};
     core::ReadSettings(IniFile(Path()), state);
     EXPECT_EQ(state.SelectedPosition, 0);
 }
@@ -101,22 +101,22 @@ TEST_F(SettingsTest, WrittenFileIsExactAndReadsBack) {
             .fileBefore = std::nullopt,
             .outline = kOutline,
             .selected = "TMenu",
-            .state = {"/data/my tree.dvcl", 0},
+            .state = {"/data/my tree.dvcl", 0, {}},
             .fileAfter = "[lastfile]\n"
                          "LastPathSave=/data/my tree.dvcl\n"
                          "\n"
                          "[lastsel]\n"
                          "selindex=12\n",
-            .readBack = {"/data/my tree.dvcl", 12},
+            .readBack = {"/data/my tree.dvcl", 12, {}},
         },
         {
             .name = "without a selection the stored index stays and the path is written",
             .fileBefore = "[lastsel]\nselindex=7\n[lastfile]\nLastPathSave=/old\n",
             .outline = "",
             .selected = nullptr,
-            .state = {"", 3},
+            .state = {"", 3, {}},
             .fileAfter = "[lastsel]\nselindex=7\n[lastfile]\nLastPathSave=\n",
-            .readBack = {"", 7},
+            .readBack = {"", 7, {}},
         },
         {
             .name = "other sections are kept",
@@ -131,7 +131,7 @@ TEST_F(SettingsTest, WrittenFileIsExactAndReadsBack) {
                           "File1=/a\n",
             .outline = kOutline,
             .selected = "TAggregatedObject",
-            .state = {"/t.dvcl", 0},
+            .state = {"/t.dvcl", 0, {}},
             .fileAfter = "; written by hand\n"
                          "[Window]\n"
                          "Left=10\n"
@@ -144,16 +144,16 @@ TEST_F(SettingsTest, WrittenFileIsExactAndReadsBack) {
                          "\n"
                          "[lastfile]\n"
                          "LastPathSave=/t.dvcl\n",
-            .readBack = {"/t.dvcl", 15},
+            .readBack = {"/t.dvcl", 15, {}},
         },
         {
             .name = "a byte-order mark and CR-only line ends are kept, each key written once",
             .fileBefore = "\xEF\xBB\xBF[lastfile]\rLastPathSave=/old.dvcl\r[lastsel]\rselindex=2\r",
             .outline = kOutline,
             .selected = "TComponent",
-            .state = {"/new.dvcl", 0},
+            .state = {"/new.dvcl", 0, {}},
             .fileAfter = "\xEF\xBB\xBF[lastfile]\rLastPathSave=/new.dvcl\r[lastsel]\rselindex=8\r",
-            .readBack = {"/new.dvcl", 8},
+            .readBack = {"/new.dvcl", 8, {}},
         },
     };
     for (const WriteCase& c : cases) {
@@ -166,7 +166,7 @@ TEST_F(SettingsTest, WrittenFileIsExactAndReadsBack) {
         core::WriteSettings(ini, tree, c.state);
         EXPECT_EQ(ReadFile(Path()), c.fileAfter);
 
-        FileState state{"stale", -99};
+        FileState state{"stale", -99, {}};
         core::ReadSettings(IniFile(Path()), state);
         EXPECT_EQ(state.CurrentFile, c.readBack.CurrentFile);
         EXPECT_EQ(state.SelectedPosition, c.readBack.SelectedPosition);

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <functional>
@@ -334,7 +335,7 @@ std::string ZeroRecordsFile(std::int32_t records) {
     setrlimit(RLIMIT_AS, &limit);
     ClassTree tree = BuildTree("TObject\tSystem\n   TPersistent\tClasses\n");
     const std::string before = TreeOutline(tree);
-    core::FileState state{"/old/current.dvcl", 0};
+    core::FileState state{"/old/current.dvcl", 0, {}};
     core::NoProgress progress;
     std::string message = "loaded";
     try {
@@ -445,6 +446,53 @@ TEST_F(TreeFileTest, SaveThenLoadGivesTheSameTree) {
     EXPECT_EQ(2, state.SelectedPosition);
     for (TreeNode n = tree.FirstNode(); n; n = n->Next())
         EXPECT_EQ(1, n->SelectedImage()) << n->Caption();
+}
+
+// A save asks first when another program changed the file since this one
+// loaded or saved it; only the current file can have been changed so.
+TEST_F(TreeFileTest, AFileChangedByAnotherProgramIsToldFromOneThisProgramLeftAsItWas) {
+    const std::string file = dir / "tree.dvcl";
+    const std::string other = dir / "other.dvcl";
+    WriteFile(file, TreeFileBytes(Payload(kWorkedExample)));
+    WriteFile(other, "");
+    struct Case {
+        const char* label;
+        std::function<void()> meanwhile;
+        const char* savedTo;
+        bool changed;
+    } cases[] = {
+        {"left as loaded", [] {}, "tree.dvcl", false},
+        // A second later: the clock of file times may not tick within a test.
+        {"rewritten in place, same size",
+         [&] {
+             const auto before = std::filesystem::last_write_time(file);
+             WriteFile(file, ReadFile(file));
+             std::filesystem::last_write_time(file, before + std::chrono::seconds(1));
+         },
+         "tree.dvcl", true},
+        {"replaced by a rename",
+         [&] {
+             WriteFile(dir / "new", ReadFile(file));
+             std::filesystem::rename(dir / "new", file);
+         },
+         "tree.dvcl", true},
+        {"grown", [&] { WriteFile(file, ReadFile(file) + "x"); }, "tree.dvcl", true},
+        {"removed: nothing to overwrite", [&] { std::filesystem::remove(file); }, "tree.dvcl",
+         false},
+        {"another file", [&] { WriteFile(other, "x"); }, "other.dvcl", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFile(file, TreeFileBytes(Payload(kWorkedExample)));
+        core::LoadTreeFile(tree, state, file, progress);
+        c.meanwhile();
+        EXPECT_EQ(c.changed, core::ChangedByAnotherProgram(state, dir / c.savedTo));
+        EXPECT_EQ(c.changed, core::ChangedByAnotherProgram(state, " " + file + " "));
+        core::SaveTreeFile(tree, state, file, progress);
+        EXPECT_FALSE(core::ChangedByAnotherProgram(state, file)) << "its own save";
+    }
+    core::FileState neverLoaded{file, 0, {}};
+    EXPECT_FALSE(core::ChangedByAnotherProgram(neverLoaded, file));
 }
 
 TEST_F(TreeFileTest, LoadSelectsTheRememberedNodeOrTheFirst) {

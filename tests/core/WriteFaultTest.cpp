@@ -98,7 +98,7 @@ std::string Unchanged(const std::string&, const std::string& treeMessage) {
 const Writer kWriters[] = {
     {"save",
      [](const core::ClassTree& tree, const std::string& file) {
-         core::FileState state{"/previous.dvcl", 4};
+         core::FileState state{"/previous.dvcl", 4, {}};
          RecordingProgress progress;
          progress.BusyOnThread = true;  // the write fails where the window has it done
          try {
@@ -116,7 +116,7 @@ const Writer kWriters[] = {
     {"settings",
      [](const core::ClassTree& tree, const std::string& file) {
          core::IniFile ini(file);
-         core::WriteSettings(ini, tree, core::FileState{"/trees/a rather long name.dvcl", 0});
+         core::WriteSettings(ini, tree, core::FileState{"/trees/a rather long name.dvcl", 0, {}});
          return std::string("(no error)");
      },
      [](const std::string& file, const std::string&) { return "Unable to write to " + file; }},
