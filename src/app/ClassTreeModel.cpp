@@ -57,7 +57,7 @@ QString ClassTreeModel::ancestryText(core::TreeNode node) {
         path.prepend(fromCp936(n->Caption()) +
                      (unit.empty() ? QString() : " (" + fromCp936(unit) + ")"));
     }
-    return path.join(QString::fromUtf8(" › "));
+    return path.join(QString::fromUtf8(kAncestrySeparator));
 }
 
 QVariant ClassTreeModel::data(const QModelIndex& index, int role) const {

@@ -46,6 +46,8 @@ class ClassTreeModel : public QAbstractItemModel, private core::TreeObserver {
     // "TObject (System) › TPersistent (Classes) › …": the node's ancestry from
     // its root, each class with its unit, as far up as a line can show.
     static QString ancestryText(core::TreeNode node);
+    // What stands between two classes of an ancestry.
+    static constexpr char kAncestrySeparator[] = " › ";
 
     // Null for the invalid index, which stands for the list of roots.
     core::TreeNode nodeFromIndex(const QModelIndex& index) const;

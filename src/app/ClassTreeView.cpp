@@ -60,27 +60,28 @@ void ClassTreeView::expandBranch(const QModelIndex& index) {
 void ClassTreeView::scrollTo(const QModelIndex& index, ScrollHint hint) {
     const QModelIndex shown = shownNodeOnPathTo(index);
     refitColumn();
+    // Qt scrolls sideways to the column, as wide as the widest caption in
+    // view, not to the row's indented caption: the sideways place is kept
+    // and the caption alone brought into view.
+    const int sideways = horizontalScrollBar()->value();
     QTreeView::scrollTo(shown, hint);
     // The column fits the rows now in view, which may bring the sideways
     // scroll bar and take a line from the view: scroll again once it is sized.
     updateGeometries();
     QTreeView::scrollTo(shown, hint);
+    horizontalScrollBar()->setValue(sideways);
     if (shown.isValid()) scrollSidewaysToCaption(shown);
 }
 
-// Qt scrolls sideways to the column, not to the row's indented caption.
 void ClassTreeView::scrollSidewaysToCaption(const QModelIndex& index) {
     const int start = visualRect(index).left();
     const int width = sizeHintForIndex(index).width();
     const int viewWidth = viewport()->width();
+    if (start >= 0 && start + width <= viewWidth) return;
     // The branch mark before the caption shows too, where there is room for it.
     const int margin = std::clamp(viewWidth - width, 0, indentation());
-    int shift = 0;
-    if (start < margin || width > viewWidth)
-        shift = start - margin;
-    else if (start + width > viewWidth)
-        shift = start + width - viewWidth;
-    if (shift != 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() + shift);
+    const int shift = start < 0 || width > viewWidth ? start - margin : start + width - viewWidth;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + shift);
 }
 
 void ClassTreeView::keyPressEvent(QKeyEvent* event) {

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -153,8 +152,6 @@ CommandLine readCommandLine(int argc, char** argv) {
         return {2, "", {}};
     }
     CommandLine commandLine{std::nullopt, "", std::move(arguments.qt)};
-    if (!files.isEmpty())
-        commandLine.fileToOpen =
-            std::filesystem::absolute(argumentBytes(files[0], argc, argv)).string();
+    if (!files.isEmpty()) commandLine.fileToOpen = argumentBytes(files[0], argc, argv);
     return commandLine;
 }

@@ -11,7 +11,7 @@ struct CommandLine {
     // Set once the run is over, its output printed: 0 after --help or
     // --version, 2 after a usage error.
     std::optional<int> exitCode;
-    // An absolute path, or empty.
+    // As given, or empty.
     std::string fileToOpen;
     // The program's name and Qt's options with their values, pointing into
     // argv and ended by a null pointer: the window's application is given

@@ -42,6 +42,8 @@ ImportReportWindow::ImportReportWindow(QWidget* parent)
       m_list(new QListView(this)),
       m_lines(new ReportLinesModel(this)) {
     setObjectName("importReport");
+    // Beside the tree, not in its way: the keyboard stays with the main window.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QString::fromUtf8("从源码导入的报告"));
     resize(640, 320);
     // Every line has the same height, so the view never measures the rows
@@ -66,6 +68,11 @@ ImportReportWindow::ImportReportWindow(QWidget* parent)
 
 void ImportReportWindow::showReports(std::vector<Line> lines) {
     m_lines->setLines(std::move(lines));
+    // The lines of an earlier import are no longer true.
+    if (m_lines->rowCount({}) == 0) {
+        hide();
+        return;
+    }
     show();
     raise();
 }

@@ -22,6 +22,7 @@ class ImportReportWindow : public QWidget {
 
     explicit ImportReportWindow(QWidget* parent);
 
+    // Shows the lines, or hides the window when there are none.
     void showReports(std::vector<Line> lines);
     // The tree the lines named was replaced: its nodes are gone.
     void forgetNodes();

@@ -31,6 +31,20 @@
 
 namespace {
 
+// Too long for its line, an ancestry keeps the selected class and as many of
+// its nearest ancestors as fit, each whole: "… › TWinControl (Controls) › TButton (StdCtrls)".
+QString shortAncestry(const QString& ancestry, const QFontMetrics& metrics, int width) {
+    const QString separator = QString::fromUtf8(ClassTreeModel::kAncestrySeparator);
+    QString shown = ancestry;
+    for (int from = 0; metrics.horizontalAdvance(shown) > width;) {
+        const int next = ancestry.indexOf(separator, from);
+        if (next < 0) return metrics.elidedText(shown, Qt::ElideLeft, width);
+        from = next + separator.size();
+        shown = QString::fromUtf8("…") + separator + ancestry.mid(from);
+    }
+    return shown;
+}
+
 // Where the window first opens and how big, until the settings remember a place of its own.
 constexpr QPoint kFirstPlace(296, 111);
 constexpr QSize kFirstSize(267, 375);
@@ -470,9 +484,8 @@ void MainWindow::showAncestry() {
     core::TreeNode selected = m_tree.Selected();
     const QString ancestry = selected ? ClassTreeModel::ancestryText(selected) : QString();
     m_ancestryLine->setToolTip(ancestry);
-    // Too long for the line, it keeps the selected class and its nearest ancestors.
-    m_ancestryLine->setText(m_ancestryLine->fontMetrics().elidedText(
-        ancestry, Qt::ElideLeft, std::max(m_ancestryLine->width(), 1)));
+    m_ancestryLine->setText(shortAncestry(ancestry, m_ancestryLine->fontMetrics(),
+                                          std::max(m_ancestryLine->width(), 1)));
 }
 
 void MainWindow::showContextMenu(const QPoint& point) {

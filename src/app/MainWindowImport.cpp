@@ -62,6 +62,7 @@ void MainWindow::importSources() {
     const std::optional<QString> folder =
         m_dialogs->folderName(QString::fromUtf8(kImportTitle), importFolderStart());
     if (!folder || folder->isEmpty()) return;
+    commitTypedText();
     keepLastFolder(kSourcesSection, *folder);
     const std::vector<std::string> paths = {fileNameBytes(*folder)};
     core::SourceScan scan;
@@ -82,8 +83,7 @@ void MainWindow::importSources() {
     }
     showMessage(*m_dialogs, importSummary(scan, merge), QString::fromUtf8("提示"),
                 MessageKind::Information);
-    std::vector<ImportReportWindow::Line> lines = sourceReportLines(scan, merge);
-    if (!lines.empty()) m_importReport->showReports(std::move(lines));
+    m_importReport->showReports(sourceReportLines(scan, merge));
 }
 
 QString MainWindow::importFolderStart() const {

@@ -42,7 +42,10 @@ void MainWindow::keepTypedUnitName() {
         m_history.SetRecord(node, record, kStoreUnitCaption);
 }
 
+// A unit name typed and left is a change of its own, which undo takes back
+// first and after which there is nothing to redo, as after any other edit.
 void MainWindow::undo() {
+    commitTypedText();
     const BusyCursor busy;
     m_history.Undo();
     // The selected node's unit name may have changed back.
@@ -50,6 +53,7 @@ void MainWindow::undo() {
 }
 
 void MainWindow::redo() {
+    commitTypedText();
     const BusyCursor busy;
     m_history.Redo();
     showUnitName(m_tree.Selected());

@@ -70,9 +70,11 @@ void MainWindow::restoreSession() {
             core::CopyStarterTree(m_startFiles);
             m_fileState.CurrentFile = m_startFiles.starterTreeCopy;
         }
-        refreshWindowTitle();
     });
+    // Not before: a box about a file given that fails shows over the title of
+    // the tree open before it, not of the one to open after it.
     openFirstFile();
+    refreshWindowTitle();
 }
 
 // Where the user last left the window, when that still fits a screen; the
@@ -95,22 +97,25 @@ void MainWindow::restoreWindowPlace() {
         if (std::any_of(screens.begin(), screens.end(), [&](const QScreen* screen) {
                 return screen->availableGeometry().contains(place);
             })) {
-            move(place.topLeft());
-            resize(place.size());
+            setGeometry(place);
         }
     }
     if (value("Maximized") == 1) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 // Maximized, the window leaves the place last saved as it is, for when it is restored.
+// The place is the window's inside, without the frame: that is what a window
+// not yet shown is placed by, its frame still unknown, so a place kept with
+// the frame would creep by the frame's size at every start.
 void MainWindow::saveWindowPlace() {
     const bool maximized = isMaximized();
     m_settings->WriteInteger(kWindowSection, "Maximized", maximized ? 1 : 0);
     if (maximized) return;
-    m_settings->WriteInteger(kWindowSection, "Left", pos().x());
-    m_settings->WriteInteger(kWindowSection, "Top", pos().y());
-    m_settings->WriteInteger(kWindowSection, "Width", width());
-    m_settings->WriteInteger(kWindowSection, "Height", height());
+    const QRect place = geometry();
+    m_settings->WriteInteger(kWindowSection, "Left", place.x());
+    m_settings->WriteInteger(kWindowSection, "Top", place.y());
+    m_settings->WriteInteger(kWindowSection, "Width", place.width());
+    m_settings->WriteInteger(kWindowSection, "Height", place.height());
 }
 
 // A file given to open replaces the last one; the remembered node is selected
@@ -119,10 +124,11 @@ void MainWindow::saveWindowPlace() {
 void MainWindow::openFirstFile() {
     const core::FileState remembered = m_fileState;
     if (!m_fileToOpen.empty()) {
-        const bool rememberedFile = sameFile(m_fileToOpen, remembered.CurrentFile);
+        const std::string fileToOpen = std::filesystem::absolute(m_fileToOpen).string();
+        const bool rememberedFile = sameFile(fileToOpen, remembered.CurrentFile);
         if (!rememberedFile) m_fileState.SelectedPosition = 0;
         try {
-            loadTreeFile(m_fileToOpen);
+            loadTreeFile(fileToOpen);
             return;
         } catch (const std::exception& e) {
             showStartFileError(e);

@@ -59,6 +59,17 @@ TEST_F(ClassTreeViewTest, FindScrollsSidewaysToTheWholeCaption) {
         EXPECT_GE(start, 0) << text;
         EXPECT_LE(start + captionWidth, view->viewport()->width()) << text;
     }
+
+    // Selecting a class whose caption shows whole scrolls nowhere.
+    const int sideways = view->horizontalScrollBar()->value();
+    ASSERT_GT(sideways, 0) << "the test needs the view scrolled sideways";
+    for (const char* caption : {"TLevel11", "TLevel10", "TStringGridInplaceEditor"}) {
+        const QRect shown = view->visualRect(IndexOf(window, caption));
+        ASSERT_GE(shown.left(), 0) << caption;
+        Click(window, caption);
+        QApplication::processEvents();
+        EXPECT_EQ(sideways, view->horizontalScrollBar()->value()) << caption;
+    }
 }
 
 }  // namespace

@@ -90,8 +90,7 @@ TEST(CommandLine, QtOptionsGoToQtAndTheRestIsTheFile) {
 
         const CommandLine commandLine = readCommandLine(static_cast<int>(args.size()), argv.data());
         EXPECT_FALSE(commandLine.exitCode);
-        EXPECT_EQ(c.file.empty() ? "" : std::filesystem::absolute(c.file).string(),
-                  commandLine.fileToOpen);
+        EXPECT_EQ(c.file, commandLine.fileToOpen);
         std::vector<std::string> qt = {"orvessa"};
         qt.insert(qt.end(), c.qt.begin(), c.qt.end());
         ASSERT_FALSE(commandLine.qtArguments.empty());

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -495,6 +496,47 @@ TEST_F(EditingTest, AUnitNameTypedAndLeftIsStoredBeforeTheNextCommand) {
     }
 }
 
+// Before an import, an undo or a redo, the typed name is a step of its own:
+// undo takes it back first, and after it there is nothing to redo.
+TEST_F(EditingTest, AUnitNameTypedAndLeftIsAStepBeforeImportUndoAndRedo) {
+    const auto typeUnitName = [](MainWindow& window, const char* typed) {
+        Click(window, "TPersistent");
+        window.unitNameEdit()->selectAll();
+        QTest::keyClicks(window.unitNameEdit(), typed);
+    };
+    const auto unitName = [](MainWindow& window) {
+        return std::string(Node(window, "TPersistent")->Record().UnitName.Text());
+    };
+    std::filesystem::create_directory(dir / "sources");
+    WriteFile(dir / "sources/u.pas",
+              "unit U;\ninterface\ntype TNew = class end;\nimplementation\nend.\n");
+    MainWindow& window = StartWith(kTree);
+    typeUnitName(window, "Typed");
+    dialogs->FolderAnswers = {Q(dir / "sources")};
+    Pick(window, commands::ImportSources);
+    EXPECT_EQ("Typed", unitName(window));
+    EXPECT_EQ("撤销 从源码导入 / 重做 (disabled)", UndoItems(window));
+    Pick(window, commands::Undo);
+    EXPECT_EQ("Typed", unitName(window));
+    EXPECT_EQ("撤销 更改单元 / 重做 从源码导入", UndoItems(window));
+
+    typeUnitName(window, "Other");
+    Pick(window, commands::Undo);
+    EXPECT_EQ("Typed", unitName(window));
+    EXPECT_EQ("Typed", window.unitNameEdit()->toPlainText());
+    EXPECT_EQ("撤销 更改单元 / 重做 更改单元", UndoItems(window));
+    Pick(window, commands::Redo);
+    EXPECT_EQ("Other", unitName(window));
+
+    Pick(window, commands::Undo);
+    typeUnitName(window, "Third");
+    Pick(window, commands::Redo);
+    EXPECT_EQ("Third", unitName(window));
+    EXPECT_EQ("撤销 更改单元 / 重做 (disabled)", UndoItems(window));
+    Pick(window, commands::Undo);
+    EXPECT_EQ("Typed", unitName(window));
+}
+
 // Typing that stores the same name, and typing for a node then deleted, make no step.
 TEST_F(EditingTest, AUnitNameTypedToNoEffectStoresNothing) {
     MainWindow& window = StartWith(kTree);
@@ -698,6 +740,12 @@ TEST_F(EditingTest, TheSelectedClassShowsItsAncestryWithUnits) {
               window.model().data(IndexOf(window, "TControl"), Qt::ToolTipRole).toString());
     window.unitNameEdit()->setPlainText("Ctrls");
     window.storeUnitButton()->click();
+    EXPECT_EQ(Q(path + "TControl (Ctrls)"), Ancestry(window));
+    // Too long for a narrow window, the line leaves out whole ancestors from the root.
+    window.resize(window.minimumSize());
+    const QString shown = window.statusBar()->findChild<QLabel*>("ancestry")->text();
+    EXPECT_TRUE(shown.startsWith(Q("… › "))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(Q("› TControl (Ctrls)"))) << shown.toStdString();
     EXPECT_EQ(Q(path + "TControl (Ctrls)"), Ancestry(window));
     Click(window, "TNoUnit");
     EXPECT_EQ("TNoUnit", Ancestry(window));

@@ -164,6 +164,7 @@ TEST_F(ImportSourcesTest, MergesTheFolderAsOneStepThatUndoTakesBackWhole) {
 
 TEST_F(ImportSourcesTest, BuildsAnEmptyTreeWithNothingToReport) {
     MainWindow& window = Start();
+    window.importReport().showReports({{"an earlier import's line", core::TreeNode()}});
     Import(window, SourceFolder("unit Shapes;\ninterface\ntype\n  TBase = class\n  end;\n"
                                 "  TDerived = class(TBase)\n  end;\nimplementation\nend.\n"));
 
@@ -176,7 +177,7 @@ TEST_F(ImportSourcesTest, BuildsAnEmptyTreeWithNothingToReport) {
     EXPECT_EQ(Q("共 2 个类，1 个文件：新增 3 个（其中 1 个为源码未声明的父类），保留 0 个，"
                 "冲突 0 个，警告 0 条"),
               dialogs->Messages[0].Text);
-    EXPECT_FALSE(window.importReport().isVisible()) << "nothing to report";
+    EXPECT_FALSE(window.importReport().isVisible()) << "nothing to report, nothing earlier shown";
     Pick(window, commands::Undo);
     EXPECT_EQ(0, window.tree().NodeCount());
 }

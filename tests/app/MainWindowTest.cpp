@@ -361,6 +361,9 @@ TEST_F(MainWindowTest, StartUp) {
 // The remembered file holds kRecords with its third node remembered; a file
 // named on the command line opens in its place.
 TEST_F(MainWindowTest, AFileGivenToOpenReplacesTheLastOne) {
+    const auto relative = [](const std::string& path) {
+        return std::filesystem::relative(path).string();
+    };
     const std::string remembered = WriteTree("last.dvcl");
     const std::string other = WriteTree("other.dvcl", {{0, "TOther"}, {1, "TChild"}});
     std::filesystem::create_symlink(remembered, dir / "link.dvcl");
@@ -379,6 +382,16 @@ TEST_F(MainWindowTest, AFileGivenToOpenReplacesTheLastOne) {
          "TComponent",
          {Q(dir / "missing.dvcl" + "：Cannot open file.")}},
         {"the last file by another name", dir / "link.dvcl", dir / "link.dvcl", "TComponent", {}},
+        {"another file named from the working folder",
+         relative(other),
+         std::filesystem::absolute(relative(other)).string(),
+         "TOther",
+         {}},
+        {"a missing file, named as given",
+         relative(dir / "gone.dvcl"),
+         remembered,
+         "TComponent",
+         {Q(relative(dir / "gone.dvcl") + "：Cannot open file.")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -543,7 +556,9 @@ TEST_F(MainWindowTest, TheWindowReopensWhereItWasLeftWhenThatFitsAScreen) {
         WriteFile(IniPath(), c.keys);
         MainWindow& window = Start();
         if (!c.expected.isNull()) {
-            EXPECT_EQ(c.expected, QRect(window.pos(), window.size()));
+            // The first place is the frame's; a remembered one, the window's inside.
+            EXPECT_EQ(c.expected,
+                      c.expected == fits ? window.geometry() : QRect(window.pos(), window.size()));
         }
         EXPECT_EQ(c.maximized, window.isMaximized());
         window.close();
@@ -551,8 +566,7 @@ TEST_F(MainWindowTest, TheWindowReopensWhereItWasLeftWhenThatFitsAScreen) {
 
     WriteFile(IniPath(), "");
     MainWindow& window = Start();
-    window.move(fits.topLeft());
-    window.resize(fits.size());
+    window.setGeometry(fits);
     window.close();
     const core::IniFile settings(IniPath());
     const std::map<std::string, int> written = {{"Left", fits.left()},

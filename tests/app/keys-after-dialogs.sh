@@ -8,31 +8,14 @@ set -euo pipefail
 
 binary=$1
 tree=$2
-unset QT_QPA_PLATFORM
-
-work=$(mktemp -d)
-pid=
-wm=
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
-    [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/openbox-session.sh"
 fail() {
     echo "FAIL: $*" >&2
     sed 's/^/orvessa: /' "$work/orvessa.log" >&2 || true
     exit 1
 }
-# Waits up to 10 s for a visible window whose title matches. A search fails
-# outright when a window it looks at goes away meanwhile (a dialog closing),
-# so it is asked again rather than left to wait.
 await() {
-    for _ in $(seq 100); do
-        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return
-        sleep 0.1
-    done
-    fail "$2"
+    find_window "$1" >/dev/null || fail "$2"
 }
 
 # Waits up to 10 s for a window of the program other than the main window, then
@@ -47,14 +30,6 @@ await_dialog() {
     fail "no file dialog appeared"
 }
 
-openbox >/dev/null 2>&1 &
-wm=$!
-# A window mapped while the window manager is still starting may never be
-# shown, so the program starts only once the manager has announced itself.
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
 cp "$binary" "$work/orvessa"
 cp "$tree" "$work/first.dvcl"
 cp "$tree" "$work/second.dvcl"
