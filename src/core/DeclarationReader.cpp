@@ -83,23 +83,28 @@ const PascalToken* DeclarationReader::Next() {
     return nullptr;
 }
 
-// Looks past include directives without opening them: a declaration that
-// an include splits is not worth the cost of reading ahead into it. Nothing
-// is seen past kMaxLookAhead tokens, so that a declaration left open, such
-// as an unclosed "<", costs no reading to the end of the file.
-const PascalToken* DeclarationReader::Peek(std::size_t ahead) {
-    if (ahead >= kMaxLookAhead) return nullptr;
-    for (auto open = m_openFiles.rbegin(); open != m_openFiles.rend(); ++open) {
-        std::deque<PascalToken>& tokens = (*open)->Ahead;
-        for (std::size_t i = 0;; ++i) {
-            if (i == tokens.size()) {
-                PascalToken token;
-                if (!(*open)->Lexer.Next(token)) break;
-                tokens.push_back(token);
+// The token after those `look` has returned. Looks past include directives
+// without opening them: a declaration that an include splits is not worth
+// the cost of reading ahead into it. Nothing is seen past kMaxLookAhead
+// tokens, so that a declaration left open, such as an unclosed "<", costs no
+// reading to the end of the file.
+const PascalToken* DeclarationReader::PeekNext(LookAhead& look) {
+    if (look.Seen >= kMaxLookAhead) return nullptr;
+    while (look.File < m_openFiles.size()) {
+        SourceText& open = *m_openFiles[m_openFiles.size() - 1 - look.File];
+        if (look.Index == open.Ahead.size()) {
+            PascalToken token;
+            if (!open.Lexer.Next(token)) {
+                ++look.File;
+                look.Index = 0;
+                continue;
             }
-            if (tokens[i].Type == PascalToken::Kind::Include) continue;
-            if (ahead-- == 0) return &tokens[i];
+            open.Ahead.push_back(token);
         }
+        const PascalToken& token = open.Ahead[look.Index++];
+        if (token.Type == PascalToken::Kind::Include) continue;
+        ++look.Seen;
+        return &token;
     }
     return nullptr;
 }
@@ -389,30 +394,33 @@ void DeclarationReader::ReadAlias() {
     if (!name || !IsName(*name) ||
         (before && !before->IsSymbol(';') && !before->Is(PascalKeyword::Type)))
         return;
-    std::size_t ahead = 0;
-    if (PeekIs(PascalKeyword::Type) || PeekIs(PascalKeyword::Specialize)) ++ahead;
+    LookAhead look;
+    const PascalToken* token = PeekNext(look);
+    if (token && (token->Is(PascalKeyword::Type) || token->Is(PascalKeyword::Specialize)))
+        token = PeekNext(look);
     ParentName target;
-    for (const PascalToken* part = Peek(ahead); part && IsName(*part); part = Peek(ahead)) {
-        target.Parts.push_back(Text(part->Text));
-        if (!Peek(ahead + 1) || !Peek(ahead + 1)->IsSymbol('.')) {
-            ++ahead;
-            break;
-        }
-        ahead += 2;
+    while (token && IsName(*token)) {
+        target.Parts.push_back(Text(token->Text));
+        token = PeekNext(look);
+        if (!token || !token->IsSymbol('.')) break;
+        token = PeekNext(look);
     }
     if (target.Parts.empty()) return;
-    if (Peek(ahead) && Peek(ahead)->IsSymbol('<')) {
+    if (token && token->IsSymbol('<')) {
         target.Arity = 1;
         for (int depth = 1; depth > 0;) {
-            const PascalToken* token = Peek(++ahead);
-            if (!token) return;
+            token = PeekNext(look);
+            // No generic argument holds a ";" or "type", which come before an
+            // alias's name: stopping at them, no two aliases look at the same
+            // tokens.
+            if (!token || token->IsSymbol(';') || token->Is(PascalKeyword::Type)) return;
             if (token->IsSymbol('<')) ++depth;
             if (token->IsSymbol('>')) --depth;
             if (token->IsSymbol(',') && depth == 1) ++target.Arity;
         }
-        ++ahead;
+        token = PeekNext(look);
     }
-    if (!Peek(ahead) || !Peek(ahead)->IsSymbol(';')) return;
+    if (!token || !token->IsSymbol(';')) return;
     Declaration alias = InScope(Text(name->Text), m_openFiles.back()->File, name->Line, {});
     alias.Parent = std::move(target);
     m_context.DeclareAlias(std::move(alias));

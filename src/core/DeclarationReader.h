@@ -100,8 +100,20 @@ class DeclarationReader {
         std::vector<PascalToken> m_tokens;
     };
 
+    // Where a look at the tokens ahead has got to: each look walks them once,
+    // in order, so that reading a declaration ahead costs what it reads.
+    struct LookAhead {
+        std::size_t File = 0;   // counted outwards from the file read
+        std::size_t Index = 0;  // into that file's tokens ahead
+        std::size_t Seen = 0;   // tokens returned so far, includes not counted
+    };
+
     const PascalToken* Next();
-    const PascalToken* Peek(std::size_t ahead = 0);
+    const PascalToken* PeekNext(LookAhead& look);
+    const PascalToken* Peek() {
+        LookAhead look;
+        return PeekNext(look);
+    }
     bool PeekIs(PascalKeyword keyword) {
         const PascalToken* token = Peek();
         return token && token->Is(keyword);

@@ -71,6 +71,13 @@ std::vector<std::string> Declarations(const std::string& text) {
     return sources.Declared;
 }
 
+// "a.a.a" of `parts` parts.
+std::string Dotted(int parts) {
+    std::string dotted = "a";
+    for (int i = 1; i < parts; ++i) dotted += ".a";
+    return dotted;
+}
+
 struct ReaderCase {
     const char* Name;
     std::string Text;
@@ -123,6 +130,10 @@ const ReaderCase kCases[] = {
      "type TA = TFoo; TB = Unit1.TBar; TC = type TBaz; TD = specialize TList<Integer>;"
      "const E = F;",
      {"alias TA = TFoo", "alias TB = Unit1.TBar", "alias TC = TBaz", "alias TD = TList/1"}},
+    // 64 parts and the ";" are the most tokens the look-ahead holds.
+    {"AliasesAsLongAsTheLookAhead",
+     "type TA = " + Dotted(64) + "; TB = " + Dotted(65) + ";",
+     {"alias TA = " + Dotted(64)}},
     {"AsmEndsAtItsEnd",
      "procedure P; asm mov eax, 0 end; type TFoo = class end;",
      {"TFoo(TObject)"}},
@@ -152,9 +163,20 @@ TEST(DeclarationReader, ReadsIncludedFilesOnceAndWarnsAboutTheRest) {
               sources.Warnings);
 }
 
+// The directives are looked past, and an include's alias is read on into
+// the file that includes it.
+TEST(DeclarationReader, ReadsAnAliasAcrossIncludeDirectives) {
+    Sources sources(Files{{"unit.pas", "type TA = {$I none.inc} Unit1.{$I tail.inc}TBar; TC = TD;"},
+                          {"tail.inc", "; TE = Unit2."}});
+    sources.Read();
+    EXPECT_EQ((std::vector<std::string>{"alias TA = Unit1.TBar", "alias TE = Unit2.TBar",
+                                        "alias TC = TD"}),
+              sources.Declared);
+}
+
 // Reads `text` with a few seconds of processor time, where it takes
-// milliseconds when every look-ahead is bounded; exits 0 when TAfter, after
-// the text, is still declared.
+// milliseconds when every look-ahead is bounded and walked once; exits 0
+// when TAfter, after the text, is still declared.
 [[noreturn]] void ReadWithLittleTime(const std::string& text) {
     const rlimit limit{2, 2};
     setrlimit(RLIMIT_CPU, &limit);
@@ -162,12 +184,22 @@ TEST(DeclarationReader, ReadsIncludedFilesOnceAndWarnsAboutTheRest) {
     _exit(!declared.empty() && declared.back() == "TAfter(TObject)" ? 0 : 1);
 }
 
-TEST(DeclarationReader, AnUnclosedGenericListIsNotReadToTheEndOfTheFile) {
+TEST(DeclarationReader, LooksAheadNoFurtherThanABoundAndOnlyOnce) {
     std::string repeated;
     for (int i = 0; i < 2000; ++i) repeated += "; x = B<";
     std::string words = "type x = B<";
     for (int i = 0; i < 40000; ++i) words += " word";
-    for (const std::string& text : {repeated, words})
+    // Aliases left open, each of which could look at those after it.
+    std::string afterSemicolons;
+    std::string afterTypes;
+    for (int i = 0; i < 250000; ++i) {
+        afterSemicolons += ";x=B<";
+        afterTypes += "type x=B<";
+    }
+    const std::string dotted = Dotted(50000);
+    const std::string longTargets =
+        "type X = " + dotted + "; Y = type " + dotted + "; Z = " + dotted + "<T>;";
+    for (const std::string& text : {repeated, words, afterSemicolons, afterTypes, longTargets})
         EXPECT_EXIT(ReadWithLittleTime(text), testing::ExitedWithCode(0), "") << text.substr(0, 40);
 }
 
