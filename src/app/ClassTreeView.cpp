@@ -28,6 +28,9 @@ ClassTreeView::ClassTreeView(QWidget* parent) : QTreeView(parent) {
             &ClassTreeView::fitColumnToRowsInView);
     connect(this, &QTreeView::expanded, this, &ClassTreeView::refitColumn);
     connect(this, &QTreeView::collapsed, this, &ClassTreeView::refitColumn);
+    m_fitAfterChange.setSingleShot(true);
+    m_fitAfterChange.setInterval(0);
+    connect(&m_fitAfterChange, &QTimer::timeout, this, &ClassTreeView::updateGeometries);
 }
 
 void ClassTreeView::setModel(QAbstractItemModel* model) {
@@ -38,7 +41,12 @@ void ClassTreeView::setModel(QAbstractItemModel* model) {
     connect(model, &QAbstractItemModel::rowsInserted, this, &ClassTreeView::refitColumn);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &ClassTreeView::refitColumn);
     connect(model, &QAbstractItemModel::rowsMoved, this, &ClassTreeView::refitColumn);
-    connect(model, &QAbstractItemModel::dataChanged, this, &ClassTreeView::refitColumn);
+    // A caption in view may have grown past the column, and no layout pass
+    // follows a change of data: the column is fitted once the change is done.
+    connect(model, &QAbstractItemModel::dataChanged, this, [this] {
+        refitColumn();
+        m_fitAfterChange.start();
+    });
     connect(model, &QAbstractItemModel::layoutChanged, this, &ClassTreeView::refitColumn);
 }
 

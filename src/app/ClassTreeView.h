@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QTreeView>
 
 // The window's tree view. It keeps to the depth the model shows children to
@@ -39,4 +40,6 @@ class ClassTreeView : public QTreeView {
     // only when the rows change, the user scrolls or the view scrolls to a
     // node, and in every other layout pass it only grows.
     bool m_columnMayShrink = true;
+    // Many changes of data at once are fitted to once.
+    QTimer m_fitAfterChange;
 };

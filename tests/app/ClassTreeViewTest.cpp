@@ -36,6 +36,28 @@ TEST_F(ClassTreeViewTest, SettlesAfterAnEditThatBringsTheSidewaysBar) {
     EXPECT_EQ(0, columnResized.count());
 }
 
+// A caption typed into a new node widens the column at once, so that the
+// view can scroll sideways to it.
+TEST_F(ClassTreeViewTest, ACaptionTypedIntoANewNodeWidensTheColumn) {
+    WriteFile(IniPath(), "[lastfile]\nLastPathSave=" STARTER_TREE "\n[lastsel]\nselindex=0\n");
+    MainWindow& window = StartActive();
+    window.resize(window.minimumSize());
+    QTreeView* view = window.treeView();
+    dialogs->InputAnswers = {Q("TBinaryField")};
+    QTest::keyClick(view, Qt::Key_F3);
+    QApplication::processEvents();
+    QTest::keyClick(view, Qt::Key_F4);
+    ASSERT_TRUE(Editor(window));
+    const QString caption = "TAVeryLongClassNameThatTheColumnDoesNotYetHaveRoomFor";
+    QTest::keyClicks(Editor(window), caption);
+    QTest::keyClick(Editor(window), Qt::Key_Return);
+    QApplication::processEvents();
+    const QRect shown = view->visualRect(view->currentIndex());
+    EXPECT_GE(shown.width(),
+              view->iconSize().width() + view->fontMetrics().horizontalAdvance(caption));
+    EXPECT_GT(view->horizontalScrollBar()->maximum(), 0);
+}
+
 // The hit of a find shows whole when it fits the view, however deep it is,
 // and the view scrolls back for a hit further left.
 TEST_F(ClassTreeViewTest, FindScrollsSidewaysToTheWholeCaption) {
