@@ -38,17 +38,29 @@ void MainWindow::loadTreeFile(const std::string& fileName) {
 
 bool MainWindow::saveTreeFile(const std::string& fileName) {
     commitTypedText();
-    // Held until the file is replaced, so that a program updating it
-    // meanwhile either finished before the question or waits for the save.
-    const core::UpdateLock lock(std::string(core::Trim(fileName)));
-    if (core::ChangedByAnotherProgram(m_fileState, fileName) &&
-        showMessage(*m_dialogs, QString::fromUtf8("文件已被其他程序修改，是否覆盖？"), "Orvessa",
-                    MessageKind::ConfirmDefaultNo) != Answer::Yes)
-        return false;
-    const BusyCursor busy;
-    core::SaveTreeFile(m_tree, m_fileState, fileName, *m_progressWindow);
-    m_history.MarkUnmodified();
-    return true;
+    const std::string name(core::Trim(fileName));
+    // The other program's version of the file the user chose to overwrite.
+    std::optional<core::FileStamp> overwritten;
+    for (;;) {
+        {
+            // From the check to the replacing rename, so that a program
+            // updating the file either finished before or waits for the save;
+            // not while the user is asked, which may take long.
+            const core::UpdateLock lock(name);
+            const std::optional<core::FileStamp> now = core::StampOf(name);
+            if (!core::ChangedByAnotherProgram(m_fileState, name) ||
+                (overwritten && now == overwritten)) {
+                const BusyCursor busy;
+                core::SaveTreeFile(m_tree, m_fileState, name, *m_progressWindow);
+                m_history.MarkUnmodified();
+                return true;
+            }
+            overwritten = now;
+        }
+        if (showMessage(*m_dialogs, QString::fromUtf8("文件已被其他程序修改，是否覆盖？"),
+                        "Orvessa", MessageKind::ConfirmDefaultNo) != Answer::Yes)
+            return false;
+    }
 }
 
 bool MainWindow::mayReplaceTree() {

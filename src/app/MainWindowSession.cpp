@@ -124,7 +124,10 @@ void MainWindow::saveWindowPlace() {
 void MainWindow::openFirstFile() {
     const core::FileState remembered = m_fileState;
     if (!m_fileToOpen.empty()) {
-        const std::string fileToOpen = std::filesystem::absolute(m_fileToOpen).string();
+        // Absolute, as the settings keep it; as given when the working folder is gone.
+        std::error_code noFolder;
+        std::string fileToOpen = std::filesystem::absolute(m_fileToOpen, noFolder).string();
+        if (noFolder) fileToOpen = m_fileToOpen;
         const bool rememberedFile = sameFile(fileToOpen, remembered.CurrentFile);
         if (!rememberedFile) m_fileState.SelectedPosition = 0;
         try {

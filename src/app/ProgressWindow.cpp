@@ -139,12 +139,19 @@ ProgressWindow::ProgressWindow(QWidget* heldWindow)
     m_cancelButton->setFocusPolicy(Qt::NoFocus);
     m_cancelButton->setGeometry(126, 58, 80, 24);
     m_cancelButton->hide();
-    connect(m_cancelButton, &QPushButton::clicked, this, [this] {
-        if (!m_background) return;
-        m_background->AskToStop();
-        m_cancelButton->setEnabled(false);
-    });
+    // On the press: a release that came after the work ended would be too late.
+    connect(m_cancelButton, &QPushButton::pressed, this, &ProgressWindow::cancelBackground);
 
+    centreOnScreen();
+}
+
+void ProgressWindow::cancelBackground() {
+    if (!m_background) return;
+    m_background->AskToStop();
+    m_cancelButton->setEnabled(false);
+}
+
+void ProgressWindow::centreOnScreen() {
     if (QScreen* screen = QApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 }
@@ -165,12 +172,11 @@ void ProgressWindow::hideEvent(QHideEvent* event) {
 
 bool ProgressWindow::eventFilter(QObject* watched, QEvent* event) {
     if (!isHeldBack(event)) return false;
-    // Its own Cancel button takes clicks; nothing else of it does anything with input.
-    const auto* widget = qobject_cast<const QWidget*>(watched);
-    const bool own = watched == static_cast<QObject*>(windowHandle()) ||
-                     (widget && (widget == this || isAncestorOf(widget)));
-    if (own && event->type() != QEvent::Close) return false;
-    if (isEscapePress(event) && m_cancelButton->isVisible()) m_cancelButton->click();
+    // Its Cancel button takes clicks, which reach it through the window.
+    const bool toCancel =
+        watched == m_cancelButton || watched == static_cast<QObject*>(windowHandle());
+    if (toCancel && event->type() != QEvent::Close) return false;
+    if (isEscapePress(event) && m_cancelButton->isVisible()) cancelBackground();
     // A key that could be a shortcut is accepted as no shortcut; a window
     // asked to close stays when its close is not accepted.
     event->setAccepted(event->type() != QEvent::Close);
@@ -241,6 +247,7 @@ void ProgressWindow::showCancelButton(bool shown) {
     m_cancelButton->setEnabled(true);
     m_cancelButton->setVisible(shown);
     setFixedSize(width(), shown ? kCancellableHeight : kPlainHeight);
+    centreOnScreen();
 }
 
 std::exception_ptr ProgressWindow::runOnThread(const std::function<void()>& work) {

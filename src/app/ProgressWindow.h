@@ -48,6 +48,8 @@ class ProgressWindow : public QWidget, public core::ProgressSink {
     // What the work threw, if anything.
     std::exception_ptr runOnThread(const std::function<void()>& work);
     void showCancelButton(bool shown);
+    void centreOnScreen();
+    void cancelBackground();
     void follow(const ThreadProgress& progress);
 
     QLineEdit* m_itemLine;

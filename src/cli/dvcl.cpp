@@ -220,12 +220,13 @@ int Scan(const Args& args) {
     if (files.size() < 2) return kWrongArguments;
     const std::string& out = files[0];
     const std::vector<std::string> paths(files.begin() + 1, files.end());
-    // From reading the tree to replacing OUT, so that two updates of one tree
-    // at once take turns rather than one undoing the other.
-    const core::UpdateLock lock(out);
-    core::ClassTree tree = into ? Load(args[1]) : core::ClassTree();
     core::NoProgress progress;
     const core::SourceScan scan = core::ScanSources(paths, progress);
+    // From reading the tree to replacing OUT, so that two updates of one tree
+    // at once take turns rather than one undoing the other; the scan, which
+    // reads no tree, is done before, so that the other waits only for a merge.
+    const core::UpdateLock lock(out);
+    core::ClassTree tree = into ? Load(args[1]) : core::ClassTree();
     const core::MergeResult merge = core::MergeSourceClasses(tree, scan);
     core::FileState state;
     OnFile(out, [&] { core::SaveTreeFile(tree, state, out, progress); });

@@ -85,6 +85,8 @@ std::size_t FileReader::ReadInto(std::string& bytes, std::size_t count) {
 
 std::string FileReader::Read(std::size_t count) {
     std::string bytes;
+    // Once, rather than doubling as the bytes come.
+    bytes.reserve(std::min(count, m_limit - std::min(m_read, m_limit)));
     ReadInto(bytes, count);
     return bytes;
 }

@@ -65,7 +65,8 @@ std::string SameFileKey(const std::string& path) {
 
 }  // namespace
 
-SourceFiles::SourceFiles(const std::vector<std::string>& paths) {
+SourceFiles::SourceFiles(const std::vector<std::string>& paths,
+                         const std::function<void(const std::string& folder)>& reading) {
     std::vector<std::string> listed;
     for (const std::string& path : paths) {
         std::error_code error;
@@ -76,7 +77,7 @@ SourceFiles::SourceFiles(const std::vector<std::string>& paths) {
                 path + ": no such file or folder",
                 error && error != std::errc::no_such_file_or_directory ? error.message() : "");
         if (fs::is_directory(status)) {
-            ListFolderTree(path, listed);
+            ListFolderTree(path, listed, reading);
             continue;
         }
         if (const int reason = OpenError(path))
@@ -97,13 +98,16 @@ SourceFiles::SourceFiles(const std::vector<std::string>& paths) {
 // One folder at a time, each read whole and closed before the next: a walk
 // holding a descriptor per level runs out of them in a deep chain. Links to
 // folders are not followed, so there is no loop.
-void SourceFiles::ListFolderTree(const std::string& top, std::vector<std::string>& listed) {
+void SourceFiles::ListFolderTree(const std::string& top, std::vector<std::string>& listed,
+                                 const std::function<void(const std::string& folder)>& reading) {
     std::vector<fs::path> folders;
+    reading(top);
     if (const std::error_code error = ListFolder(top, listed, folders))
         throw Error(top + ": cannot read folder", error.message());
     while (!folders.empty()) {
         const fs::path folder = std::move(folders.back());
         folders.pop_back();
+        reading(folder.string());
         if (const std::error_code error = ListFolder(folder, listed, folders))
             m_walkWarnings.push_back(
                 {folder.string(), 0, "cannot read folder (" + error.message() + ")"});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,10 +19,12 @@ namespace core::scan {
 class SourceFiles {
   public:
     // Lists the Object Pascal files at `paths`: files, or folders read
-    // recursively, each file once however it is spelled. Throws Error when a
-    // path does not exist or cannot be read; what cannot be read under a
-    // folder is a warning.
-    explicit SourceFiles(const std::vector<std::string>& paths);
+    // recursively, each file once however it is spelled, telling `reading`
+    // the name of each folder it reads. Throws Error when a path does not
+    // exist or cannot be read; what cannot be read under a folder is a warning.
+    explicit SourceFiles(
+        const std::vector<std::string>& paths,
+        const std::function<void(const std::string& folder)>& reading = [](const std::string&) {});
 
     // Folders and files under the paths that could not be read, in path
     // order; each with line 0.
@@ -45,7 +48,8 @@ class SourceFiles {
     bool WasRead(int file) const { return m_read[file]; }
 
   private:
-    void ListFolderTree(const std::string& top, std::vector<std::string>& listed);
+    void ListFolderTree(const std::string& top, std::vector<std::string>& listed,
+                        const std::function<void(const std::string& folder)>& reading);
     std::error_code ListFolder(const std::filesystem::path& folder,
                                std::vector<std::string>& listed,
                                std::vector<std::filesystem::path>& folders);

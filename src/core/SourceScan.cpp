@@ -32,7 +32,8 @@ std::string FileNameText(const std::string& name) {
 // Reads every unit of the files, then resolves the parents of their classes.
 class Scanner : public ReadingContext {
   public:
-    explicit Scanner(const std::vector<std::string>& paths) : m_files(paths) {}
+    Scanner(const std::vector<std::string>& paths, ProgressSink& progress)
+        : m_files(ListFiles(paths, progress)) {}
 
     SourceScan Run(ProgressSink& progress);
 
@@ -51,6 +52,13 @@ class Scanner : public ReadingContext {
     void DeclareAlias(Declaration alias) override { m_units.DeclareAlias(std::move(alias)); }
 
   private:
+    // The walk through the folders, each named to `progress` as it is read,
+    // at no step: how many files there are is known only after it.
+    static SourceFiles ListFiles(const std::vector<std::string>& paths, ProgressSink& progress) {
+        ProgressScope scope(progress, 0);
+        return SourceFiles(
+            paths, [&](const std::string& folder) { scope.Advance(0, Utf8ToCp936(folder)); });
+    }
     // Reads a file that starts a unit, or with `withoutClause` one that is a
     // unit of its own for want of an including file; false for a file
     // without a unit, program or library clause.
@@ -202,7 +210,7 @@ SourceScan Scanner::Publish(const std::vector<int>& parents, const ParentResolve
 }  // namespace
 
 SourceScan ScanSources(const std::vector<std::string>& paths, ProgressSink& progress) {
-    return Scanner(paths).Run(progress);
+    return Scanner(paths, progress).Run(progress);
 }
 
 }  // namespace core

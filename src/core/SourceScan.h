@@ -48,7 +48,8 @@ struct SourceScan {
 
 // Reads the Object Pascal files (.pas .pp .dpr .lpr .inc) at `paths` (files,
 // or folders read recursively) and finds every class they declare with its
-// unit and parent. Advances `progress` by one per file. Throws Error when a
+// unit and parent. Tells `progress` each folder as it walks them, at no
+// step, then advances it by one per file. Throws Error when a
 // path does not exist or cannot be read; a file or folder under a path that
 // cannot be read is a warning.
 SourceScan ScanSources(const std::vector<std::string>& paths, ProgressSink& progress);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <new>
@@ -54,8 +55,8 @@ std::string InflateStreaming(std::string_view compressed, const MoreInput& more,
     std::string payload;
     int rc = Z_OK;
     try {
-        payload.resize(
-            std::min<std::size_t>(size, std::max<std::size_t>(compressed.size() * 4, 1 << 16)));
+        // Not sized from the input, which may be a file's worth of bytes after the stream.
+        payload.resize(std::min<std::size_t>(size, std::size_t(1) << 20));
         while (zs.total_out < size) {
             if (zs.total_out == payload.size())
                 payload.resize(std::min<std::size_t>(size, payload.size() * 2));
@@ -162,6 +163,15 @@ std::string DeflatePayload(std::string_view payload) {
     return compressed;
 }
 
+// Whether two names lead to one file, however spelled: relative or absolute, through links.
+bool SameFileName(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    std::error_code error;
+    const std::filesystem::path left = std::filesystem::weakly_canonical(a, error);
+    if (error) return false;
+    return left == std::filesystem::weakly_canonical(b, error) && !error;
+}
+
 // The records of every node in pre-order, each step reported.
 std::string TreePayload(const ClassTree& tree, ProgressScope& scope) {
     std::string payload;
@@ -251,11 +261,17 @@ ClassTree DecodeBytes(std::string_view bytes, std::string* fileBytes, ProgressSi
 // How much of a file is read at a time once the first read has not held the
 // whole stream.
 constexpr std::size_t kReadStep = std::size_t(1) << 20;
+// The most the first read takes: the stream of a tree of millions of nodes.
+// A header may claim far more than its stream holds, and a file may be as
+// long as the claim with nothing of the stream in it; a longer stream is
+// read on step by step, inflated as it comes.
+constexpr std::size_t kFirstReadLimit = std::size_t(64) << 20;
 
 // The file's tree, reading its header first and then no further than its
 // stream goes: bytes after the stream are never looked at. The first read
-// takes as much as a stream of the claimed size may need, for the fast
-// whole-buffer inflate; a longer stream is read on step by step.
+// takes as much as a stream of the claimed size may need, up to
+// kFirstReadLimit, for the fast whole-buffer inflate; a longer stream is read
+// on step by step.
 ClassTree ReadTreeFile(const std::string& fileName, ProgressSink& progress, FileStamp& stamp) {
     // A tree file is replaced whole, never grown in place.
     FileReader file(fileName, 0);
@@ -263,7 +279,8 @@ ClassTree ReadTreeFile(const std::string& fileName, ProgressSink& progress, File
     std::string compressed = file.Read(kSizeBytes);
     if (compressed.empty()) return ClassTree();
     const int records = ClaimedRecordCount(compressed);
-    compressed = file.Read(compressBound(static_cast<uLong>(records) * kNodeRecordSize));
+    compressed = file.Read(std::min<std::size_t>(
+        compressBound(static_cast<uLong>(records) * kNodeRecordSize), kFirstReadLimit));
     std::string step;
     const MoreInput more = [&] {
         step = file.Read(kReadStep);
@@ -332,7 +349,8 @@ void SaveTreeFile(const ClassTree& tree, FileState& state, const std::string& fi
 }
 
 bool ChangedByAnotherProgram(const FileState& state, const std::string& fileName) {
-    if (!state.CurrentFileStamp || Trim(fileName) != state.CurrentFile) return false;
+    if (!state.CurrentFileStamp || !SameFileName(std::string(Trim(fileName)), state.CurrentFile))
+        return false;
     const std::optional<FileStamp> now = StampOf(state.CurrentFile);
     return now && *now != *state.CurrentFileStamp;
 }

@@ -180,7 +180,7 @@ TEST(ProgressWindowTest, BackgroundWorkIsFollowedAndStopsAtItsNextStepWhenCancel
                 for (int i = 0; i < 1000; ++i) {
                     scope.Advance(1, "TStep");
                     ++steps;
-                    for (int wait = 0; wait < 100 && steps >= 3 && !seen; ++wait)
+                    for (int wait = 0; wait < 3000 && steps >= 3 && !seen; ++wait)
                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
             },

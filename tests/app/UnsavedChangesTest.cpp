@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "WindowFixture.h"
 #include "app/CommandIds.h"
+#include "core/UpdateLock.h"
 
 using namespace testing_support;
 
@@ -261,8 +264,6 @@ TEST_F(UnsavedChangesTest, AnUnmodifiedTreeIsNeverAskedAbout) {
     EXPECT_FALSE(window.isVisible());
 }
 
-}  // namespace
-
 // Another program changed the file since the window loaded it: a save asks
 // before overwriting; No leaves the file and the tree as they are, also when
 // the save was the exit question's Yes.
@@ -307,3 +308,27 @@ TEST_F(UnsavedChangesTest, ASaveOverAFileAnotherProgramChangedAsksFirst) {
     Pick(window, commands::SaveFile);
     EXPECT_EQ(std::vector<QString>{Q("保存成功！")}, dialogs->MessageTexts());
 }
+
+// A save waits while another program holds the file's update lock, and then
+// sees that program's change.
+TEST_F(UnsavedChangesTest, ASaveWaitsForAnUpdateUnderWayAndThenAsks) {
+    MainWindow& window = StartLoaded();
+    DeleteNode(window, "TComponent");
+    const auto loaded = std::filesystem::last_write_time(TreePath());
+    std::atomic<bool> locked{false};
+    std::thread other([&] {
+        const core::UpdateLock lock(TreePath());
+        locked = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        WriteFile(TreePath(), TreeFileBytes(Payload(kOtherRecords)));
+        std::filesystem::last_write_time(TreePath(), loaded + std::chrono::seconds(1));
+    });
+    while (!locked) std::this_thread::yield();
+    dialogs->ButtonAnswers = {QMessageBox::No};
+    Pick(window, commands::SaveFile);
+    other.join();
+    EXPECT_EQ(std::vector<QString>{Q("文件已被其他程序修改，是否覆盖？")}, dialogs->MessageTexts());
+    EXPECT_EQ("TOther\tUTOther\n", OutlineOfTreeFile(ReadFile(TreePath())));
+}
+
+}  // namespace

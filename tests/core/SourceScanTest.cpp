@@ -488,9 +488,12 @@ TEST(ScanSources, CountsFilesInPathOrderAndSkipsOtherFiles) {
     core::ScanSources({folder.Path().string()}, progress);
     EXPECT_EQ(3, scan.FileCount);
     EXPECT_EQ(3, scan.DeclaredCount);
+    // The walk names each folder it reads, at no step, before the files are counted.
+    EXPECT_EQ("SaFSaaaF", progress.Calls);
     EXPECT_EQ(3, progress.Maximum);
-    EXPECT_EQ(1, progress.Finishes);
-    EXPECT_EQ((std::vector<std::string>{folder / "a.PAS", folder / "b.pp", folder / "x.inc"}),
+    EXPECT_EQ((std::vector<int>{0, 1, 1, 1}), progress.Steps);
+    EXPECT_EQ((std::vector<std::string>{folder.Path().string(), folder / "a.PAS", folder / "b.pp",
+                                        folder / "x.inc"}),
               progress.Texts);
 }
 

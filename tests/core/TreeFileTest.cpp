@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -347,32 +348,49 @@ std::string ZeroRecordsFile(std::int32_t records) {
     _exit(message == "Out of memory" && unchanged ? 0 : 1);
 }
 
-// Loads the file with far less address space than its size; exits 0 when it
-// loads with `nodes` nodes.
-[[noreturn]] void LoadCountInSmallAddressSpace(const std::string& name, int nodes) {
+// Loads the file with far less address space than its size; exits 0 when the
+// load says `outcome`: "N nodes", or the failure's message.
+[[noreturn]] void LoadInSmallAddressSpaceGives(const std::string& name,
+                                               const std::string& outcome) {
     const rlimit limit{256u << 20, 256u << 20};
     setrlimit(RLIMIT_AS, &limit);
     ClassTree tree;
     core::FileState state;
     core::NoProgress progress;
+    std::string said;
     try {
         core::LoadTreeFile(tree, state, name, progress);
-    } catch (const core::Error&) {
-        _exit(1);
+        said = std::to_string(tree.NodeCount()) + " nodes";
+    } catch (const core::Error& e) {
+        said = e.what();
     }
-    _exit(tree.NodeCount() == nodes ? 0 : 1);
+    if (said != outcome) std::fprintf(stderr, "the load said: %s\n", said.c_str());
+    _exit(said == outcome ? 0 : 1);
 }
 
 // The header is read first and then no more than the stream needs: what
-// follows the stream, here a 3 GB hole, is never read.
+// follows the stream, here a 3 GB hole, is never read, also when the header
+// claims as much as a file can hold.
 TEST_F(TreeFileTest, BytesAfterTheStreamAreLeftUnread) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit the address-space limit";
 #endif
-    const std::string name = dir / "long.dvcl";
-    WriteFile(name, TreeFileBytes(Payload(kWorkedExample)));
-    std::filesystem::resize_file(name, std::uintmax_t(3) << 30);
-    EXPECT_EXIT(LoadCountInSmallAddressSpace(name, 4), ::testing::ExitedWithCode(0), "");
+    const std::string stream = TreeFileBytes(Payload(kWorkedExample)).substr(4);
+    const struct {
+        std::int32_t claimed;
+        const char* outcome;
+    } cases[] = {
+        {4 * 76, "4 nodes"},
+        {core::kMaxTreeFileNodes * 76, "Stream read error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.claimed);
+        const std::string name = dir / "long.dvcl";
+        WriteFile(name, Int32Bytes(c.claimed) + stream);
+        std::filesystem::resize_file(name, std::uintmax_t(3) << 30);
+        EXPECT_EXIT(LoadInSmallAddressSpaceGives(name, c.outcome), ::testing::ExitedWithCode(0),
+                    "");
+    }
 }
 
 // Running out of memory while loading is a failed load like any other: the
