@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -219,6 +220,11 @@ bool ProgressWindow::runInBackground(const std::function<void(core::ProgressSink
     ThreadProgress progress;
     m_background = &progress;
     showCancelButton(cancellable);
+    // However the work ends, also when its thread cannot start, the window forgets it.
+    const auto forget = qScopeGuard([this] {
+        m_background = nullptr;
+        showCancelButton(false);
+    });
     std::exception_ptr failure;
     {
         const core::ProgressScope scope(*this, 0);
@@ -228,8 +234,6 @@ bool ProgressWindow::runInBackground(const std::function<void(core::ProgressSink
         failure = runOnThread([&] { work(progress); });
         follow(progress);
     }
-    m_background = nullptr;
-    showCancelButton(false);
     // Cancelled, also when Cancel came as the last step ended: nothing is to change.
     if (progress.StopAsked()) return false;
     if (failure) std::rethrow_exception(failure);
