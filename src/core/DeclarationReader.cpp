@@ -206,7 +206,7 @@ void DeclarationReader::Handle(const PascalToken& token) {
             break;
         case Interface:
         case DispInterface:
-            if (FollowsEquals()) ReadOtherType(false);
+            if (FollowsEquals()) ReadInterface();
             break;
         case ObjcClass:
         case ObjcProtocol:
@@ -294,31 +294,9 @@ void DeclarationReader::ReadClass(const PascalToken& keyword) {
         Open(BlockKind::Body);
         return;
     }
-    // Walk back over "packed" and "=" to the name and its generic parameters.
-    std::size_t back = Previous(0)->IsSymbol('=') ? 1 : 2;
     std::vector<std::string> parameters;
-    if (const PascalToken* close = Previous(back); close && close->IsSymbol('>')) {
-        std::size_t open = back + 1;
-        for (int depth = 1; Previous(open); ++open) {
-            if (Previous(open)->IsSymbol('>')) ++depth;
-            if (Previous(open)->IsSymbol('<') && --depth == 0) break;
-        }
-        // "<K, V: class; W>": the names before any ":" of their group.
-        bool naming = true;
-        for (std::size_t i = open - 1; i > back; --i) {
-            const PascalToken& token = *Previous(i);
-            if (token.IsSymbol(':')) naming = false;
-            if (token.IsSymbol(';')) naming = true;
-            if (naming &&
-                (token.Type == PascalToken::Kind::Word || token.Type == PascalToken::Kind::Escaped))
-                parameters.push_back(Text(token.Text));
-        }
-        back = open + 1;
-    }
-    const PascalToken* nameToken = Previous(back);
-    if (!nameToken || (nameToken->Type != PascalToken::Kind::Word &&
-                       nameToken->Type != PascalToken::Kind::Escaped))
-        return;
+    const PascalToken* nameToken = DeclaredName(parameters);
+    if (!nameToken) return;
     // Taken before reading on, which may leave the name's file for an include
     // or, past its end, free its text.
     const std::string name = Text(nameToken->Text);
@@ -356,6 +334,35 @@ void DeclarationReader::ReadClass(const PascalToken& keyword) {
         Push({BlockKind::Class, declaration.Key.substr(0, declaration.Key.rfind('/')),
               declaration.Name, nesting});
     m_context.Declare(std::move(declaration));
+}
+
+// The name before the "=" of the type whose keyword was just read, walking
+// back over "packed" and over its generic parameters, which go to `parameters`.
+const PascalToken* DeclarationReader::DeclaredName(std::vector<std::string>& parameters) {
+    std::size_t back = Previous(0)->IsSymbol('=') ? 1 : 2;
+    if (const PascalToken* close = Previous(back); close && close->IsSymbol('>')) {
+        std::size_t open = back + 1;
+        for (int depth = 1; Previous(open); ++open) {
+            if (Previous(open)->IsSymbol('>')) ++depth;
+            if (Previous(open)->IsSymbol('<') && --depth == 0) break;
+        }
+        // "<K, V: class; W>": the names before any ":" of their group.
+        bool naming = true;
+        for (std::size_t i = open - 1; i > back; --i) {
+            const PascalToken& token = *Previous(i);
+            if (token.IsSymbol(':')) naming = false;
+            if (token.IsSymbol(';')) naming = true;
+            if (naming &&
+                (token.Type == PascalToken::Kind::Word || token.Type == PascalToken::Kind::Escaped))
+                parameters.push_back(Text(token.Text));
+        }
+        back = open + 1;
+    }
+    const PascalToken* name = Previous(back);
+    if (!name ||
+        (name->Type != PascalToken::Kind::Word && name->Type != PascalToken::Kind::Escaped))
+        return nullptr;
+    return name;
 }
 
 // A declaration of `name` where the reading is: inside the classes that
@@ -432,6 +439,16 @@ void DeclarationReader::SkipClassModifiers() {
            PeekIs(PascalKeyword::External) || PeekIs(PascalKeyword::Name) ||
            (Peek() && Peek()->Type == PascalToken::Kind::Literal))
         Next();
+}
+
+// An interface is no class of the tree, but a class whose parent list
+// starts with it descends from TObject.
+void DeclarationReader::ReadInterface() {
+    std::vector<std::string> parameters;
+    if (const PascalToken* name = DeclaredName(parameters))
+        m_context.DeclareInterface(
+            LookupKey(Text(name->Text), static_cast<int>(parameters.size())));
+    ReadOtherType(false);
 }
 
 // Interfaces and the Objective-C and C++ class types: not classes of the

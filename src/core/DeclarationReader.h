@@ -49,6 +49,8 @@ class ReadingContext {
     virtual void Warn(int file, int line, std::string message) = 0;
     virtual void Declare(Declaration declaration) = 0;
     virtual void DeclareAlias(Declaration alias) = 0;
+    // An interface or dispinterface of that lookup key is declared.
+    virtual void DeclareInterface(std::string key) = 0;
 };
 
 // Reads the classes and aliases one unit declares from its tokens: those of
@@ -133,6 +135,8 @@ class DeclarationReader {
     Declaration InScope(const std::string& name, int file, int line,
                         const std::vector<std::string>& parameters);
     void ReadOtherType(bool classLike);
+    void ReadInterface();
+    const PascalToken* DeclaredName(std::vector<std::string>& parameters);
     void SkipClassModifiers();
     std::optional<ParentName> ReadParentList();
     void SkipAsm();

@@ -50,6 +50,7 @@ class Scanner : public ReadingContext {
     }
     void Declare(Declaration declaration) override { m_units.Declare(std::move(declaration)); }
     void DeclareAlias(Declaration alias) override { m_units.DeclareAlias(std::move(alias)); }
+    void DeclareInterface(std::string key) override { m_units.DeclareInterface(std::move(key)); }
 
   private:
     // The walk through the folders, each named to `progress` as it is read,
@@ -86,6 +87,7 @@ SourceScan Scanner::Run(ProgressSink& progress) {
         for (const int file : withoutClause)
             if (!m_files.WasRead(file)) ReadUnitFile(file, true);
     }
+    m_units.ReadInterfaceParentsAsTObject();
     ParentResolver resolver(m_units, m_warnings);
     return Publish(resolver.Parents(), resolver);
 }

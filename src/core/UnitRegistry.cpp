@@ -76,4 +76,17 @@ const std::vector<int>& UnitRegistry::DeclarationsOf(const std::string& key) con
     return declarations == m_declarationsOfKey.end() ? kNone : declarations->second;
 }
 
+void UnitRegistry::ReadInterfaceParentsAsTObject() {
+    // The system's interfaces, which a scan of other sources does not declare.
+    static const std::unordered_set<std::string> kSystemInterfaces = {
+        LookupKey("IInterface", 0), LookupKey("IUnknown", 0), LookupKey("IDispatch", 0)};
+    for (Declaration& declaration : m_declarations) {
+        const ParentName& parent = declaration.Parent;
+        if (parent.Parts.empty() || parent.Implicit) continue;
+        const std::string key = LookupKey(parent.Parts.back(), parent.Arity);
+        if (m_interfaceKeys.contains(key) || kSystemInterfaces.contains(key))
+            declaration.Parent = ParentName::ImplicitTObject();
+    }
+}
+
 }  // namespace core::scan

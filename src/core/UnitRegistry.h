@@ -59,6 +59,10 @@ class UnitRegistry {
     // another parent is reported.
     void Declare(Declaration declaration);
     void DeclareAlias(Declaration alias);
+    void DeclareInterface(std::string key) { m_interfaceKeys.insert(std::move(key)); }
+    // A parent list that starts with an interface names no parent class:
+    // the class descends from TObject, as the compiler reads it.
+    void ReadInterfaceParentsAsTObject();
     const std::vector<Declaration>& Declarations() const { return m_declarations; }
     const Declaration& Alias(int alias) const { return m_aliases[alias]; }
     // The units that declare a class or an alias under the key.
@@ -76,6 +80,7 @@ class UnitRegistry {
     std::vector<Declaration> m_aliases;
     std::unordered_map<std::string, std::vector<int>> m_unitsDeclaring;
     std::unordered_map<std::string, std::vector<int>> m_declarationsOfKey;
+    std::unordered_set<std::string> m_interfaceKeys;
 };
 
 }  // namespace core::scan

@@ -48,6 +48,7 @@ class Sources : public core::scan::ReadingContext {
     void DeclareAlias(Declaration alias) override {
         Declared.push_back("alias " + alias.Name + " = " + Parent(alias));
     }
+    void DeclareInterface(std::string key) override { Declared.push_back("interface " + key); }
 
     std::vector<std::string> Declared;
     std::vector<std::string> Warnings;
@@ -125,7 +126,11 @@ const ReaderCase kCases[] = {
     {"BodiesOfOtherTypesArePassedOver",
      "type IFoo = interface(IBar) procedure P; end; THelper = class helper for TFoo end;"
      "R = record case Byte of 0: (); end; TEvent = procedure of object; TFoo = class end;",
-     {"TFoo(TObject)"}},
+     {"interface IFOO/0", "TFoo(TObject)"}},
+    {"InterfacesAreNamedWithTheirParameters",
+     "type IList<T> = interface end; IMap<K, V: class> = interface end;"
+     "DDisp = dispinterface ['{00000000-0000-0000-0000-000000000000}'] end; IAhead = interface;",
+     {"interface ILIST/1", "interface IMAP/2", "interface DDISP/0", "interface IAHEAD/0"}},
     {"Aliases",
      "type TA = TFoo; TB = Unit1.TBar; TC = type TBaz; TD = specialize TList<Integer>;"
      "const E = F;",

@@ -353,6 +353,28 @@ const ScanCase kParents[] = {
       "TCount -", "TList<T>(TObject) Controls", "TNotAClass(TCount) StdCtrls",
       "TNumbers(TList<T>) StdCtrls", "TObject -", "TOnceMore(TControlActionLink) StdCtrls"},
      {"stdctrls.pas:8: parent TCount of TNotAClass is not declared"}},
+    // A parent list that starts with an interface names no parent class.
+    {"InterfacesFirstMeanTObject",
+     {{"intf.pas", Unit("Intf",
+                        "type\n"
+                        "  IFoo = interface end;\n"
+                        "  IList<T> = interface end;\n"
+                        "  DDisp = dispinterface end;")},
+      {"a.pas", Unit("A",
+                     "uses Intf;\ntype\n"
+                     "  TImpl = class(IFoo) end;\n"
+                     "  TGeneric = class(IList<Integer>, IFoo) end;\n"
+                     "  TDispatcher = class(Intf.DDisp) end;\n"
+                     "  TSystem = class(IInterface) end;\n"
+                     "  TCom = class(IUnknown, IFoo) end;\n"
+                     "  TAuto = class(IDispatch) end;\n"
+                     "  TBase = class end;\n"
+                     "  TDerived = class(TBase, IFoo) end;\n"
+                     "  TNotDeclared = class(IBar) end;")}},
+     {"IBar -", "TAuto(TObject) A", "TBase(TObject) A", "TCom(TObject) A", "TDerived(TBase) A",
+      "TDispatcher(TObject) A", "TGeneric(TObject) A", "TImpl(TObject) A", "TNotDeclared(IBar) A",
+      "TObject -", "TSystem(TObject) A"},
+     {"a.pas:13: parent IBar of TNotDeclared is not declared"}},
     {"LoopsAreBroken",
      {{"a.pas", Unit("A", "type TA = class(B.TB) end;")},
       {"b.pas", Unit("B", "type TB = class(A.TA) end;")}},
