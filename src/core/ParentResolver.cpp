@@ -51,7 +51,7 @@ std::optional<ParentResolver::Qualifier> ParentResolver::QualifyingUnit(
     for (std::size_t split = parent.Parts.size() - 1; split > 0; --split) {
         end -= parent.Parts[split].size() + 1;  // the part and the dot before it
         if (const std::optional<int> unit =
-                m_units.FindUnit(std::string_view(folded).substr(0, end)))
+                m_units.FindNamedUnit(std::string_view(folded).substr(0, end)))
             return Qualifier{*unit, end};
     }
     return std::nullopt;
@@ -122,7 +122,7 @@ const std::unordered_map<int, std::vector<int>>& ParentResolver::UsedUnitPositio
     if (fresh) {
         const std::vector<std::string>& uses = m_units.Uses(usesList).Names;
         for (int place = 0; place < static_cast<int>(uses.size()); ++place)
-            if (const std::optional<int> unit = m_units.FindUnit(uses[place]))
+            if (const std::optional<int> unit = m_units.FindNamedUnit(uses[place]))
                 entry->second[*unit].push_back(place);
     }
     return entry->second;
@@ -130,7 +130,9 @@ const std::unordered_map<int, std::vector<int>>& ParentResolver::UsedUnitPositio
 
 // The parent's declaration as the compiler would find it: in the class's
 // own unit (nested classes of its enclosing classes first), then in the units
-// it uses, the last-listed first, then anywhere when only one unit has it.
+// it uses, the last-listed first, then System, then the unit a qualifier
+// names; and, when the class's unit uses only scanned units, anywhere, with
+// a warning.
 // Nothing for a parent the sources do not declare. `self` is the index of the
 // declaration, which is never its own parent.
 std::optional<int> ParentResolver::Resolve(const Declaration& declaration, int self, int depth) {
@@ -152,6 +154,9 @@ std::optional<int> ParentResolver::Resolve(const Declaration& declaration, int s
             qualified->Unit,
             LookupKey(std::string_view(dotted).substr(qualified->End + 1), parent.Arity), self,
             depth);
+    // Elsewhere only when every unit the class's unit uses was scanned: one
+    // that was not may declare it, and the compiler would take that one.
+    if (!UsesOnlyScannedUnits(declaration)) return std::nullopt;
     std::vector<int> candidates;
     const std::vector<int>& all = m_units.DeclarationsOf(key);
     std::copy_if(all.begin(), all.end(), std::back_inserter(candidates),
@@ -168,7 +173,34 @@ std::optional<int> ParentResolver::Resolve(const Declaration& declaration, int s
                        self);
     }
     if (candidates.empty()) return std::nullopt;
+    if (candidates.size() == 1)
+        m_warnings.Add(declaration.File, declaration.Line,
+                       "parent " + parent.Written() + " of " + declaration.Name +
+                           " is taken from unit " + UnitOf(candidates[0]).Name + ", which unit " +
+                           m_units.UnitAt(declaration.Unit).Name + " does not use",
+                       self);
     return candidates[0];
+}
+
+// Whether every unit named in the uses clauses the declaration sees was scanned.
+bool ParentResolver::UsesOnlyScannedUnits(const Declaration& declaration) {
+    const int base = m_units.Uses(declaration.UsesList).Base;
+    return FirstUnscannedPlace(declaration.UsesList) >= declaration.UsesCount &&
+           (base < 0 ||
+            FirstUnscannedPlace(base) >= static_cast<int>(m_units.Uses(base).Names.size()));
+}
+
+// The place of the first name in the list's own names that no scanned unit
+// has, counted once per list; the names' count when there is none.
+int ParentResolver::FirstUnscannedPlace(int usesList) {
+    const auto [entry, fresh] = m_firstUnscannedPlace.try_emplace(usesList, 0);
+    if (fresh) {
+        const std::vector<std::string>& names = m_units.Uses(usesList).Names;
+        int& place = entry->second;
+        while (place < static_cast<int>(names.size()) && m_units.FindNamedUnit(names[place]))
+            ++place;
+    }
+    return entry->second;
 }
 
 // Parents the sources name but do not declare become roots, one per name.

@@ -47,6 +47,8 @@ class ParentResolver {
     std::optional<int> FindInUsedUnits(const Declaration& declaration, const std::string& key,
                                        int self, int depth);
     std::optional<int> LastPlace(int usesList, int unit, int count);
+    bool UsesOnlyScannedUnits(const Declaration& declaration);
+    int FirstUnscannedPlace(int usesList);
     const std::unordered_map<int, std::vector<int>>& UsedUnitPositions(int usesList);
     int UndeclaredParent(int index);
     void BreakLoops(std::vector<int>& parents);
@@ -58,6 +60,8 @@ class ParentResolver {
     std::unordered_map<int, std::optional<int>> m_aliasTargets;
     // Uses list → where each scanned unit stands in its own names.
     std::unordered_map<int, std::unordered_map<int, std::vector<int>>> m_usedUnitPositions;
+    // Uses list → the place of its first name that no scanned unit has.
+    std::unordered_map<int, int> m_firstUnscannedPlace;
     std::vector<Undeclared> m_undeclared;
     std::unordered_map<std::string, int> m_undeclaredOfKey;
 };

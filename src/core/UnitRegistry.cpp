@@ -59,6 +59,16 @@ std::optional<int> UnitRegistry::FindUnit(std::string_view foldedName) const {
     return unit->second;
 }
 
+std::optional<int> UnitRegistry::FindNamedUnit(std::string_view foldedName) const {
+    static constexpr std::string_view kDefaultUnitScopes[] = {
+        "SYSTEM.", "VCL.", "WINAPI.", "DATA.", "XML.", "SOAP.", "WEB."};
+    if (const std::optional<int> unit = FindUnit(foldedName)) return unit;
+    for (const std::string_view scope : kDefaultUnitScopes)
+        if (const std::optional<int> unit = FindUnit(std::string(scope) + std::string(foldedName)))
+            return unit;
+    return std::nullopt;
+}
+
 int UnitRegistry::NewUsesList(int unit) {
     const int list = static_cast<int>(m_usesLists.size());
     m_usesLists.push_back({m_units[unit].UsesList, {}});

@@ -45,6 +45,9 @@ class UnitRegistry {
     // unit's name has its length, so that trying each qualifier of a long
     // dotted name costs no more than the names of the units.
     std::optional<int> FindUnit(std::string_view foldedName) const;
+    // The unit a uses clause or a qualifier names: that name, or that name in
+    // one of Delphi's default unit scopes, as "Classes" names System.Classes.
+    std::optional<int> FindNamedUnit(std::string_view foldedName) const;
     const Unit& UnitAt(int unit) const { return m_units[unit]; }
     // Marks the file read into the unit; false when it already was.
     bool MarkRead(int unit, int file) { return m_units[unit].ReadFiles.insert(file).second; }

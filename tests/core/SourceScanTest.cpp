@@ -315,10 +315,27 @@ const ScanCase kParents[] = {
       {"c.pas", Unit("C", "type TBase = class(TMarkC) end; TMarkC = class end;")}},
      {"TBase(TMarkC) C", "TBase(TObject) B", "TChild(TBase) A", "TMarkB(TBase) B",
       "TMarkC(TObject) C", "TObject -"}},
+    // Out of the unit's reach, a class is taken only when no unit it uses
+    // went unscanned, and never silently.
     {"OnlyClassOfThatNameAnywhere",
      {{"a.pas", Unit("A", "type TChild = class(TBase) end;")},
       {"b.pas", Unit("B", "type TBase = class end;")}},
-     {"TBase(TObject) B", "TChild(TBase) A", "TObject -"}},
+     {"TBase(TObject) B", "TChild(TBase) A", "TObject -"},
+     {"a.pas:3: parent TBase of TChild is taken from unit B, which unit A does not use"}},
+    {"NoGuessBesideAnUnscannedUnit",
+     {{"tests.pas", Unit("Tests", "uses TestFramework;\ntype TTestSplit = class(TTestCase) end;")},
+      {"mine.pas", Unit("Mine", "type TTestCase = class end;")}},
+     {"TObject -", "TTestCase -", "TTestCase(TObject) Mine", "TTestSplit(TTestCase) Tests"},
+     {"tests.pas:4: parent TTestCase of TTestSplit is not declared in the scanned sources"}},
+    {"UsedUnitsInDefaultScopes",
+     {{"classes.pas", Unit("System.Classes", "type TComponent = class end;")},
+      {"forms.pas", Unit("Vcl.Forms", "type TForm = class end;")},
+      {"a.pas", Unit("A",
+                     "uses Classes, Forms;\ntype\n"
+                     "  TMine = class(TComponent) end;\n"
+                     "  TMyForm = class(Forms.TForm) end;")}},
+     {"TComponent(TObject) System.Classes", "TForm(TObject) Vcl.Forms", "TMine(TComponent) A",
+      "TMyForm(TForm) A", "TObject -"}},
     {"UnitNamedBeforeTheClass",
      {{"a.pas", Unit("A", "type TButton = class(StdCtrls.TButton) end;")},
       {"stdctrls.pas", Unit("StdCtrls", "type TButton = class end;")}},
