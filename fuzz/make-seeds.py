@@ -162,6 +162,9 @@ def pascal_source_seeds():
                                          b"  TReal = class end;\n"
                                          b"const S = 'it''s TStr = class end;'; C = #13#$0A;\n"
                                          b"  T&End = class(&Begin) end;\n  { unclosed"),
+        "multi-line-strings.pas": unit(b"M", b"const S = '''\r\n  TFake = class(TBase)\r\n  ''';\n"
+                                       b"  F = '''''\n  '''\n  ''''';\n  G = '''abc'; H = ''''\n;\n"
+                                       b"type TReal = class end;\nconst U = '''\n  TTail = class end;"),
         "code.pas": b"unit K;\ninterface\nuses A, B in 'b.pas', System.Classes;\n"
                     b"implementation\nprocedure P;\nbegin\n  case X of 1: begin end; end;\n"
                     b"  try asm mov eax, 1 end; finally end;\nend;\n"

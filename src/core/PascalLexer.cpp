@@ -159,8 +159,18 @@ bool PascalLexer::Comment(std::size_t openLength, std::string_view close, Pascal
 }
 
 // A quoted string ends at its closing quote ("''" is a quote inside it) or at
-// the end of its line.
+// the end of its line; a multi-line one (Delphi 12) at its closing quotes.
 void PascalLexer::String() {
+    std::size_t quotes = 0;
+    while (At(m_pos + quotes) == '\'') ++quotes;
+    std::size_t lineRest = m_pos + quotes;
+    while (IsBlank(At(lineRest)) && At(lineRest) != '\n') ++lineRest;
+    // An odd number of quotes, three or more, alone up to the end of their
+    // line opens one; an even number is an ordinary string of quotes ("''''").
+    if (quotes >= 3 && quotes % 2 == 1 && At(lineRest) == '\n') {
+        MultiLineString(quotes);
+        return;
+    }
     ++m_pos;
     while (m_pos < m_text.size() && m_text[m_pos] != '\n') {
         if (m_text[m_pos] == '\'') {
@@ -170,6 +180,24 @@ void PascalLexer::String() {
         Skip();
     }
     if (At(m_pos) == '\'') ++m_pos;
+}
+
+// Moves past the quotes that close a multi-line string opened by `quotes`
+// quotes: as many quotes before anything but blanks on a later line. Fewer
+// there, as ''' in a string of five, are its text. An unclosed string runs to
+// the end of the text, as the compiler reads it.
+void PascalLexer::MultiLineString(std::size_t quotes) {
+    const std::string_view close = m_text.substr(m_pos, quotes);
+    while (m_pos < m_text.size()) {
+        while (m_pos < m_text.size() && m_text[m_pos] != '\n') Skip();
+        if (m_pos == m_text.size()) return;
+        Skip();
+        while (IsBlank(At(m_pos)) && m_text[m_pos] != '\n') Skip();
+        if (m_text.compare(m_pos, quotes, close) == 0) {
+            m_pos += quotes;
+            return;
+        }
+    }
 }
 
 bool PascalLexer::Next(PascalToken& token) {

@@ -96,6 +96,7 @@ class PascalLexer {
     void SkipPast(std::string_view close);
     bool Comment(std::size_t openLength, std::string_view close, PascalToken& token);
     void String();
+    void MultiLineString(std::size_t quotes);
 
     std::string_view m_text;
     bool m_doubleByte;

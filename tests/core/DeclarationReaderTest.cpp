@@ -66,8 +66,9 @@ class Sources : public core::scan::ReadingContext {
     std::set<std::pair<int, int>> m_read;
 };
 
-std::vector<std::string> Declarations(const std::string& text) {
-    Sources sources(Files{{"unit.pas", text}});
+std::vector<std::string> Declarations(const std::string& text, Files includes = {}) {
+    includes.insert(includes.begin(), {"unit.pas", text});
+    Sources sources(std::move(includes));
     sources.Read();
     return sources.Declared;
 }
@@ -83,6 +84,7 @@ struct ReaderCase {
     const char* Name;
     std::string Text;
     std::vector<std::string> Declared;
+    Files Includes = {};
 };
 
 void PrintTo(const ReaderCase& c, std::ostream* out) {
@@ -92,7 +94,7 @@ void PrintTo(const ReaderCase& c, std::ostream* out) {
 class ReaderTable : public testing::TestWithParam<ReaderCase> {};
 
 TEST_P(ReaderTable, DeclaresTheClassesAndAliasesOfTheText) {
-    EXPECT_EQ(GetParam().Declared, Declarations(GetParam().Text));
+    EXPECT_EQ(GetParam().Declared, Declarations(GetParam().Text, GetParam().Includes));
 }
 
 const ReaderCase kCases[] = {
@@ -142,6 +144,33 @@ const ReaderCase kCases[] = {
     {"AsmEndsAtItsEnd",
      "procedure P; asm mov eax, 0 end; type TFoo = class end;",
      {"TFoo(TObject)"}},
+    // Three quotes or another odd number of them, alone to the end of their
+    // line, open a string that as many quotes first on a later line close.
+    {"MultiLineStringHidesAClass",
+     "const S = '''  \r\n  type\r\n    TFake = class(TBase)\r\n      procedure P;\r\n  ''';\r\n"
+     "type TB = class(TA) end;",
+     {"TB(TA)"}},
+    {"FiveQuotesOpenAndClose",
+     "type TA = class const S = '''''\n  TFake = class(TBase)\n  ''''';\n  end;\n"
+     "TB = class(TA) end;",
+     {"TA(TObject)", "TB(TA)"}},
+    {"ThreeQuotesInsideFiveAreText",
+     "type TA = class const S = '''''\n  '''\n  TFake = class(TBase)\n  ''''';\n"
+     "  end;\nTB = class(TA) end;",
+     {"TA(TObject)", "TB(TA)"}},
+    // Quotes followed by text, or an even number of them, are an ordinary
+    // string on one line.
+    {"ThreeQuotesBeforeTextAreAnOrdinaryString",
+     "const S = '''abc';\ntype TA = class end;\n",
+     {"TA(TObject)"}},
+    {"FourQuotesAreAnOrdinaryString", "const Q = ''''\n;\ntype TA = class end;\n", {"TA(TObject)"}},
+    {"UnclosedMultiLineStringRunsToTheEnd",
+     "type TA = class end; const S = '''\ntype TFake = class end;\n",
+     {"TA(TObject)"}},
+    {"MultiLineStringInAnInclude",
+     "type {$I strings.inc}\nTB = class(TA) end;",
+     {"TA(TObject)", "TB(TA)"},
+     {{"strings.inc", "TA = class const S = '''\n  TFake = class(TBase)\n  ''';\n  end;"}}},
 };
 INSTANTIATE_TEST_SUITE_P(Declarations, ReaderTable, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.Name); });

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/PascalLexer.h"
 
 using core::KeywordOf;
@@ -36,4 +38,16 @@ TEST(PascalLexer, AWordCarriesItsKeywordAndAnEscapedWordNone) {
         EXPECT_EQ(expected, token.Keyword) << token.Text;
     }
     EXPECT_FALSE(lexer.Next(token));
+}
+
+// Declarations after it keep the lines they are on.
+TEST(PascalLexer, AMultiLineStringIsOneLiteralThatCountsItsLines) {
+    core::PascalLexer lexer("S = '''\r\n  a\r\n  '''; end", false);
+    std::vector<core::PascalToken> tokens;
+    for (core::PascalToken token; lexer.Next(token);) tokens.push_back(token);
+    ASSERT_EQ(5u, tokens.size());  // S = '''…''' ; end
+    EXPECT_EQ(core::PascalToken::Kind::Literal, tokens[2].Type);
+    EXPECT_EQ("'''\r\n  a\r\n  '''", tokens[2].Text);
+    EXPECT_EQ(1, tokens[2].Line);
+    EXPECT_EQ(3, tokens[4].Line);
 }
