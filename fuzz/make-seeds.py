@@ -181,8 +181,13 @@ def pascal_source_seeds():
         "long-names.pas": b"unit System.Generics.Collections;\ninterface\ntype\n  TA" +
                           b"b" * 60 + b" = class end;\n  TA" + b"b" * 60 + b"c = class end;\nend.\n",
         "loop.pas": unit(b"L", b"type TA = class(L.TB) end; TB = class(L.TA) end;"),
-        "cp936.pas": unit(b"P", "type { ".encode("gbk") + b"\xb0\x7d" +
-                          " TFake = class end; } T类 = class(T窗体) end; T窗体 = class end;".encode("gbk")),
+        "cp936.pas": unit(b"P", "type { 注释} T类 = class(T窗体) end; T窗体 = class end;".encode("gbk")),
+        # A GBK-only character ending in "}" makes the file Windows-1252.
+        "gbk.pas": unit(b"G", "type { 問題: TOld = class end; } T類別 = class end;".encode("gbk")),
+        "windows-1252.pas": unit("Données".encode("cp1252"),
+                                 "type { café} TCafé = class end; TStraße = class(TCafé) end;\n"
+                                 "const S = 'déjà'; // ".encode("cp1252") +
+                                 b"\x81\x8d\x8f\x90\x9d undefined\n"),
         "utf8-bom.pas": b"\xef\xbb\xbf" + unit("单元".encode("utf-8"),
                                                  "type T类 = class end; // 注}".encode("utf-8")),
         "empty.pas": b"",

@@ -53,6 +53,37 @@ bool IsAscii(std::string_view s) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// Whether the eight bytes from s[i] on are there and all ASCII: sources are
+// mostly ASCII, and are checked eight bytes at a time while they are.
+bool EightAsciiAt(std::string_view s, std::size_t i) {
+    if (i + 8 > s.size()) return false;
+    std::uint64_t eight;
+    std::memcpy(&eight, s.data() + i, 8);
+    return (eight & 0x8080808080808080u) == 0;
+}
+
+// Whether every byte of 0x80 or more pairs, from the start, into a character
+// of two bytes in 0xA1-0xFE.
+bool PairsIntoGb2312Area(std::string_view s) {
+    auto inArea = [](unsigned char b) { return b >= 0xA1 && b <= 0xFE; };
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (EightAsciiAt(s, i)) {
+            i += 8;
+            continue;
+        }
+        const auto lead = static_cast<unsigned char>(s[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (!inArea(lead) || i + 1 == s.size() || !inArea(static_cast<unsigned char>(s[i + 1])))
+            return false;
+        i += 2;
+    }
+    return true;
+}
+
 // Length of the UTF-8 sequence led by b, 1 for a byte that cannot lead one.
 std::size_t Utf8SequenceLength(unsigned char b) {
     if (b >= 0xF0 && b <= 0xF4) return 4;
@@ -96,14 +127,9 @@ std::string_view CutToBytes(std::string_view s, std::size_t maxBytes) {
 bool IsValidUtf8(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
-        // Sources are mostly ASCII: eight bytes at a time while they are.
-        if (i + 8 <= s.size()) {
-            std::uint64_t eight;
-            std::memcpy(&eight, s.data() + i, 8);
-            if ((eight & 0x8080808080808080u) == 0) {
-                i += 8;
-                continue;
-            }
+        if (EightAsciiAt(s, i)) {
+            i += 8;
+            continue;
         }
         const auto lead = static_cast<unsigned char>(s[i]);
         if (lead < 0x80) {
@@ -148,6 +174,33 @@ std::string Utf8ToCp936(std::string_view utf8) {
         in += skip;
         left -= skip;
     });
+}
+
+std::string Windows1252ToCp936(std::string_view bytes) {
+    if (IsAscii(bytes)) return std::string(bytes);
+    thread_local Converter converter("UTF-8", "CP1252");
+    return Utf8ToCp936(converter.Convert(bytes, [](char*& in, std::size_t& left, std::string& out) {
+        out += '?';
+        ++in;
+        --left;
+    }));
+}
+
+SourceEncoding SourceEncodingOf(std::string_view bytes) {
+    if (ByteOrderMarkSize(bytes) > 0 || IsValidUtf8(bytes)) return SourceEncoding::Utf8;
+    return PairsIntoGb2312Area(bytes) ? SourceEncoding::Cp936 : SourceEncoding::Windows1252;
+}
+
+std::string SourceToCp936(std::string_view bytes, SourceEncoding encoding) {
+    switch (encoding) {
+        case SourceEncoding::Utf8:
+            return Utf8ToCp936(bytes);
+        case SourceEncoding::Windows1252:
+            return Windows1252ToCp936(bytes);
+        case SourceEncoding::Cp936:
+            break;
+    }
+    return std::string(bytes);
 }
 
 }  // namespace core

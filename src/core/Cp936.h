@@ -47,4 +47,27 @@ std::string Cp936ToUtf8(std::string_view bytes);
 // Characters that code page 936 lacks, and invalid UTF-8, become "?".
 std::string Utf8ToCp936(std::string_view utf8);
 
+// Characters that code page 936 lacks, and the five bytes Windows-1252 leaves
+// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D), become "?".
+std::string Windows1252ToCp936(std::string_view bytes);
+
+// How a Pascal source file's bytes spell its characters.
+enum class SourceEncoding {
+    Utf8,         // valid UTF-8, or anything after a UTF-8 byte-order mark
+    Cp936,        // each byte of 0x80 or more pairs into a GB2312-area character
+    Windows1252,  // anything else: every byte is a character of its own
+};
+
+// The encoding of a source file's whole bytes, byte-order mark included. A
+// file is UTF-8 when it is valid UTF-8 or starts with the mark; otherwise
+// code page 936 when every byte of 0x80 or more pairs, from the start, into a
+// character whose both bytes lie in 0xA1-0xFE (the GB2312 area, where no
+// second byte is ASCII, so none ends a comment or a string); otherwise
+// Windows-1252. A GBK-only character, whose second byte may be ASCII ("}"
+// among them), makes a file Windows-1252.
+SourceEncoding SourceEncodingOf(std::string_view bytes);
+
+// Bytes of a source file in `encoding` as code page 936 text.
+std::string SourceToCp936(std::string_view bytes, SourceEncoding encoding);
+
 }  // namespace core

@@ -133,7 +133,7 @@ void DeclarationReader::OpenInclude(const PascalToken& token) {
 }
 
 std::string DeclarationReader::Text(std::string_view bytes) const {
-    return m_openFiles.back()->Utf8 ? Utf8ToCp936(bytes) : std::string(bytes);
+    return m_openFiles.back()->Name(bytes);
 }
 
 // "= class", "= packed class": the keyword starts a type's definition.

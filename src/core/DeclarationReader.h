@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Cp936.h"
 #include "Declaration.h"
 #include "PascalLexer.h"
 
@@ -14,14 +15,20 @@ namespace core::scan {
 
 // One file's text being read, with the tokens looked at ahead of the reading.
 struct SourceText {
-    SourceText(int file, std::string text, bool utf8)
-        : File(file), Text(std::move(text)), Utf8(utf8), Lexer(Text, !Utf8) {}
+    SourceText(int file, std::string text, SourceEncoding encoding)
+        : File(file),
+          Text(std::move(text)),
+          Encoding(encoding),
+          Lexer(Text, Encoding == SourceEncoding::Cp936) {}
 
     int File;
     const std::string Text;
-    bool Utf8;
+    SourceEncoding Encoding;
     PascalLexer Lexer;
     std::deque<PascalToken> Ahead;
+
+    // A name read from the text, in code page 936.
+    std::string Name(std::string_view bytes) const { return SourceToCp936(bytes, Encoding); }
 
     bool Next(PascalToken& token) {
         if (Ahead.empty()) return Lexer.Next(token);

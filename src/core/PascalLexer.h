@@ -82,7 +82,9 @@ struct PascalToken {
 
 // Reads `text` token by token; tokens point into it. In code page 936 text
 // (`doubleByte`) the second byte of a character never ends a comment or a
-// string, even where it equals "}".
+// string, even where it equals "}"; in any other text every byte is read on
+// its own, so that in Windows-1252 "{ caf\xE9}" ends at its "}". (The scanner
+// reads a file as code page 936 only when no second byte is ASCII.)
 class PascalLexer {
   public:
     PascalLexer(std::string_view text, bool doubleByte) : m_text(text), m_doubleByte(doubleByte) {}

@@ -102,10 +102,9 @@ std::unique_ptr<SourceText> Scanner::Load(int file, int line, int reportFile) {
                                     : std::string(error.what()) + " (" + error.Detail() + ")");
         return nullptr;
     }
-    const std::size_t mark = ByteOrderMarkSize(text);
-    text.erase(0, mark);
-    const bool utf8 = mark > 0 || IsValidUtf8(text);
-    return std::make_unique<SourceText>(file, std::move(text), utf8);
+    const SourceEncoding encoding = SourceEncodingOf(text);
+    text.erase(0, ByteOrderMarkSize(text));
+    return std::make_unique<SourceText>(file, std::move(text), encoding);
 }
 
 bool Scanner::ReadUnitFile(int file, bool withoutClause) {
@@ -165,7 +164,7 @@ std::string Scanner::ReadUnitName(SourceText& text) {
         if (token.IsSymbol('.') && text.Lexer.Next(token)) name += token.Text;
     }
     if (more) text.Ahead.push_back(token);
-    return text.Utf8 ? Utf8ToCp936(name) : name;
+    return text.Name(name);
 }
 
 // The classes cut to fit node records: the declared ones, then the parents

@@ -117,3 +117,52 @@ TEST(Cp936Test, ByteOrderMarkSizeCountsOnlyAWholeMarkAtTheStart) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.size, ByteOrderMarkSize(c.text)) << c.text;
 }
+
+TEST(Cp936Test, Windows1252ConvertsThroughUnicode) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"TCafe", "TCafe"},
+        {"caf\xE9", "caf\xA8\xA6"},  // "é"
+        {"\xB0", "\xA1\xE3"},        // "°"
+        {"\x80", "\x80"},            // "€", one byte in code page 936 too
+        {"Stra\xDF"
+         "e",
+         "Stra?e"},         // "ß" is not in code page 936
+        {"\xC0", "?"},      // nor is "À"
+        {"a\x81z", "a?z"},  // undefined in Windows-1252
+        {"\x8D\x8F\x90\x9D", "????"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.out, Windows1252ToCp936(c.in)) << c.in;
+}
+
+TEST(SourceEncodingOf, TellsUtf8ThenGb2312ThenWindows1252) {
+    using enum SourceEncoding;
+    const struct {
+        std::string bytes;
+        SourceEncoding encoding;
+    } cases[] = {
+        {"", Utf8},
+        {"{ plain ASCII }", Utf8},
+        {"{ caf\xC3\xA9}", Utf8},                  // UTF-8 without a mark
+        {"\xEF\xBB\xBF{ caf\xC3\xA9}", Utf8},      // and with one
+        {"\xEF\xBB\xBF{ caf\xE9}", Utf8},          // a mark decides
+        {"T\xD3\xA1", Utf8},                       // "T印" is valid UTF-8 too
+        {"{ \xD7\xA2\xCA\xCD} T\xC0\xE0", Cp936},  // "{ 注释} T类"
+        {"12345678\xC0\xE0", Cp936},               // after eight ASCII bytes
+        {"1234567\xC0\xE0", Cp936},                // across the eight-byte boundary
+        {"\xA1\xA1\xFE\xFE", Cp936},               // the area's corners
+        {"{ caf\xE9}", Windows1252},               // 0x7D is no second byte
+        {"{ \x86\x96\xEE\x7D }", Windows1252},     // "問題", GBK only
+        {"{ \x82\x83 }", Windows1252},             // "們", GBK only: first byte below 0xA1
+        {"{ \xAE\x94 }", Windows1252},             // "當", GBK only: second byte below 0xA1
+        {"{ \xA0\xA1\xA1 }", Windows1252},         // no pair starts at 0xA0
+        {"{ \xD7\xA2\xCA }", Windows1252},         // a first byte left alone
+        {"T\xC0", Windows1252},                    // at the very end
+        {"\x80", Windows1252},                     // "€"
+        {"{ Gr\xF6\xDF"
+         "e }",
+         Cp936},  // "Größe" happens to pair
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.encoding, SourceEncodingOf(c.bytes)) << c.bytes;
+}

@@ -34,7 +34,7 @@ class Sources : public core::scan::ReadingContext {
     }
     bool MarkRead(int unit, int file) override { return m_read.insert({unit, file}).second; }
     std::unique_ptr<SourceText> Load(int file, int, int) override {
-        return std::make_unique<SourceText>(file, m_files[file].second, true);
+        return std::make_unique<SourceText>(file, m_files[file].second, core::SourceEncoding::Utf8);
     }
     void Warn(int file, int line, std::string message) override {
         Warnings.push_back(m_files[file].first + ":" + std::to_string(line) + ": " + message);

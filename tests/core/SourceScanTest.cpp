@@ -283,14 +283,6 @@ const ScanCase kText[] = {
     {"Utf8WithByteOrderMarkAndChineseName",
      {{"a.pas", "\xEF\xBB\xBF" + Unit("A", "type T\xE7\xB1\xBB = class end; // \xE6\xB3\xA8}")}},
      {"TObject -", "T\xC0\xE0(TObject) A"}},
-    {"CodePage936CommentWithTrailByteBrace",
-     // 0xB0 0x7D is one character whose second byte is "}": the comment goes on.
-     {{"a.pas", Unit("A", "type { \xB0\x7D TFake = class end; } T\xC0\xE0 = class end;")}},
-     {"TObject -", "T\xC0\xE0(TObject) A"}},
-    {"CodePage936NamesApartByATrailByteLetter",
-     // 0xB0 0x41 and 0xB0 0x61 are two characters, not one in two cases.
-     {{"a.pas", Unit("A", "type T\xB0\x41 = class end; T\xB0\x61 = class(T\xB0\x41) end;")}},
-     {"TObject -", "T\xB0\x41(TObject) A", "T\xB0\x61(T\xB0\x41) A"}},
     {"LongNamesAreCutAndReported",
      {{"a.pas", "unit System.Generics.Collections;\ninterface\ntype " + kLongName +
                     " = class end;\nend.\n"}},
@@ -302,6 +294,88 @@ const ScanCase kText[] = {
      {"TA(TObject) \xB5\xA5\xD4\xAA", "TObject -"}},
 };
 INSTANTIATE_TEST_SUITE_P(Text, ScanTable, testing::ValuesIn(kText),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A file is UTF-8 when it is valid UTF-8 or starts with a byte-order mark;
+// otherwise code page 936 when its bytes of 0x80 or more pair into characters
+// of two bytes in 0xA1-0xFE (GB2312's area); otherwise Windows-1252, a
+// character a byte. Names are kept in code page 936, "?" for what it lacks.
+// "é" is 0xE9 in Windows-1252, 0xC3 0xA9 in UTF-8, 0xA8 0xA6 in code page 936.
+const ScanCase kEncodings[] = {
+    {"Gb2312CommentsAndNamesAreCodePage936",
+     // "{ 注释}", "T类 = class(T窗体)", "T窗体 = class".
+     {{"a.pas", Unit("A",
+                     "type { \xD7\xA2\xCA\xCD} T\xC0\xE0 = class(T\xB4\xB0\xCC\xE5) end;\n"
+                     "  T\xB4\xB0\xCC\xE5 = class end;")}},
+     {"TObject -", "T\xB4\xB0\xCC\xE5(TObject) A", "T\xC0\xE0(T\xB4\xB0\xCC\xE5) A"}},
+    {"Windows1252AccentBeforeABraceEndsTheComment",
+     {{"a.pas", Unit("A", "type { caf\xE9} TCafe = class end;")}},
+     {"TCafe(TObject) A", "TObject -"}},
+    {"Windows1252AccentBeforeAQuoteEndsTheString",
+     {{"a.pas", Unit("A", "const S = 'caf\xE9'; type TCafe = class end;")}},
+     {"TCafe(TObject) A", "TObject -"}},
+    {"Windows1252AccentBeforeALineEndKeepsTheLineCount",
+     // A no-break space, 0xA0, ends a line of the comment.
+     {{"a.pas",
+       "unit A;\ninterface\n{ one\xA0\n  two }\n{$I missing.inc}\nimplementation\nend.\n"}},
+     {},
+     {"a.pas:5: include file missing.inc not found"}},
+    {"Windows1252NamesInCodePage936",
+     // "Données", "TCafé", "TStraße" (no "ß" in code page 936), "TÀla" (no "À").
+     {{"a.pas",
+       "unit Donn\xE9"
+       "es;\ninterface\ntype TCaf\xE9 = class end; TStra\xDF"
+       "e = class(TCaf\xE9) end;\n"
+       "  T\xC0la = class end;\nimplementation\nend.\n"}},
+     {"T?la(TObject) Donn\xA8\xA6"
+      "es",
+      "TCaf\xA8\xA6(TObject) Donn\xA8\xA6"
+      "es",
+      "TObject -",
+      "TStra?e(TCaf\xA8\xA6) Donn\xA8\xA6"
+      "es"}},
+    {"Utf8WithoutAMark",
+     // 0xC3 0xA9 would pair as code page 936 too: UTF-8 is tried first.
+     {{"a.pas", Unit("A", "type { caf\xC3\xA9} TCaf\xC3\xA9 = class end;")}},
+     {"TCaf\xA8\xA6(TObject) A", "TObject -"}},
+    {"Utf8WithAMark",
+     {{"a.pas", "\xEF\xBB\xBF" + Unit("Donn\xC3\xA9"
+                                      "es",
+                                      "type { caf\xC3\xA9} TCaf\xC3\xA9 = class end;")}},
+     {"TCaf\xA8\xA6(TObject) Donn\xA8\xA6"
+      "es",
+      "TObject -"}},
+    {"AMarkMakesUtf8OfInvalidBytes",
+     // As the compilers read it; a byte that is no UTF-8 is "?".
+     {{"a.pas", "\xEF\xBB\xBF" + Unit("A", "type { caf\xE9} TCaf\xE9 = class end;")}},
+     {"TCaf?(TObject) A", "TObject -"}},
+    {"GbkOnlyCharacterWithABraceMakesTheFileWindows1252",
+     // "問題" is 0x86 0x96 0xEE 0x7D, its last byte "}": the comment ends
+     // there and the class in it is found; "T類別" reads as "Tî?„e", code
+     // page 936 lacking "î" and "„" and Windows-1252 leaving 0x90 undefined.
+     {{"a.pas", Unit("A",
+                     "type { \x86\x96\xEE\x7D: TOld = class end; }\n"
+                     "  TNew = class end;\n"
+                     "  T\xEE\x90\x84\x65 = class(TNew) end;")}},
+     {"T???e(TNew) A", "TNew(TObject) A", "TObject -", "TOld(TObject) A"}},
+    {"GbkOnlyCharacterInACommentTurnsGb2312NamesToWindows1252",
+     // "們" (0x82 0x83) in a comment; "T类" (0xC0 0xE0) reads as "TÀà".
+     {{"a.pas", Unit("A", "type { \x82\x83 } T\xC0\xE0 = class end;")}},
+     {"T?\xA8\xA4(TObject) A", "TObject -"}},
+    {"Gb2312BytesThatAreValidUtf8AreUtf8",
+     // "T印" is 0xD3 0xA1 in code page 936, and "Tӡ" in UTF-8.
+     {{"a.pas", Unit("A", "type T\xD3\xA1 = class end;")}},
+     {"T?(TObject) A", "TObject -"}},
+    {"Windows1252AccentsThatPairInTheGb2312AreaAreCodePage936",
+     // "TGröße": 0xF6 0xDF pair as one character of code page 936.
+     {{"a.pas", Unit("A",
+                     "type TGr\xF6\xDF"
+                     "e = class end;")}},
+     {"TGr\xF6\xDF"
+      "e(TObject) A",
+      "TObject -"}},
+};
+INSTANTIATE_TEST_SUITE_P(Encodings, ScanTable, testing::ValuesIn(kEncodings),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 const ScanCase kParents[] = {

@@ -1,5 +1,5 @@
 unit P;
 interface
-type { 皚 TFake = class end; } T类 = class(T窗体) end; T窗体 = class end;
+type { 注释} T类 = class(T窗体) end; T窗体 = class end;
 implementation
 end.
