@@ -276,6 +276,9 @@ std::optional<ParentName> DeclarationReader::ReadParentList() {
         } else if (token->IsSymbol(',')) {
             if (angles == 0) first = false;
             if (angles == 1) ++parent.Arity;
+        } else if (angles == 0 && token->IsSymbol('.')) {
+            // A type nested in a generic one takes its own arity, not the outer's.
+            parent.Arity = 0;
         } else if (angles == 0 && !token->Is(PascalKeyword::Specialize) &&
                    (token->Type == PascalToken::Kind::Word ||
                     token->Type == PascalToken::Kind::Escaped)) {
@@ -405,29 +408,31 @@ void DeclarationReader::ReadAlias() {
     const PascalToken* token = PeekNext(look);
     if (token && (token->Is(PascalKeyword::Type) || token->Is(PascalKeyword::Specialize)))
         token = PeekNext(look);
+    // "Unit.TList<T>", and a type nested in a generic one,
+    // "TDictionary<TKey, TValue>.TKeyCollection": the arity is the last part's.
     ParentName target;
     while (token && IsName(*token)) {
         target.Parts.push_back(Text(token->Text));
+        target.Arity = 0;
         token = PeekNext(look);
+        if (token && token->IsSymbol('<')) {
+            target.Arity = 1;
+            for (int depth = 1; depth > 0;) {
+                token = PeekNext(look);
+                // No generic argument holds a ";" or "type", which come before
+                // an alias's name: stopping at them, no two aliases look at
+                // the same tokens.
+                if (!token || token->IsSymbol(';') || token->Is(PascalKeyword::Type)) return;
+                if (token->IsSymbol('<')) ++depth;
+                if (token->IsSymbol('>')) --depth;
+                if (token->IsSymbol(',') && depth == 1) ++target.Arity;
+            }
+            token = PeekNext(look);
+        }
         if (!token || !token->IsSymbol('.')) break;
         token = PeekNext(look);
     }
-    if (target.Parts.empty()) return;
-    if (token && token->IsSymbol('<')) {
-        target.Arity = 1;
-        for (int depth = 1; depth > 0;) {
-            token = PeekNext(look);
-            // No generic argument holds a ";" or "type", which come before an
-            // alias's name: stopping at them, no two aliases look at the same
-            // tokens.
-            if (!token || token->IsSymbol(';') || token->Is(PascalKeyword::Type)) return;
-            if (token->IsSymbol('<')) ++depth;
-            if (token->IsSymbol('>')) --depth;
-            if (token->IsSymbol(',') && depth == 1) ++target.Arity;
-        }
-        token = PeekNext(look);
-    }
-    if (!token || !token->IsSymbol(';')) return;
+    if (target.Parts.empty() || !token || !token->IsSymbol(';')) return;
     Declaration alias = InScope(Text(name->Text), m_openFiles.back()->File, name->Line, {});
     alias.Parent = std::move(target);
     m_context.DeclareAlias(std::move(alias));

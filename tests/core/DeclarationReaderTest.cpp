@@ -129,6 +129,14 @@ const ReaderCase kCases[] = {
      "type IFoo = interface(IBar) procedure P; end; THelper = class helper for TFoo end;"
      "R = record case Byte of 0: (); end; TEvent = procedure of object; TFoo = class end;",
      {"interface IFOO/0", "TFoo(TObject)"}},
+    // A type nested in a generic one is named through it, with its own arity.
+    {"NamesThroughGenericTypes",
+     "type TKeys = TDictionary<TKey, TValue>.TKeyCollection;"
+     "TPairs = Generics.TDictionary<K, V>.TPairList<K>;"
+     "TMine = class(TDictionary<string, Integer>.TKeyCollection) end;"
+     "TOpen = TList<T>.TEnumerator",
+     {"alias TKeys = TDictionary.TKeyCollection", "alias TPairs = Generics.TDictionary.TPairList/1",
+      "TMine(TDictionary.TKeyCollection)"}},
     {"InterfacesAreNamedWithTheirParameters",
      "type IList<T> = interface end; IMap<K, V: class> = interface end;"
      "DDisp = dispinterface ['{00000000-0000-0000-0000-000000000000}'] end; IAhead = interface;",

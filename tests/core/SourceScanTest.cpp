@@ -466,6 +466,20 @@ const ScanCase kParents[] = {
       "TDispatcher(TObject) A", "TGeneric(TObject) A", "TImpl(TObject) A", "TNotDeclared(IBar) A",
       "TObject -", "TSystem(TObject) A"},
      {"a.pas:13: parent IBar of TNotDeclared is not declared"}},
+    {"AliasesAndParentsThroughANestedGenericType",
+     {{"gen.pas", Unit("Gen",
+                       "type TDictionary<TKey, TValue> = class\n"
+                       "  type TKeyCollection = class end;\n"
+                       "end;")},
+      {"a.pas", Unit("A",
+                     "uses Gen;\ntype\n"
+                     "  TKeys = TDictionary<string, Integer>.TKeyCollection;\n"
+                     "  TMine = class(TKeys) end;\n"
+                     "  TDirect = class(TDictionary<string, Integer>.TKeyCollection) end;")}},
+     {"TDictionary<TKey,TValue>(TObject) Gen",
+      "TDictionary<TKey,TValue>.TKeyCollection(TObject) Gen",
+      "TDirect(TDictionary<TKey,TValue>.TKeyCollection) A",
+      "TMine(TDictionary<TKey,TValue>.TKeyCollection) A", "TObject -"}},
     {"LoopsAreBroken",
      {{"a.pas", Unit("A", "type TA = class(B.TB) end;")},
       {"b.pas", Unit("B", "type TB = class(A.TA) end;")}},
