@@ -10,6 +10,7 @@
 #include "FileNames.h"
 #include "MainWindow.h"
 #include "core/Error.h"
+#include "core/FileBytes.h"
 #include "core/Settings.h"
 
 namespace {
@@ -22,14 +23,6 @@ constexpr const char* kWindowSection = "window";
 constexpr int kNoValue = std::numeric_limits<int>::min();
 // No screen reaches this far from the origin.
 constexpr int kFarthestCoordinate = 1 << 20;
-
-bool sameFile(const std::string& a, const std::string& b) {
-    if (a.empty() || b.empty()) return false;
-    std::error_code errorA, errorB;
-    const std::filesystem::path canonicalA = std::filesystem::weakly_canonical(a, errorA);
-    const std::filesystem::path canonicalB = std::filesystem::weakly_canonical(b, errorB);
-    return errorA || errorB ? a == b : canonicalA == canonicalB;
-}
 
 }  // namespace
 
@@ -128,7 +121,7 @@ void MainWindow::openFirstFile() {
         std::error_code noFolder;
         std::string fileToOpen = std::filesystem::absolute(m_fileToOpen, noFolder).string();
         if (noFolder) fileToOpen = m_fileToOpen;
-        const bool rememberedFile = sameFile(fileToOpen, remembered.CurrentFile);
+        const bool rememberedFile = core::SameFile(fileToOpen, remembered.CurrentFile);
         if (!rememberedFile) m_fileState.SelectedPosition = 0;
         try {
             loadTreeFile(fileToOpen);

@@ -62,26 +62,35 @@ bool EightAsciiAt(std::string_view s, std::size_t i) {
     return (eight & 0x8080808080808080u) == 0;
 }
 
-// Whether every byte of 0x80 or more pairs, from the start, into a character
-// of two bytes in 0xA1-0xFE.
-bool PairsIntoGb2312Area(std::string_view s) {
-    auto inArea = [](unsigned char b) { return b >= 0xA1 && b <= 0xFE; };
+// Whether every character that starts with a byte of 0x80 or more is one
+// `length` accepts: it gives the length of the character at s[i], 0 for none.
+template <typename Length>
+bool EveryNonAsciiCharacter(std::string_view s, Length length) {
     std::size_t i = 0;
     while (i < s.size()) {
         if (EightAsciiAt(s, i)) {
             i += 8;
-            continue;
-        }
-        const auto lead = static_cast<unsigned char>(s[i]);
-        if (lead < 0x80) {
+        } else if (static_cast<unsigned char>(s[i]) < 0x80) {
             ++i;
-            continue;
-        }
-        if (!inArea(lead) || i + 1 == s.size() || !inArea(static_cast<unsigned char>(s[i + 1])))
+        } else if (const std::size_t n = length(s, i); n > 0) {
+            i += n;
+        } else {
             return false;
-        i += 2;
+        }
     }
     return true;
+}
+
+// Whether every byte of 0x80 or more pairs, from the start, into a character
+// of two bytes in 0xA1-0xFE.
+bool PairsIntoGb2312Area(std::string_view s) {
+    auto inArea = [](unsigned char b) { return b >= 0xA1 && b <= 0xFE; };
+    return EveryNonAsciiCharacter(s, [&](std::string_view t, std::size_t i) -> std::size_t {
+        return inArea(static_cast<unsigned char>(t[i])) && i + 1 < t.size() &&
+                       inArea(static_cast<unsigned char>(t[i + 1]))
+                   ? 2
+                   : 0;
+    });
 }
 
 // Length of the UTF-8 sequence led by b, 1 for a byte that cannot lead one.
@@ -125,29 +134,19 @@ std::string_view CutToBytes(std::string_view s, std::size_t maxBytes) {
 }
 
 bool IsValidUtf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        if (EightAsciiAt(s, i)) {
-            i += 8;
-            continue;
-        }
-        const auto lead = static_cast<unsigned char>(s[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
+    return EveryNonAsciiCharacter(s, [](std::string_view t, std::size_t i) -> std::size_t {
+        const auto lead = static_cast<unsigned char>(t[i]);
         const std::size_t length = Utf8SequenceLength(lead);
-        if (length == 1 || i + length > s.size()) return false;
-        const auto second = static_cast<unsigned char>(s[i + 1]);
+        if (length == 1 || i + length > t.size()) return 0;
+        const auto second = static_cast<unsigned char>(t[i + 1]);
         // Overlong forms, surrogates and code points above U+10FFFF.
         if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
             (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
-            return false;
+            return 0;
         for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += length;
-    }
-    return true;
+            if ((static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80) return 0;
+        return length;
+    });
 }
 
 std::string Cp936ToUtf8(std::string_view bytes) {

@@ -30,6 +30,14 @@ FileStamp StampOfInfo(const struct stat& info) {
 
 }  // namespace
 
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a == b) return !a.empty();
+    std::error_code errorA, errorB;
+    const fs::path canonicalA = fs::weakly_canonical(a, errorA);
+    const fs::path canonicalB = fs::weakly_canonical(b, errorB);
+    return !errorA && !errorB && canonicalA == canonicalB;
+}
+
 std::optional<FileStamp> StampOf(const std::string& fileName) {
     struct stat info;
     if (stat(fileName.c_str(), &info) != 0) return std::nullopt;

@@ -20,6 +20,10 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// Whether two names lead to one file, however spelled: relative or absolute,
+// through links. An empty name leads to none.
+bool SameFile(const std::string& a, const std::string& b);
+
 // The stamp of the file a name leads to, through links; none when no file is there.
 std::optional<FileStamp> StampOf(const std::string& fileName);
 

@@ -107,7 +107,7 @@ std::optional<int> ParentResolver::FindInUsedUnits(const Declaration& declaratio
 
 // The unit's last place among the first `count` of the list's own names.
 std::optional<int> ParentResolver::LastPlace(int usesList, int unit, int count) {
-    const auto& positions = UsedUnitPositions(usesList);
+    const auto& positions = UsedUnitsOf(usesList).Positions;
     const auto places = positions.find(unit);
     if (places == positions.end()) return std::nullopt;
     const auto after = std::lower_bound(places->second.begin(), places->second.end(), count);
@@ -115,15 +115,21 @@ std::optional<int> ParentResolver::LastPlace(int usesList, int unit, int count) 
     return *(after - 1);
 }
 
-// Where each scanned unit stands in a uses list's own names, counted once per
-// list.
-const std::unordered_map<int, std::vector<int>>& ParentResolver::UsedUnitPositions(int usesList) {
-    const auto [entry, fresh] = m_usedUnitPositions.try_emplace(usesList);
+// Where each scanned unit stands in a uses list's own names, and the place of
+// the first name no scanned unit has (the names' count when there is none),
+// found once per list.
+const ParentResolver::UsedUnits& ParentResolver::UsedUnitsOf(int usesList) {
+    const auto [entry, fresh] = m_usedUnits.try_emplace(usesList);
     if (fresh) {
         const std::vector<std::string>& uses = m_units.Uses(usesList).Names;
-        for (int place = 0; place < static_cast<int>(uses.size()); ++place)
+        UsedUnits& used = entry->second;
+        used.FirstUnscannedPlace = static_cast<int>(uses.size());
+        for (int place = 0; place < static_cast<int>(uses.size()); ++place) {
             if (const std::optional<int> unit = m_units.FindNamedUnit(uses[place]))
-                entry->second[*unit].push_back(place);
+                used.Positions[*unit].push_back(place);
+            else
+                used.FirstUnscannedPlace = std::min(used.FirstUnscannedPlace, place);
+        }
     }
     return entry->second;
 }
@@ -185,22 +191,9 @@ std::optional<int> ParentResolver::Resolve(const Declaration& declaration, int s
 // Whether every unit named in the uses clauses the declaration sees was scanned.
 bool ParentResolver::UsesOnlyScannedUnits(const Declaration& declaration) {
     const int base = m_units.Uses(declaration.UsesList).Base;
-    return FirstUnscannedPlace(declaration.UsesList) >= declaration.UsesCount &&
-           (base < 0 ||
-            FirstUnscannedPlace(base) >= static_cast<int>(m_units.Uses(base).Names.size()));
-}
-
-// The place of the first name in the list's own names that no scanned unit
-// has, counted once per list; the names' count when there is none.
-int ParentResolver::FirstUnscannedPlace(int usesList) {
-    const auto [entry, fresh] = m_firstUnscannedPlace.try_emplace(usesList, 0);
-    if (fresh) {
-        const std::vector<std::string>& names = m_units.Uses(usesList).Names;
-        int& place = entry->second;
-        while (place < static_cast<int>(names.size()) && m_units.FindNamedUnit(names[place]))
-            ++place;
-    }
-    return entry->second;
+    return UsedUnitsOf(declaration.UsesList).FirstUnscannedPlace >= declaration.UsesCount &&
+           (base < 0 || UsedUnitsOf(base).FirstUnscannedPlace >=
+                            static_cast<int>(m_units.Uses(base).Names.size()));
 }
 
 // Parents the sources name but do not declare become roots, one per name.

@@ -48,8 +48,11 @@ class ParentResolver {
                                        int self, int depth);
     std::optional<int> LastPlace(int usesList, int unit, int count);
     bool UsesOnlyScannedUnits(const Declaration& declaration);
-    int FirstUnscannedPlace(int usesList);
-    const std::unordered_map<int, std::vector<int>>& UsedUnitPositions(int usesList);
+    struct UsedUnits {
+        std::unordered_map<int, std::vector<int>> Positions;  // unit → places in the list
+        int FirstUnscannedPlace = 0;
+    };
+    const UsedUnits& UsedUnitsOf(int usesList);
     int UndeclaredParent(int index);
     void BreakLoops(std::vector<int>& parents);
     const Unit& UnitOf(int declaration) const;
@@ -58,10 +61,8 @@ class ParentResolver {
     ScanWarnings& m_warnings;
     // Alias → what it stands for, nothing while it is being resolved.
     std::unordered_map<int, std::optional<int>> m_aliasTargets;
-    // Uses list → where each scanned unit stands in its own names.
-    std::unordered_map<int, std::unordered_map<int, std::vector<int>>> m_usedUnitPositions;
-    // Uses list → the place of its first name that no scanned unit has.
-    std::unordered_map<int, int> m_firstUnscannedPlace;
+    // Uses list → where the scanned units stand in its own names.
+    std::unordered_map<int, UsedUnits> m_usedUnits;
     std::vector<Undeclared> m_undeclared;
     std::unordered_map<std::string, int> m_undeclaredOfKey;
 };

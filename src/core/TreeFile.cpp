@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <new>
@@ -161,15 +160,6 @@ std::string DeflatePayload(std::string_view payload) {
     if (size == 0) throw OutOfMemory();
     compressed.resize(size);
     return compressed;
-}
-
-// Whether two names lead to one file, however spelled: relative or absolute, through links.
-bool SameFileName(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    std::error_code error;
-    const std::filesystem::path left = std::filesystem::weakly_canonical(a, error);
-    if (error) return false;
-    return left == std::filesystem::weakly_canonical(b, error) && !error;
 }
 
 // The records of every node in pre-order, each step reported.
@@ -349,7 +339,7 @@ void SaveTreeFile(const ClassTree& tree, FileState& state, const std::string& fi
 }
 
 bool ChangedByAnotherProgram(const FileState& state, const std::string& fileName) {
-    if (!state.CurrentFileStamp || !SameFileName(std::string(Trim(fileName)), state.CurrentFile))
+    if (!state.CurrentFileStamp || !SameFile(std::string(Trim(fileName)), state.CurrentFile))
         return false;
     const std::optional<FileStamp> now = StampOf(state.CurrentFile);
     return now && *now != *state.CurrentFileStamp;
