@@ -72,6 +72,10 @@ struct Declaration {
     // UsesCount names of its file's own list.
     int UsesList = 0;
     int UsesCount = 0;
+    // Whether the compiler would read it: where branches of conditional
+    // compilation declare a name differently, the branch it takes wins.
+    bool Taken = true;
+    bool IsAlias = false;
 };
 
 }  // namespace core::scan

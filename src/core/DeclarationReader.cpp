@@ -20,6 +20,13 @@ constexpr int kMaxNesting = 32;
 constexpr std::size_t kMaxNestedName = 1024;
 // More tokens than an alias with its generic arguments takes in real sources.
 constexpr std::size_t kMaxLookAhead = 128;
+// More tokens than a class name and its generic parameters take in real
+// sources: a longer list loses the name, and the class is not declared.
+constexpr std::size_t kMaxLookBack = 128;
+// Tokens a file read once keeps at least, far more than the reading looks
+// back and ahead.
+constexpr std::size_t kStreamedTokens = 4096;
+constexpr std::size_t kLexedAtOnce = 64;
 
 // An identifier, not a keyword that starts a type of its own.
 bool IsName(const PascalToken& token) {
@@ -52,35 +59,82 @@ bool IsName(const PascalToken& token) {
 
 }  // namespace
 
-void DeclarationReader::TokenHistory::Add(const PascalToken& token) {
-    m_tokens.push_back(token);
-    // Trimmed only when twice as many have gathered, so that trimming costs
-    // little per token.
-    if (m_tokens.size() > 2 * kKept) m_tokens.erase(m_tokens.begin(), m_tokens.begin() + kKept);
+// Lexes on by a batch of tokens, so that looking for the next costs little.
+bool LexedFile::LexSome() {
+    if (m_done) return false;
+    for (std::size_t lexed = 0; lexed < kLexedAtOnce && LexOne(); ++lexed) {
+    }
+    return true;
 }
 
-void DeclarationReader::Read(std::vector<std::unique_ptr<SourceText>> files) {
+bool LexedFile::LexOne() {
+    PascalToken token;
+    if (!m_lexer.Next(token)) {
+        m_done = true;
+        return false;
+    }
+    const bool chooses =
+        token.Type == PascalToken::Kind::Include ||
+        (token.Type == PascalToken::Kind::Directive && ChangesConditions(token.Text));
+    if (chooses) {
+        m_directives.push_back({m_dropped + m_tokens.size(), token});
+    } else if (token.Type != PascalToken::Kind::Directive) {
+        // The reading is never further back than its look back and look
+        // ahead from the last token lexed.
+        if (!m_kept && m_tokens.size() == 2 * kStreamedTokens) {
+            m_tokens.erase(m_tokens.begin(), m_tokens.begin() + kStreamedTokens);
+            m_dropped += kStreamedTokens;
+        }
+        m_tokens.push_back(token);
+    }
+    return true;
+}
+
+void DeclarationReader::Read(std::vector<SourceText> files) {
     m_openFiles = std::move(files);
+    // The directives an outer file passed before the include being read.
+    for (std::size_t file = 0; file + 1 < m_openFiles.size(); ++file)
+        for (std::size_t d = 0; d < m_openFiles[file].NextDirective; ++d)
+            if (const auto* directive = m_openFiles[file].Lexed->DirectiveBefore(d, SIZE_MAX);
+                directive->Token.Type == PascalToken::Kind::Directive)
+                m_conditions.Apply(directive->Token.Text);
     while (const PascalToken* token = Next()) {
         const PascalToken current = *token;
-        const int fileChanges = m_fileChanges;
+        m_handled = m_openFiles.back().Next - 1;
+        m_handledFileChanges = m_fileChanges;
         Handle(current);
-        // Reading on may have left the token's file and freed its text.
-        if (m_fileChanges == fileChanges) m_history.Add(current);
     }
 }
 
 const PascalToken* DeclarationReader::Next() {
     while (!m_openFiles.empty()) {
-        if (!m_openFiles.back()->Next(m_current)) {
-            m_openFiles.pop_back();
-            ChangeFile();
+        SourceText& open = m_openFiles.back();
+        // Before the token, or passed over with the unit's clause.
+        if (const LexedFile::Directive* directive =
+                open.Lexed->DirectiveBefore(open.NextDirective, open.Next)) {
+            ++open.NextDirective;
+            FollowDirective(directive->Token);
             continue;
         }
-        if (m_current.Type != PascalToken::Kind::Include) return &m_current;
-        OpenInclude(m_current);
+        const PascalToken* token = open.Lexed->TokenAt(open.Next);
+        if (!token) {
+            m_openFiles.pop_back();
+            ++m_fileChanges;
+            if (!m_openFiles.empty()) m_openFiles.back().HistoryStart = m_openFiles.back().Next;
+            continue;
+        }
+        ++open.Next;
+        m_current = *token;
+        return &m_current;
     }
     return nullptr;
+}
+
+void DeclarationReader::FollowDirective(const PascalToken& directive) {
+    if (directive.Type == PascalToken::Kind::Include)
+        OpenInclude(directive);
+    else
+        m_conditions.Apply(directive.Text);
 }
 
 // The token after those `look` has returned. Looks past include directives
@@ -91,26 +145,29 @@ const PascalToken* DeclarationReader::Next() {
 const PascalToken* DeclarationReader::PeekNext(LookAhead& look) {
     if (look.Seen >= kMaxLookAhead) return nullptr;
     while (look.File < m_openFiles.size()) {
-        SourceText& open = *m_openFiles[m_openFiles.size() - 1 - look.File];
-        if (look.Index == open.Ahead.size()) {
-            PascalToken token;
-            if (!open.Lexer.Next(token)) {
-                ++look.File;
-                look.Index = 0;
-                continue;
-            }
-            open.Ahead.push_back(token);
+        SourceText& open = m_openFiles[m_openFiles.size() - 1 - look.File];
+        if (const PascalToken* token = open.Lexed->TokenAt(open.Next + look.Index)) {
+            ++look.Index;
+            ++look.Seen;
+            return token;
         }
-        const PascalToken& token = open.Ahead[look.Index++];
-        if (token.Type == PascalToken::Kind::Include) continue;
-        ++look.Seen;
-        return &token;
+        ++look.File;
+        look.Index = 0;
     }
     return nullptr;
 }
 
+// The token `back` tokens before the one being handled, in its file; null
+// before the file's text read since its last include, or past kMaxLookBack.
+const PascalToken* DeclarationReader::Previous(std::size_t back) {
+    if (m_handledFileChanges != m_fileChanges || back >= kMaxLookBack) return nullptr;
+    const SourceText& open = m_openFiles.back();
+    if (m_handled < open.HistoryStart + back + 1) return nullptr;
+    return open.Lexed->TokenAt(m_handled - back - 1);
+}
+
 void DeclarationReader::OpenInclude(const PascalToken& token) {
-    const int includer = m_openFiles.back()->File;
+    const int includer = m_openFiles.back().Lexed->File;
     const std::optional<int> file = m_context.FindInclude(includer, token.Text);
     if (!file) {
         m_context.Warn(includer, token.Line,
@@ -118,7 +175,7 @@ void DeclarationReader::OpenInclude(const PascalToken& token) {
         return;
     }
     const bool looping = std::any_of(m_openFiles.begin(), m_openFiles.end(),
-                                     [&](const auto& open) { return open->File == *file; });
+                                     [&](const auto& open) { return open.Lexed->File == *file; });
     if (looping || m_openFiles.size() >= kMaxIncludeDepth) {
         m_context.Warn(includer, token.Line,
                        "include file " + std::string(token.Text) +
@@ -126,18 +183,18 @@ void DeclarationReader::OpenInclude(const PascalToken& token) {
         return;
     }
     if (!m_context.MarkRead(m_unit, *file)) return;
-    if (auto included = m_context.Load(*file, token.Line, includer)) {
-        m_openFiles.push_back(std::move(included));
-        ChangeFile();
+    if (std::shared_ptr<LexedFile> included = m_context.Load(*file, token.Line, includer)) {
+        m_openFiles.push_back({std::move(included)});
+        ++m_fileChanges;
     }
 }
 
 std::string DeclarationReader::Text(std::string_view bytes) const {
-    return m_openFiles.back()->Name(bytes);
+    return m_openFiles.back().Lexed->Name(bytes);
 }
 
 // "= class", "= packed class": the keyword starts a type's definition.
-bool DeclarationReader::FollowsEquals() const {
+bool DeclarationReader::FollowsEquals() {
     const PascalToken* before = Previous(0);
     if (before && (before->Is(PascalKeyword::Packed) || before->Is(PascalKeyword::Bitpacked)))
         before = Previous(1);
@@ -257,7 +314,9 @@ void DeclarationReader::SkipAsm() {
 }
 
 // The parent of "class(TParent, IOther)", as the first name of the list.
-std::optional<ParentName> DeclarationReader::ReadParentList() {
+// Of the branches of conditional compilation inside the list, those taken
+// where the header stands, at `headerDepth`, are read.
+std::optional<ParentName> DeclarationReader::ReadParentList(int headerDepth) {
     if (!PeekIsSymbol('(')) return std::nullopt;
     Next();
     ParentName parent;
@@ -268,7 +327,7 @@ std::optional<ParentName> DeclarationReader::ReadParentList() {
     while (const PascalToken* token = Next()) {
         if (token->IsSymbol('(')) ++parentheses;
         if (token->IsSymbol(')') && --parentheses == 0) break;
-        if (!first) continue;
+        if (!first || m_conditions.DeepestSkip() > headerDepth) continue;
         if (token->IsSymbol('<')) {
             if (angles++ == 0) parent.Arity = 1;
         } else if (token->IsSymbol('>')) {
@@ -303,9 +362,10 @@ void DeclarationReader::ReadClass(const PascalToken& keyword) {
     // Taken before reading on, which may leave the name's file for an include
     // or, past its end, free its text.
     const std::string name = Text(nameToken->Text);
-    const int file = m_openFiles.back()->File;
+    const int file = m_openFiles.back().Lexed->File;
+    const bool taken = m_conditions.Taken();
     SkipClassModifiers();
-    std::optional<ParentName> parent = ReadParentList();
+    std::optional<ParentName> parent = ReadParentList(m_conditions.Depth());
     const bool hasBody = !PeekIsSymbol(';');
     if (!parent && !hasBody) return;  // a forward declaration
 
@@ -329,6 +389,7 @@ void DeclarationReader::ReadClass(const PascalToken& keyword) {
         return;
     }
     Declaration declaration = InScope(name, file, keyword.Line, parameters);
+    declaration.Taken = taken;
     if (!parent) parent = ParentName::ImplicitTObject();
     // TObject's own declaration heads the tree.
     if (parent->Implicit && declaration.Key == "TOBJECT/0") parent->Parts.clear();
@@ -399,11 +460,13 @@ Declaration DeclarationReader::InScope(const std::string& name, int file, int li
 // another name for what may be a class, which a parent list may use.
 void DeclarationReader::ReadAlias() {
     if (!m_blocks.empty() && m_blocks.back().Kind == BlockKind::Code) return;
-    const PascalToken* name = Previous(0);
+    const PascalToken* named = Previous(0);
     const PascalToken* before = Previous(1);
-    if (!name || !IsName(*name) ||
+    if (!named || !IsName(*named) ||
         (before && !before->IsSymbol(';') && !before->Is(PascalKeyword::Type)))
         return;
+    const PascalToken name = *named;  // looking ahead may move the tokens
+    const bool taken = m_conditions.Taken();
     LookAhead look;
     const PascalToken* token = PeekNext(look);
     if (token && (token->Is(PascalKeyword::Type) || token->Is(PascalKeyword::Specialize)))
@@ -433,8 +496,9 @@ void DeclarationReader::ReadAlias() {
         token = PeekNext(look);
     }
     if (target.Parts.empty() || !token || !token->IsSymbol(';')) return;
-    Declaration alias = InScope(Text(name->Text), m_openFiles.back()->File, name->Line, {});
+    Declaration alias = InScope(Text(name.Text), m_openFiles.back().Lexed->File, name.Line, {});
     alias.Parent = std::move(target);
+    alias.Taken = taken;
     m_context.DeclareAlias(std::move(alias));
 }
 
@@ -460,7 +524,7 @@ void DeclarationReader::ReadInterface() {
 // tree, but their bodies must be passed over whole.
 void DeclarationReader::ReadOtherType(bool classLike) {
     if (classLike) SkipClassModifiers();
-    if (PeekIsSymbol('(')) ReadParentList();
+    if (PeekIsSymbol('(')) ReadParentList(m_conditions.Depth());
     if (!PeekIsSymbol(';')) Open(BlockKind::Body);
 }
 

@@ -1,41 +1,87 @@
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ConditionalCompilation.h"
 #include "Cp936.h"
 #include "Declaration.h"
 #include "PascalLexer.h"
 
 namespace core::scan {
 
-// One file's text being read, with the tokens looked at ahead of the reading.
-struct SourceText {
-    SourceText(int file, std::string text, SourceEncoding encoding)
+// One file's text and its tokens, lexed as far as they have been looked at:
+// a file that many units include is lexed once, however often it is read.
+class LexedFile {
+  public:
+    // Include and conditional directives, each before the token of index Before.
+    struct Directive {
+        std::size_t Before;
+        PascalToken Token;
+    };
+
+    // A file read once, not `kept`, holds only the tokens about where it is
+    // read: those before it, the reading has passed for good.
+    LexedFile(int file, std::string text, SourceEncoding encoding, bool kept)
         : File(file),
           Text(std::move(text)),
           Encoding(encoding),
-          Lexer(Text, Encoding == SourceEncoding::Cp936) {}
+          m_lexer(Text, Encoding == SourceEncoding::Cp936),
+          m_kept(kept) {}
+    LexedFile(const LexedFile&) = delete;
+    LexedFile& operator=(const LexedFile&) = delete;
 
-    int File;
-    const std::string Text;
-    SourceEncoding Encoding;
-    PascalLexer Lexer;
-    std::deque<PascalToken> Ahead;
-
+    // The token of that index, or null past the last. Lexing on may move the
+    // tokens: a pointer holds only until the next call.
+    const PascalToken* TokenAt(std::size_t index) {
+        while (index >= m_dropped + m_tokens.size() && LexSome()) {
+        }
+        return index < m_dropped + m_tokens.size() ? &m_tokens[index - m_dropped] : nullptr;
+    }
+    // The directive of that index when it comes before the token of index
+    // `token` or at its place, lexing no further than that token; null for
+    // none there.
+    const Directive* DirectiveBefore(std::size_t index, std::size_t token) {
+        while (index >= m_directives.size() && token >= m_dropped + m_tokens.size() && LexSome()) {
+        }
+        return index < m_directives.size() && m_directives[index].Before <= token
+                   ? &m_directives[index]
+                   : nullptr;
+    }
+    bool Kept() const { return m_kept; }
     // A name read from the text, in code page 936.
     std::string Name(std::string_view bytes) const { return SourceToCp936(bytes, Encoding); }
 
-    bool Next(PascalToken& token) {
-        if (Ahead.empty()) return Lexer.Next(token);
-        token = Ahead.front();
-        Ahead.pop_front();
-        return true;
-    }
+    const int File;
+    const std::string Text;
+    const SourceEncoding Encoding;
+
+  private:
+    bool LexSome();
+    bool LexOne();
+
+    PascalLexer m_lexer;
+    bool m_kept;
+    bool m_done = false;
+    std::vector<PascalToken> m_tokens;
+    std::size_t m_dropped = 0;  // tokens before m_tokens, of a file not kept
+    std::vector<Directive> m_directives;
+};
+
+// Where one unit's reading has got to in a file.
+struct SourceText {
+    std::shared_ptr<LexedFile> Lexed;
+    std::size_t Next = 0;           // the token to read next
+    std::size_t NextDirective = 0;  // the directive to follow next
+    // Tokens before this one are not looked back at: those of the file's
+    // text before an include that was read.
+    std::size_t HistoryStart = 0;
+
+    // The next token without moving past it, directives passed over.
+    const PascalToken* Peek() { return Lexed->TokenAt(Next); }
 };
 
 // What reading declarations needs from around it: the files that include
@@ -52,7 +98,7 @@ class ReadingContext {
     virtual bool MarkRead(int unit, int file) = 0;
     // The file's text, or nothing after a warning at `line` of `reportFile`
     // why it cannot be read.
-    virtual std::unique_ptr<SourceText> Load(int file, int line, int reportFile) = 0;
+    virtual std::shared_ptr<LexedFile> Load(int file, int line, int reportFile) = 0;
     virtual void Warn(int file, int line, std::string message) = 0;
     virtual void Declare(Declaration declaration) = 0;
     virtual void DeclareAlias(Declaration alias) = 0;
@@ -65,14 +111,19 @@ class ReadingContext {
 class DeclarationReader {
   public:
     // The declarations are of `unit`; its uses clauses extend `uses`, the
-    // uses list numbered `usesList`.
+    // uses list numbered `usesList`. Conditional compilation starts with
+    // `symbols`.
     DeclarationReader(ReadingContext& context, int unit, int usesList,
-                      std::vector<std::string>& uses)
-        : m_context(context), m_unit(unit), m_usesList(usesList), m_uses(uses) {}
+                      std::vector<std::string>& uses, CompilerSymbols symbols)
+        : m_context(context),
+          m_unit(unit),
+          m_usesList(usesList),
+          m_uses(uses),
+          m_conditions(std::move(symbols)) {}
 
     // Reads the unit's file, or its file and the include that holds its
-    // clause, the outermost first.
-    void Read(std::vector<std::unique_ptr<SourceText>> files);
+    // clause, the outermost first, each from where its reading stands.
+    void Read(std::vector<SourceText> files);
 
   private:
     enum class BlockKind { Code, Body, Class };
@@ -89,35 +140,16 @@ class DeclarationReader {
         int InnermostClass = -1;
     };
 
-    // The tokens of the current file read last, for the walk back from
-    // "= class" over the generic parameters to the class's name. They point
-    // into the file's text, so a change of file forgets them.
-    class TokenHistory {
-      public:
-        void Add(const PascalToken& token);
-        void Clear() { m_tokens.clear(); }
-        // The token `back` tokens before the last one added; null past those kept.
-        const PascalToken* Back(std::size_t back) const {
-            return back < m_tokens.size() ? &m_tokens[m_tokens.size() - 1 - back] : nullptr;
-        }
-
-      private:
-        // At least this many tokens are kept before the last one: more than
-        // a class name and its generic parameters take in real sources. A
-        // longer list loses the name, and the class is not declared.
-        static constexpr std::size_t kKept = 128;
-        std::vector<PascalToken> m_tokens;
-    };
-
     // Where a look at the tokens ahead has got to: each look walks them once,
     // in order, so that reading a declaration ahead costs what it reads.
     struct LookAhead {
         std::size_t File = 0;   // counted outwards from the file read
-        std::size_t Index = 0;  // into that file's tokens ahead
-        std::size_t Seen = 0;   // tokens returned so far, includes not counted
+        std::size_t Index = 0;  // tokens past that file's next one
+        std::size_t Seen = 0;   // tokens returned so far
     };
 
     const PascalToken* Next();
+    void FollowDirective(const PascalToken& directive);
     const PascalToken* PeekNext(LookAhead& look);
     const PascalToken* Peek() {
         LookAhead look;
@@ -131,8 +163,8 @@ class DeclarationReader {
         const PascalToken* token = Peek();
         return token && token->IsSymbol(c);
     }
-    const PascalToken* Previous(std::size_t back) const { return m_history.Back(back); }
-    bool FollowsEquals() const;
+    const PascalToken* Previous(std::size_t back);
+    bool FollowsEquals();
     std::string Text(std::string_view bytes) const;
 
     void Handle(const PascalToken& token);
@@ -145,26 +177,26 @@ class DeclarationReader {
     void ReadInterface();
     const PascalToken* DeclaredName(std::vector<std::string>& parameters);
     void SkipClassModifiers();
-    std::optional<ParentName> ReadParentList();
+    std::optional<ParentName> ReadParentList(int headerDepth);
     void SkipAsm();
     bool InsideBody() const { return !m_blocks.empty() && m_blocks.back().Kind != BlockKind::Code; }
     void Open(BlockKind kind) { Push({kind, {}, {}}); }
     void Push(Block block);
     const Block* InnermostClass() const;
     void OpenInclude(const PascalToken& token);
-    void ChangeFile() {
-        m_history.Clear();
-        ++m_fileChanges;
-    }
 
     ReadingContext& m_context;
     int m_unit;
     int m_usesList;
     std::vector<std::string>& m_uses;
-    std::vector<std::unique_ptr<SourceText>> m_openFiles;  // the file read and those including it
+    ConditionalCompilation m_conditions;
+    std::vector<SourceText> m_openFiles;  // the file read and those including it
     std::vector<Block> m_blocks;
     PascalToken m_current;
-    TokenHistory m_history;
+    // The token being handled, which looks back start from: its index in the
+    // file read, and how many times the reading had changed files then.
+    std::size_t m_handled = 0;
+    int m_handledFileChanges = -1;
     int m_fileChanges = 0;
 };
 

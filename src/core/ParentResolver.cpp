@@ -20,16 +20,46 @@ const Unit& ParentResolver::UnitOf(int declaration) const {
     return m_units.UnitAt(m_units.Declarations()[declaration].Unit);
 }
 
+// The class of that key in the unit, or the class an alias of it stands for
+// ("TWinControlActionLink = TControlActionLink;"). Where branches of
+// conditional compilation make the name a class in one and an alias in
+// another, the branch the compiler takes wins.
 std::optional<int> ParentResolver::FindInUnit(int unit, const std::string& key, int except,
                                               int depth) {
     const auto& classes = m_units.UnitAt(unit).Classes;
-    if (const auto found = classes.find(key); found != classes.end() && found->second != except)
-        return found->second;
-    // "TWinControlActionLink = TControlActionLink;" gives a class another name.
     const auto& aliases = m_units.UnitAt(unit).Aliases;
-    if (const auto alias = aliases.find(key); alias != aliases.end() && depth < kMaxAliasDepth)
-        return AliasTarget(alias->second, depth + 1);
-    return std::nullopt;
+    const auto found = classes.find(key);
+    const auto alias = aliases.find(key);
+    const bool isClass = found != classes.end() && found->second != except;
+    const bool isAlias = alias != aliases.end() && depth < kMaxAliasDepth;
+    if (isClass && isAlias) {
+        const Declaration& declaration = m_units.Declarations()[found->second];
+        const Declaration& other = m_units.Alias(alias->second);
+        if (declaration.Taken != other.Taken)
+            ReportBranches(key, declaration.Taken ? declaration : other,
+                           declaration.Taken ? other : declaration);
+        if (!declaration.Taken && other.Taken) return AliasTarget(alias->second, depth + 1);
+    }
+    if (isClass) return found->second;
+    if (!isAlias) return std::nullopt;
+    if (const Declaration* untaken = m_units.UntakenAlias(alias->second))
+        ReportBranches(key, m_units.Alias(alias->second), *untaken);
+    return AliasTarget(alias->second, depth + 1);
+}
+
+// Once per name: the branches of conditional compilation give it two
+// meanings, and the one taken wins.
+void ParentResolver::ReportBranches(const std::string& key, const Declaration& taken,
+                                    const Declaration& untaken) {
+    if (!m_reportedBranches.insert(key).second) return;
+    auto meaning = [&](const Declaration& declaration) {
+        return declaration.IsAlias ? "stands for " + declaration.Parent.Written()
+                                   : std::string("is a class");
+    };
+    m_warnings.Add(taken.File, taken.Line,
+                   taken.Name + " " + meaning(taken) + " here and " + meaning(untaken) + " at " +
+                       m_warnings.Where(untaken.File, untaken.Line) +
+                       ", in a branch of conditional compilation not taken; this one is taken");
 }
 
 // What the alias stands for, resolved once: units that each alias a name the

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Declaration.h"
@@ -36,6 +37,8 @@ class ParentResolver {
     std::optional<int> Resolve(const Declaration& declaration, int self, int depth);
     std::optional<int> FindInUnit(int unit, const std::string& key, int except, int depth);
     std::optional<int> AliasTarget(int alias, int depth);
+    void ReportBranches(const std::string& key, const Declaration& taken,
+                        const Declaration& untaken);
     struct Qualifier {
         int Unit;
         std::size_t End;  // of the qualifier in the dotted name
@@ -65,6 +68,7 @@ class ParentResolver {
     std::unordered_map<int, UsedUnits> m_usedUnits;
     std::vector<Undeclared> m_undeclared;
     std::unordered_map<std::string, int> m_undeclaredOfKey;
+    std::unordered_set<std::string> m_reportedBranches;  // keys reported by ReportBranches
 };
 
 }  // namespace core::scan

@@ -143,7 +143,7 @@ void PascalLexer::SkipPast(std::string_view close) {
     m_pos = std::min(m_text.size(), m_pos + close.size());
 }
 
-// Skips a comment; true when it was an include directive, made into `token`.
+// Skips a comment; true when it was a compiler directive, made into `token`.
 bool PascalLexer::Comment(std::size_t openLength, std::string_view close, PascalToken& token) {
     const int line = m_line;
     const std::size_t bodyStart = m_pos + openLength;
@@ -151,10 +151,12 @@ bool PascalLexer::Comment(std::size_t openLength, std::string_view close, Pascal
     SkipPast(close);
     if (At(bodyStart) != '$') return false;
     const std::size_t bodyEnd = std::max(bodyStart, m_pos - std::min(m_pos, close.size()));
-    const std::string_view file =
-        IncludedName(m_text.substr(bodyStart + 1, bodyEnd - std::min(bodyEnd, bodyStart + 1)));
-    if (file.empty()) return false;
-    token = {PascalToken::Kind::Include, file, line};
+    const std::string_view body =
+        m_text.substr(bodyStart + 1, bodyEnd - std::min(bodyEnd, bodyStart + 1));
+    if (const std::string_view file = IncludedName(body); !file.empty())
+        token = {PascalToken::Kind::Include, file, line};
+    else
+        token = {PascalToken::Kind::Directive, body, line};
     return true;
 }
 

@@ -60,21 +60,28 @@ enum class PascalKeyword : unsigned char {
 PascalKeyword KeywordOf(std::string_view word);
 
 // The pieces of Object Pascal text that declarations are read from. Comments
-// and compiler directives other than includes leave no token; the text of
-// every branch of conditional compilation is kept.
+// leave no token; the text of every branch of conditional compilation is kept,
+// with the directives that choose between them.
 struct PascalToken {
-    enum class Kind {
-        Word,     // identifier or keyword, without a leading "&"
-        Escaped,  // "&end": an identifier spelt like a keyword
-        Symbol,   // one character: = < > ( ) , ; . : [ ] and the like
-        Literal,  // string, character code or number
-        Include,  // {$I name} or {$INCLUDE name}; the text is the name
+    enum class Kind : unsigned char {
+        Word,       // identifier or keyword, without a leading "&"
+        Escaped,    // "&end": an identifier spelt like a keyword
+        Symbol,     // one character: = < > ( ) , ; . : [ ] and the like
+        Literal,    // string, character code or number
+        Include,    // {$I name} or {$INCLUDE name}; the text is the name
+        Directive,  // any other {$...}; the text is what follows the "$"
     };
-    Kind Type;
-    std::string_view Text;
-    int Line;
+    PascalToken() = default;
+    PascalToken(Kind type, std::string_view text, int line,
+                PascalKeyword keyword = PascalKeyword::None)
+        : Type(type), Keyword(keyword), Line(line), Text(text) {}
+
+    // In this order the token takes 24 bytes: files hold many.
+    Kind Type = Kind::Symbol;
     // Of a Word; an Escaped word is never a keyword.
     PascalKeyword Keyword = PascalKeyword::None;
+    int Line = 0;
+    std::string_view Text;
 
     bool Is(PascalKeyword keyword) const { return Keyword == keyword; }
     bool IsSymbol(char c) const { return Type == Kind::Symbol && Text[0] == c; }

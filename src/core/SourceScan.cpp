@@ -1,8 +1,10 @@
 #include "SourceScan.h"
 
 #include <filesystem>
+#include <list>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "Cp936.h"
 #include "DeclarationReader.h"
@@ -19,6 +21,11 @@ namespace {
 
 using namespace scan;
 
+// Texts of include files kept lexed; their tokens take about five times as much.
+constexpr std::size_t kCachedIncludeBytes = std::size_t{2} << 20;
+// A unit's clause and what may come before its first section.
+constexpr std::size_t kMaxHeadLength = 64;
+
 bool IsUnitClause(const PascalToken& token) {
     return token.Is(PascalKeyword::Unit) || token.Is(PascalKeyword::Program) ||
            token.Is(PascalKeyword::Library);
@@ -32,8 +39,8 @@ std::string FileNameText(const std::string& name) {
 // Reads every unit of the files, then resolves the parents of their classes.
 class Scanner : public ReadingContext {
   public:
-    Scanner(const std::vector<std::string>& paths, ProgressSink& progress)
-        : m_files(ListFiles(paths, progress)) {}
+    Scanner(const std::vector<std::string>& paths, ProgressSink& progress, ScanOptions options)
+        : m_files(ListFiles(paths, progress)), m_options(std::move(options)) {}
 
     SourceScan Run(ProgressSink& progress);
 
@@ -44,7 +51,8 @@ class Scanner : public ReadingContext {
         m_files.MarkRead(file);
         return m_units.MarkRead(unit, file);
     }
-    std::unique_ptr<SourceText> Load(int file, int line, int reportFile) override;
+    // An include file, lexed once for every unit that reads it.
+    std::shared_ptr<LexedFile> Load(int file, int line, int reportFile) override;
     void Warn(int file, int line, std::string message) override {
         m_warnings.Add(file, line, std::move(message));
     }
@@ -64,12 +72,27 @@ class Scanner : public ReadingContext {
     // unit of its own for want of an including file; false for a file
     // without a unit, program or library clause.
     bool ReadUnitFile(int file, bool withoutClause);
-    std::unique_ptr<SourceText> LoadClauseInclude(int includer, const PascalToken& include,
-                                                  PascalToken& clause);
+    std::shared_ptr<LexedFile> LoadFile(int file, int line, int reportFile,
+                                        std::size_t keptBytes = 0);
+    static std::optional<std::size_t> LeadingInclude(LexedFile& file);
+    std::shared_ptr<LexedFile> LoadClauseInclude(int includer, const PascalToken& include);
+    CompilerSymbols SymbolsFor(const std::vector<SourceText>& texts);
+    static std::size_t HeadLength(LexedFile& file);
     static std::string ReadUnitName(SourceText& text);
     SourceScan Publish(const std::vector<int>& parents, const ParentResolver& resolver);
 
     SourceFiles m_files;
+    ScanOptions m_options;
+    // Include files lexed, the most recently read first, kept while their
+    // texts take at most kCachedIncludeBytes: those that many units include
+    // are small, and one included once need not stay.
+    struct CachedInclude {
+        std::shared_ptr<LexedFile> Lexed;
+        std::list<int>::iterator Recent;
+    };
+    std::unordered_map<int, CachedInclude> m_includes;
+    std::list<int> m_recentIncludes;
+    std::size_t m_cachedIncludeBytes = 0;
     ScanWarnings m_warnings{m_files};
     UnitRegistry m_units{m_warnings};
 };
@@ -92,7 +115,29 @@ SourceScan Scanner::Run(ProgressSink& progress) {
     return Publish(resolver.Parents(), resolver);
 }
 
-std::unique_ptr<SourceText> Scanner::Load(int file, int line, int reportFile) {
+std::shared_ptr<LexedFile> Scanner::Load(int file, int line, int reportFile) {
+    if (const auto cached = m_includes.find(file); cached != m_includes.end()) {
+        m_recentIncludes.splice(m_recentIncludes.begin(), m_recentIncludes, cached->second.Recent);
+        return cached->second.Lexed;
+    }
+    // One that would take much of the room is read once, as a unit's file is.
+    std::shared_ptr<LexedFile> lexed = LoadFile(file, line, reportFile, kCachedIncludeBytes / 4);
+    if (!lexed || !lexed->Kept()) return lexed;
+    m_recentIncludes.push_front(file);
+    m_includes[file] = {lexed, m_recentIncludes.begin()};
+    m_cachedIncludeBytes += lexed->Text.size();
+    while (m_cachedIncludeBytes > kCachedIncludeBytes && m_recentIncludes.size() > 1) {
+        const auto dropped = m_includes.find(m_recentIncludes.back());
+        m_cachedIncludeBytes -= dropped->second.Lexed->Text.size();
+        m_includes.erase(dropped);
+        m_recentIncludes.pop_back();
+    }
+    return lexed;
+}
+
+// Kept lexed whole when no longer than `keptBytes`.
+std::shared_ptr<LexedFile> Scanner::LoadFile(int file, int line, int reportFile,
+                                             std::size_t keptBytes) {
     std::string text;
     try {
         text = ReadFileBytes(m_files.Path(file));
@@ -104,67 +149,119 @@ std::unique_ptr<SourceText> Scanner::Load(int file, int line, int reportFile) {
     }
     const SourceEncoding encoding = SourceEncodingOf(text);
     text.erase(0, ByteOrderMarkSize(text));
-    return std::make_unique<SourceText>(file, std::move(text), encoding);
+    const bool kept = text.size() <= keptBytes;
+    return std::make_shared<LexedFile>(file, std::move(text), encoding, kept);
+}
+
+// The index of an include directive before the file's first token, as in a
+// platform's file of a unit that is no more than "{$I system.pas}".
+std::optional<std::size_t> Scanner::LeadingInclude(LexedFile& file) {
+    for (std::size_t d = 0; const LexedFile::Directive* directive = file.DirectiveBefore(d, 0);
+         ++d) {
+        if (directive->Token.Type == PascalToken::Kind::Include) return d;
+    }
+    return std::nullopt;
 }
 
 bool Scanner::ReadUnitFile(int file, bool withoutClause) {
-    std::vector<std::unique_ptr<SourceText>> texts;
-    texts.push_back(Load(file, 1, file));
-    if (!texts.back()) return true;
-    PascalToken token;
-    const bool any = texts.back()->Lexer.Next(token);
-    // A platform's file of a unit may be no more than "{$I system.pas}".
-    if (any && token.Type == PascalToken::Kind::Include) {
-        PascalToken clause;
-        if (std::unique_ptr<SourceText> included = LoadClauseInclude(file, token, clause)) {
-            texts.push_back(std::move(included));
-            token = clause;
-        } else {
-            texts.back()->Ahead.push_back(token);
+    std::shared_ptr<LexedFile> lexed = LoadFile(file, 1, file);
+    if (!lexed) return true;
+    std::vector<SourceText> texts = {{lexed}};
+    const std::optional<std::size_t> include = LeadingInclude(*lexed);
+    if (include) {
+        if (std::shared_ptr<LexedFile> included =
+                LoadClauseInclude(file, lexed->DirectiveBefore(*include, 0)->Token)) {
+            texts.back().NextDirective = *include + 1;
+            texts.push_back({std::move(included)});
         }
     }
-    const bool hasClause = texts.size() > 1 || (any && IsUnitClause(token));
+    const PascalToken* first = texts.back().Peek();
+    const bool hasClause = texts.size() > 1 || (!include && first && IsUnitClause(*first));
     if (!hasClause && !withoutClause) return false;
     std::string name;
     int line = 1;
     if (hasClause) {
-        line = token.Line;
-        name = ReadUnitName(*texts.back());
+        line = first->Line;
+        ++texts.back().Next;
+        name = ReadUnitName(texts.back());
     } else {
         name = FileNameText(std::filesystem::path(m_files.Path(file)).stem().string());
-        texts.clear();
-        texts.push_back(Load(file, 1, file));  // from its first token again
-        if (!texts.back()) return true;
+        texts = {{lexed}};  // from its first token again
     }
-    const int unit = m_units.UnitNamed(name, texts.back()->File, line);
-    for (const auto& text : texts) MarkRead(unit, text->File);
+    const int unit = m_units.UnitNamed(name, texts.back().Lexed->File, line);
+    for (const SourceText& text : texts) MarkRead(unit, text.Lexed->File);
     const int usesList = m_units.NewUsesList(unit);
-    DeclarationReader(*this, unit, usesList, m_units.Uses(usesList).Names).Read(std::move(texts));
+    DeclarationReader(*this, unit, usesList, m_units.Uses(usesList).Names, SymbolsFor(texts))
+        .Read(std::move(texts));
     return true;
 }
 
+// The tokens before a file's first section (interface, uses, type...), where
+// Free Pascal takes a mode directive and nowhere later.
+std::size_t Scanner::HeadLength(LexedFile& file) {
+    std::size_t head = 0;
+    for (const PascalToken* token; head < kMaxHeadLength && (token = file.TokenAt(head)); ++head) {
+        using enum PascalKeyword;
+        for (const PascalKeyword section :
+             {Interface, Implementation, Uses, Type, Var, Const, Begin, Procedure, Function})
+            if (token->Is(section)) return head;
+    }
+    return head;
+}
+
+// Free Pascal's symbols for a unit of its own, told by a .pp or .lpr file or
+// a mode directive outside conditional blocks ("{$IFDEF FPC}{$mode delphi}"
+// is in a file for both compilers); Delphi's for any other.
+CompilerSymbols Scanner::SymbolsFor(const std::vector<SourceText>& texts) {
+    auto freePascal = [&] {
+        const std::string extension = FoldCase(
+            std::filesystem::path(m_files.Path(texts.front().Lexed->File)).extension().string());
+        if (extension == ".PP" || extension == ".LPR") return true;
+        for (const SourceText& text : texts) {
+            int nesting = 0;
+            const std::size_t head = HeadLength(*text.Lexed);
+            for (std::size_t d = 0;
+                 const LexedFile::Directive* directive = text.Lexed->DirectiveBefore(d, head);
+                 ++d) {
+                if (directive->Token.Type != PascalToken::Kind::Directive) continue;
+                if (nesting == 0 && IsModeDirective(directive->Token.Text)) return true;
+                nesting += ConditionalNesting(directive->Token.Text);
+            }
+        }
+        return false;
+    };
+    CompilerSymbols symbols =
+        freePascal() ? CompilerSymbols::FreePascal() : CompilerSymbols::Delphi();
+    symbols.Adjust(m_options.Define, m_options.Undefine);
+    return symbols;
+}
+
 // The file an include at the start of a unit's file names, when it starts
-// with the unit's clause; read past the clause's keyword, which is `clause`.
-std::unique_ptr<SourceText> Scanner::LoadClauseInclude(int includer, const PascalToken& include,
-                                                       PascalToken& clause) {
+// with the unit's clause.
+std::shared_ptr<LexedFile> Scanner::LoadClauseInclude(int includer, const PascalToken& include) {
     const std::optional<int> file = FindInclude(includer, include.Text);
     if (!file || *file == includer) return nullptr;
-    std::unique_ptr<SourceText> text = Load(*file, include.Line, includer);
-    if (!text || !text->Lexer.Next(clause) || !IsUnitClause(clause)) return nullptr;
+    std::shared_ptr<LexedFile> text = Load(*file, include.Line, includer);
+    if (!text || LeadingInclude(*text)) return nullptr;
+    const PascalToken* clause = text->TokenAt(0);
+    if (!clause || !IsUnitClause(*clause)) return nullptr;
     return text;
 }
 
 // "unit System.Classes platform;": the dotted name after the clause's keyword.
 std::string Scanner::ReadUnitName(SourceText& text) {
     std::string name;
-    PascalToken token;
-    bool more;
-    while ((more = text.Lexer.Next(token)) && (name.empty() || token.IsSymbol('.'))) {
-        name += token.Text;
-        if (token.IsSymbol('.') && text.Lexer.Next(token)) name += token.Text;
+    while (const PascalToken* token = text.Peek()) {
+        if (!name.empty() && !token->IsSymbol('.')) break;
+        const bool dot = token->IsSymbol('.');
+        name += token->Text;
+        ++text.Next;
+        if (const PascalToken* part = dot ? text.Peek() : nullptr) {
+            name += part->Text;
+            ++text.Next;
+        }
     }
-    if (more) text.Ahead.push_back(token);
-    return text.Name(name);
+    return text.Lexed->Name(name);
 }
 
 // The classes cut to fit node records: the declared ones, then the parents
@@ -210,8 +307,9 @@ SourceScan Scanner::Publish(const std::vector<int>& parents, const ParentResolve
 
 }  // namespace
 
-SourceScan ScanSources(const std::vector<std::string>& paths, ProgressSink& progress) {
-    return Scanner(paths, progress).Run(progress);
+SourceScan ScanSources(const std::vector<std::string>& paths, ProgressSink& progress,
+                       const ScanOptions& options) {
+    return Scanner(paths, progress, options).Run(progress);
 }
 
 }  // namespace core

@@ -46,12 +46,20 @@ struct SourceScan {
     int WarningCount = 0;
 };
 
+// Changes to the symbols each unit's conditional compilation starts with,
+// Free Pascal's or Delphi's as the unit is written for: names in any case.
+struct ScanOptions {
+    std::vector<std::string> Define;
+    std::vector<std::string> Undefine;
+};
+
 // Reads the Object Pascal files (.pas .pp .dpr .lpr .inc) at `paths` (files,
 // or folders read recursively) and finds every class they declare with its
 // unit and parent. Tells `progress` each folder as it walks them, at no
 // step, then advances it by one per file. Throws Error when a
 // path does not exist or cannot be read; a file or folder under a path that
 // cannot be read is a warning.
-SourceScan ScanSources(const std::vector<std::string>& paths, ProgressSink& progress);
+SourceScan ScanSources(const std::vector<std::string>& paths, ProgressSink& progress,
+                       const ScanOptions& options = {});
 
 }  // namespace core

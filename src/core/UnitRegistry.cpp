@@ -28,15 +28,21 @@ void UnitRegistry::Declare(Declaration declaration) {
         unit.Classes.try_emplace(declaration.Key, static_cast<int>(m_declarations.size()));
     if (!fresh) {
         // Platform variants and conditional branches of one unit declare a
-        // class more than once: the first declaration stands.
-        const Declaration& first = m_declarations[entry->second];
+        // class more than once: the first declaration stands, unless a later
+        // one is in the branch the compiler takes and the first is not.
+        Declaration& first = m_declarations[entry->second];
+        const bool replaces = declaration.Taken && !first.Taken;
         if (first.Parent.Key() != declaration.Parent.Key())
             m_warnings.Add(declaration.File, declaration.Line,
                            declaration.Name + " is declared again with parent " +
-                               declaration.Parent.Written() + "; the declaration at " +
+                               declaration.Parent.Written() +
+                               (replaces ? ", in the branch of conditional compilation taken; "
+                                           "it replaces the declaration at "
+                                         : "; the declaration at ") +
                                m_warnings.Where(first.File, first.Line) + " with parent " +
-                               first.Parent.Written() + " is kept",
+                               first.Parent.Written() + (replaces ? "" : " is kept"),
                            entry->second);
+        if (replaces) first = std::move(declaration);
         return;
     }
     m_declarationsOfKey[declaration.Key].push_back(entry->second);
@@ -45,11 +51,26 @@ void UnitRegistry::Declare(Declaration declaration) {
 }
 
 void UnitRegistry::DeclareAlias(Declaration alias) {
+    alias.IsAlias = true;
     const auto [entry, fresh] =
         m_units[alias.Unit].Aliases.try_emplace(alias.Key, static_cast<int>(m_aliases.size()));
-    if (!fresh) return;
+    if (!fresh) {
+        Declaration& first = m_aliases[entry->second];
+        if (alias.Taken == first.Taken) return;
+        // Branches of conditional compilation that differ: the one the
+        // compiler takes stands, and the other is remembered for the report.
+        if (alias.Taken) std::swap(first, alias);
+        if (alias.Parent.Key() != first.Parent.Key())
+            m_untakenAliases.try_emplace(entry->second, std::move(alias));
+        return;
+    }
     m_unitsDeclaring[alias.Key].push_back(alias.Unit);
     m_aliases.push_back(std::move(alias));
+}
+
+const Declaration* UnitRegistry::UntakenAlias(int alias) const {
+    const auto untaken = m_untakenAliases.find(alias);
+    return untaken == m_untakenAliases.end() ? nullptr : &untaken->second;
 }
 
 std::optional<int> UnitRegistry::FindUnit(std::string_view foldedName) const {

@@ -58,8 +58,9 @@ class UnitRegistry {
     UsesList& Uses(int list) { return m_usesLists[list]; }
     const UsesList& Uses(int list) const { return m_usesLists[list]; }
 
-    // The first declaration of a key in a unit stands; a later one with
-    // another parent is reported.
+    // The first declaration of a key in a unit stands, unless only a later
+    // one is in the branch of conditional compilation the compiler takes; a
+    // later one with another parent is reported.
     void Declare(Declaration declaration);
     void DeclareAlias(Declaration alias);
     void DeclareInterface(std::string key) { m_interfaceKeys.insert(std::move(key)); }
@@ -68,6 +69,9 @@ class UnitRegistry {
     void ReadInterfaceParentsAsTObject();
     const std::vector<Declaration>& Declarations() const { return m_declarations; }
     const Declaration& Alias(int alias) const { return m_aliases[alias]; }
+    // The alias's declaration of another meaning in a branch of conditional
+    // compilation the compiler does not take; null for none.
+    const Declaration* UntakenAlias(int alias) const;
     // The units that declare a class or an alias under the key.
     const std::vector<int>& UnitsDeclaring(const std::string& key) const;
     // The declarations of the key in every unit.
@@ -81,6 +85,7 @@ class UnitRegistry {
     std::vector<UsesList> m_usesLists;
     std::vector<Declaration> m_declarations;
     std::vector<Declaration> m_aliases;
+    std::unordered_map<int, Declaration> m_untakenAliases;
     std::unordered_map<std::string, std::vector<int>> m_unitsDeclaring;
     std::unordered_map<std::string, std::vector<int>> m_declarationsOfKey;
     std::unordered_set<std::string> m_interfaceKeys;

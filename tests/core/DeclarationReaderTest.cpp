@@ -8,7 +8,7 @@
 
 using core::scan::Declaration;
 using core::scan::DeclarationReader;
-using core::scan::SourceText;
+using core::scan::LexedFile;
 
 namespace {
 
@@ -21,11 +21,7 @@ class Sources : public core::scan::ReadingContext {
     explicit Sources(Files files) : m_files(std::move(files)) {}
 
     // Reads file 0 as a unit's file.
-    void Read() {
-        std::vector<std::unique_ptr<SourceText>> files;
-        files.push_back(Load(0, 1, 0));
-        DeclarationReader(*this, 0, 0, Uses).Read(std::move(files));
-    }
+    void Read() { DeclarationReader(*this, 0, 0, Uses, Symbols).Read({{Load(0, 1, 0)}}); }
 
     std::optional<int> FindInclude(int, std::string_view name) override {
         for (std::size_t file = 0; file < m_files.size(); ++file)
@@ -33,8 +29,9 @@ class Sources : public core::scan::ReadingContext {
         return std::nullopt;
     }
     bool MarkRead(int unit, int file) override { return m_read.insert({unit, file}).second; }
-    std::unique_ptr<SourceText> Load(int file, int, int) override {
-        return std::make_unique<SourceText>(file, m_files[file].second, core::SourceEncoding::Utf8);
+    std::shared_ptr<LexedFile> Load(int file, int, int) override {
+        return std::make_shared<LexedFile>(file, m_files[file].second, core::SourceEncoding::Utf8,
+                                           true);
     }
     void Warn(int file, int line, std::string message) override {
         Warnings.push_back(m_files[file].first + ":" + std::to_string(line) + ": " + message);
@@ -54,6 +51,7 @@ class Sources : public core::scan::ReadingContext {
     std::vector<std::string> Warnings;
     std::vector<std::string> Uses;
     Declaration Last;
+    core::scan::CompilerSymbols Symbols = core::scan::CompilerSymbols::Delphi();
 
   private:
     static std::string Parent(const Declaration& declaration) {

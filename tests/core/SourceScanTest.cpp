@@ -28,6 +28,7 @@ struct ScanCase {
     // Each a part of one warning, "file:line: message" with the file's path
     // under the scanned folder.
     std::vector<std::string> Warnings = {};
+    core::ScanOptions Options = {};
 };
 
 void PrintTo(const ScanCase& c, std::ostream* out) {
@@ -45,17 +46,18 @@ std::vector<std::string> Describe(const core::SourceScan& scan) {
     return classes;
 }
 
-core::SourceScan ScanFolder(const TempDir& folder) {
+core::SourceScan ScanFolder(const TempDir& folder, const core::ScanOptions& options = {}) {
     core::NoProgress progress;
-    return core::ScanSources({folder.Path().string()}, progress);
+    return core::ScanSources({folder.Path().string()}, progress, options);
 }
 
-core::SourceScan ScanFiles(const TempDir& folder, const Files& files) {
+core::SourceScan ScanFiles(const TempDir& folder, const Files& files,
+                           const core::ScanOptions& options = {}) {
     for (const auto& [path, text] : files) {
         std::filesystem::create_directories(std::filesystem::path(folder / path).parent_path());
         WriteFile(folder / path, text);
     }
-    return ScanFolder(folder);
+    return ScanFolder(folder, options);
 }
 
 std::vector<std::string> WarningLines(const core::SourceScan& scan, const TempDir& folder) {
@@ -73,7 +75,7 @@ class ScanTable : public testing::TestWithParam<ScanCase> {};
 TEST_P(ScanTable, FindsClassesUnitsAndParents) {
     const ScanCase& c = GetParam();
     TempDir folder;
-    const core::SourceScan scan = ScanFiles(folder, c.Sources);
+    const core::SourceScan scan = ScanFiles(folder, c.Sources, c.Options);
     EXPECT_EQ(c.Classes, Describe(scan));
     const std::vector<std::string> warnings = WarningLines(scan, folder);
     for (const std::string& expected : c.Warnings)
@@ -188,8 +190,9 @@ const ScanCase kConditionalsAndRepeats[] = {
                      "    procedure P;\n"
                      "  end;\n"
                      "  TAfter = class(TThing) end;")}},
-     {"TAfter(TThing) A", "TBase(TObject) A", "TObject -", "TOther(TObject) A", "TThing(TBase) A"},
-     {"a.pas:9: TThing is declared again with parent TOther; the declaration at "}},
+     {"TAfter(TThing) A", "TBase(TObject) A", "TObject -", "TOther(TObject) A", "TThing(TOther) A"},
+     {"a.pas:9: TThing is declared again with parent TOther, in the branch of conditional "
+      "compilation taken; it replaces the declaration at "}},
     {"PlatformVariantsOfOneUnit",
      {{"unix/sys.pp", Unit("Sys", "type TFile = class(TBase) end; TBase = class end;")},
       {"win/sys.pp", Unit("sys", "type TFile = class(TBase) end; TWinOnly = class end;")},
@@ -198,6 +201,124 @@ const ScanCase kConditionalsAndRepeats[] = {
      {"unix/sys.pp:3: TFile is declared again with parent TBase; the declaration at "}},
 };
 INSTANTIATE_TEST_SUITE_P(Conditionals, ScanTable, testing::ValuesIn(kConditionalsAndRepeats),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Where the branches of conditional compilation disagree, the one the unit's
+// compiler takes wins: Free Pascal's for a unit written for it, Delphi 12's
+// on 64-bit Windows for any other.
+const std::string kFpcOrDelphiBase =
+    "type\n"
+    "  TFpcBase = class end;\n"
+    "  TDelphiBase = class end;\n"
+    "  TThing = class({$IFDEF FPC}TFpcBase{$ELSE}TDelphiBase{$ENDIF}, IFoo) end;";
+const ScanCase kCompilerBranches[] = {
+    // The first branch named the FireMonkey ancestor, the one not compiled.
+    {"AliasOfTheBranchTaken",
+     {{"vt.pas", Unit("VT",
+                      "type\n"
+                      "  TVTBaseAncestorFMX = class end;\n"
+                      "  TVTBaseAncestorVcl = class end;\n"
+                      "{$IFDEF VT_FMX}\n"
+                      "  TVTBaseAncestor = TVTBaseAncestorFMX;\n"
+                      "{$ELSE}\n"
+                      "  TVTBaseAncestor = TVTBaseAncestorVcl;\n"
+                      "{$ENDIF}\n"
+                      "  TBaseVirtualTree = class(TVTBaseAncestor) end;")}},
+     {"TBaseVirtualTree(TVTBaseAncestorVcl) VT", "TObject -", "TVTBaseAncestorFMX(TObject) VT",
+      "TVTBaseAncestorVcl(TObject) VT"},
+     {"vt.pas:9: TVTBaseAncestor stands for TVTBaseAncestorVcl here and stands for "
+      "TVTBaseAncestorFMX at "}},
+    {"DefinedOnTheCommandLine",
+     {{"vt.pas", Unit("VT",
+                      "type\n"
+                      "  TFmx = class end;\n"
+                      "  TVcl = class end;\n"
+                      "{$IFDEF VT_FMX} TAncestor = TFmx; {$ELSE} TAncestor = TVcl; {$ENDIF}\n"
+                      "  TTree = class(TAncestor) end;\n"
+                      "{$IFDEF MSWINDOWS} TWin = class(TVcl) end; {$ENDIF}")}},
+     {"TFmx(TObject) VT", "TObject -", "TTree(TFmx) VT", "TVcl(TObject) VT", "TWin(TVcl) VT"},
+     {"vt.pas:6: TAncestor stands for TFmx here"},
+     {{"vt_fmx"}, {"MSWindows"}}},
+    {"ParentListInADelphiUnit",
+     {{"a.pas", Unit("A", kFpcOrDelphiBase)}},
+     {"TDelphiBase(TObject) A", "TFpcBase(TObject) A", "TObject -", "TThing(TDelphiBase) A"}},
+    {"ParentListInAUnitWithAMode",
+     {{"a.pas", "unit A;\n{$mode objfpc}{$H+}\ninterface\n" + kFpcOrDelphiBase +
+                    "\nimplementation\nend.\n"}},
+     {"TDelphiBase(TObject) A", "TFpcBase(TObject) A", "TObject -", "TThing(TFpcBase) A"}},
+    {"ParentListInAPpFile",
+     {{"a.pp", Unit("A", kFpcOrDelphiBase)}},
+     {"TDelphiBase(TObject) A", "TFpcBase(TObject) A", "TObject -", "TThing(TFpcBase) A"}},
+    // A library for both compilers: the mode is Free Pascal's only where it is.
+    {"AModeInsideAConditionalBlockCountsNot",
+     {{"a.pas", "unit A;\n{$IFDEF FPC}{$mode delphi}{$ENDIF}\ninterface\n" + kFpcOrDelphiBase +
+                    "\nimplementation\nend.\n"}},
+     {"TDelphiBase(TObject) A", "TFpcBase(TObject) A", "TObject -", "TThing(TDelphiBase) A"}},
+    // Every branch is read: a class of a branch not taken is still found.
+    {"DefinesInReadingOrderThroughIncludes",
+     {{"a.pas", Unit("A",
+                     "{$I defs.inc}\n"
+                     "type\n"
+                     "  TOn = class end;\n"
+                     "  TOff = class end;\n"
+                     "{$IFDEF FEATURE} TPick = class(TOn) {$ELSE} TPick = class(TOff) {$ENDIF}\n"
+                     "  end;\n"
+                     "{$UNDEF FEATURE}\n"
+                     "{$IFNDEF FEATURE} TLater = class(TOff) {$ELSE} TLater = class(TOn) {$ENDIF}\n"
+                     "  end;\n"
+                     "{$IFDEF LINUX} TLinuxOnly = class end; {$ENDIF}")},
+      {"defs.inc", "{$DEFINE FEATURE}{$IFDEF NOTHING}{$DEFINE OTHER}{$ENDIF}"}},
+     {"TLater(TOff) A", "TLinuxOnly(TObject) A", "TObject -", "TOff(TObject) A", "TOn(TObject) A",
+      "TPick(TOn) A"},
+     {"a.pas:7: TPick is declared again with parent TOff; the declaration at ",
+      "a.pas:10: TLater is declared again with parent TOn; the declaration at "}},
+    {"IfExpressions",
+     {{"a.pas", Unit("A",
+                     "type\n"
+                     "  TYes = class end;\n"
+                     "  TNo = class end;\n"
+                     "{$IF CompilerVersion >= 36.0} T1 = class(TYes) {$ELSE} T1 = class(TNo) "
+                     "{$IFEND} end;\n"
+                     "{$IF Defined(MSWINDOWS) AND NOT (Defined(FPC) OR Defined(LINUX))}"
+                     " T2 = class(TYes) {$ELSE} T2 = class(TNo) {$ENDIF} end;\n"
+                     "{$IF Declared(Foo) or (SizeOf(Pointer) = 8)} T3 = class(TNo)"
+                     " {$ELSEIF RTLVersion < 20} T3 = class(TNo)"
+                     " {$ELSEIF RTLVersion = 36} T3 = class(TYes)"
+                     " {$ELSE} T3 = class(TNo) {$ENDIF} end;\n"
+                     "{$IFOPT R+} T4 = class(TNo) {$ELSE} T4 = class(TYes) {$ENDIF} end;\n"
+                     "{$IF FPC_FULLVERSION >= 30200} T5 = class(TNo) {$ELSE} T5 = class(TYes)"
+                     " {$ENDIF} end;")},
+      {"b.pp", Unit("B",
+                    "uses A;\n"
+                    "{$IF FPC_FULLVERSION >= 30202} T6 = class(TYes) {$ELSE} T6 = class(TNo) "
+                    "{$ENDIF} end;\n"
+                    "{$IF Defined(FPC_FULLVERSION) and (FPC_FULLVERSION < 30000)} T7 = class(TNo)"
+                    " {$ELSE} T7 = class(TYes) {$ENDIF} end;")}},
+     {"T1(TYes) A", "T2(TYes) A", "T3(TYes) A", "T4(TYes) A", "T5(TYes) A", "T6(TYes) B",
+      "T7(TYes) B", "TNo(TObject) A", "TObject -", "TYes(TObject) A"},
+     {"a.pas:6: T1 is declared again with parent TNo", "a.pas:7: T2 is declared again",
+      "a.pas:8: T3 is declared again with parent TYes, in the branch of conditional compilation "
+      "taken; it replaces",
+      "a.pas:8: T3 is declared again with parent TNo", "a.pas:9: T4 is declared again",
+      "a.pas:10: T5 is declared again", "b.pp:4: T6 is declared again with parent TNo",
+      "b.pp:5: T7 is declared again"}},
+    // A name that is a class in one branch and an alias in the other.
+    {"ClassOrAliasByTheBranchTaken",
+     {{"a.pas", Unit("A",
+                     "type\n"
+                     "  TVclBase = class end;\n"
+                     "  TFmxBase = class end;\n"
+                     "{$IFDEF FMX}\n"
+                     "  TBase = class(TFmxBase) end;\n"
+                     "{$ELSE}\n"
+                     "  TBase = TVclBase;\n"
+                     "{$ENDIF}\n"
+                     "  TChild = class(TBase) end;")}},
+     {"TBase(TFmxBase) A", "TChild(TVclBase) A", "TFmxBase(TObject) A", "TObject -",
+      "TVclBase(TObject) A"},
+     {"a.pas:9: TBase stands for TVclBase here and is a class at "}},
+};
+INSTANTIATE_TEST_SUITE_P(CompilerBranches, ScanTable, testing::ValuesIn(kCompilerBranches),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // A unit including l0.inc, each lN.inc including the next `width` times, the

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace core::scan {
+
+// The symbols a compiler starts a unit with, and the user's changes to them.
+struct CompilerSymbols {
+    std::set<std::string> Defined;  // case folded
+    double CompilerVersion = 0;     // with RTLVersion, Delphi's; 0 for Free Pascal
+    double FpcFullVersion = 0;      // 0 for Delphi
+
+    // Free Pascal 3.2.2 on 64-bit Linux, and Delphi 12 on 64-bit Windows:
+    // the compilers the sources are most likely written for.
+    static CompilerSymbols FreePascal();
+    static CompilerSymbols Delphi();
+    // Adds `define` and then removes `undefine`, names in any case.
+    void Adjust(const std::vector<std::string>& define, const std::vector<std::string>& undefine);
+};
+
+// The branches of conditional compilation a reading is in, as the compiler
+// would take them: every branch is still read, but where branches disagree
+// the one taken wins.
+class ConditionalCompilation {
+  public:
+    explicit ConditionalCompilation(CompilerSymbols symbols) : m_symbols(std::move(symbols)) {}
+
+    // Follows the directive whose body, without "{$", is `body` ("IFDEF FPC",
+    // "DEFINE X"); any directive other than those of conditional compilation
+    // and symbols changes nothing.
+    void Apply(std::string_view body);
+
+    // Whether the compiler reads the text here.
+    bool Taken() const { return DeepestSkip() == 0; }
+    // How many conditional blocks the text here is in.
+    int Depth() const { return static_cast<int>(m_blocks.size()); }
+    // The depth of the innermost block whose branch here is not taken; 0 when
+    // every branch is. Text at depth D is taken relative to a declaration
+    // at depth D' when this is at most D': its own branches, below D', are.
+    int DeepestSkip() const;
+
+    // Whether an {$IF} or {$ELSEIF} expression holds.
+    bool Holds(std::string_view expression) const;
+    bool IsDefinedSymbol(std::string_view foldedName) const;
+
+  private:
+    struct Block {
+        bool Branch;    // whether the branch read now is the one taken
+        bool Decided;   // whether this or an earlier branch was taken
+    };
+
+    CompilerSymbols m_symbols;
+    std::vector<Block> m_blocks;
+};
+
+// Whether the directive body is one ConditionalCompilation follows, or MODE.
+bool ChangesConditions(std::string_view body);
+// Whether the directive body is "MODE …", Free Pascal's alone.
+bool IsModeDirective(std::string_view body);
+// Whether the directive opens or closes a conditional block: +1, -1 or 0.
+int ConditionalNesting(std::string_view body);
+
+}  // namespace core::scan
