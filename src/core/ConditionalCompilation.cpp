@@ -9,8 +9,7 @@ namespace core::scan {
 namespace {
 
 bool IsNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 // "IFDEF" and " FPC" of "IFDEF FPC", the name case folded.
@@ -51,8 +50,8 @@ class ExpressionReader {
   private:
     // The next word, number or operator, without moving past it.
     std::string_view Peek() {
-        while (m_pos < m_text.size() && (m_text[m_pos] == ' ' || (m_text[m_pos] >= '\t' &&
-                                                                 m_text[m_pos] <= '\r')))
+        while (m_pos < m_text.size() &&
+               (m_text[m_pos] == ' ' || (m_text[m_pos] >= '\t' && m_text[m_pos] <= '\r')))
             ++m_pos;
         if (m_pos == m_text.size()) return {};
         std::size_t end = m_pos;
@@ -131,8 +130,8 @@ class ExpressionReader {
         }
         if (token[0] >= '0' && token[0] <= '9') {
             double number = 0;
-            const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(),
-                                                      number);
+            const auto [end, error] =
+                std::from_chars(token.data(), token.data() + token.size(), number);
             if (error == std::errc() && end == token.data() + token.size())
                 return {Value::Kind::Number, number};
             return {};
@@ -168,9 +167,8 @@ CompilerSymbols CompilerSymbols::FreePascal() {
 }
 
 CompilerSymbols CompilerSymbols::Delphi() {
-    return {{"MSWINDOWS", "WIN64", "CPUX64", "CPU64BITS", "CONDITIONALEXPRESSIONS", "VER360"},
-            36,
-            0};
+    return {
+        {"MSWINDOWS", "WIN64", "CPUX64", "CPU64BITS", "CONDITIONALEXPRESSIONS", "VER360"}, 36, 0};
 }
 
 void CompilerSymbols::Adjust(const std::vector<std::string>& define,
@@ -221,9 +219,9 @@ void ConditionalCompilation::Apply(std::string_view body) {
 }
 
 bool ChangesConditions(std::string_view body) {
-    static const std::set<std::string> kNames = {"IFDEF", "IFNDEF", "IF",    "IFOPT",
-                                                 "ELSEIF", "ELSE",  "ENDIF", "IFEND",
-                                                 "DEFINE", "UNDEF", "MODE"};
+    static const std::set<std::string> kNames = {"IFDEF",  "IFNDEF", "IF",    "IFOPT",
+                                                 "ELSEIF", "ELSE",   "ENDIF", "IFEND",
+                                                 "DEFINE", "UNDEF",  "MODE"};
     return kNames.contains(SplitDirective(body).first);
 }
 

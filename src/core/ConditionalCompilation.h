@@ -48,8 +48,8 @@ class ConditionalCompilation {
 
   private:
     struct Block {
-        bool Branch;    // whether the branch read now is the one taken
-        bool Decided;   // whether this or an earlier branch was taken
+        bool Branch;   // whether the branch read now is the one taken
+        bool Decided;  // whether this or an earlier branch was taken
     };
 
     CompilerSymbols m_symbols;
