@@ -1,7 +1,9 @@
 #include "Dialogs.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStringList>
 
@@ -92,10 +94,23 @@ std::optional<QString> QtDialogs::openFileName(const QString& filter, const QStr
     return dialog.run();
 }
 
-std::optional<QString> QtDialogs::folderName(const QString& caption, const QString& folder) {
-    const QString chosen = QFileDialog::getExistingDirectory(m_parent, caption, folder);
-    if (chosen.isEmpty()) return std::nullopt;
-    return chosen;
+std::optional<QString> QtDialogs::sourceFolder(const QString& caption, const QString& folder,
+                                               QString& symbols) {
+    QFileDialog dialog(m_parent, caption, folder);
+    dialog.setFileMode(QFileDialog::Directory);
+    // Qt's own dialog, whose grid takes one more row for the symbols.
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    auto* field = new QLineEdit(symbols, &dialog);
+    field->setObjectName("conditionalSymbols");
+    field->setPlaceholderText(QString::fromUtf8("例如 FMX -MSWINDOWS：定义 FMX，取消 MSWINDOWS"));
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        const int row = grid->rowCount();
+        grid->addWidget(new QLabel(QString::fromUtf8("条件编译符号："), &dialog), row, 0);
+        grid->addWidget(field, row, 1, 1, grid->columnCount() - 1);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    symbols = field->text();
+    return dialog.selectedFiles().front();
 }
 
 std::optional<QString> QtDialogs::inputText(const QString& caption, const QString& prompt,

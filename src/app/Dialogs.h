@@ -34,9 +34,12 @@ class Dialogs {
                                                 const QString& folder,
                                                 const QString& suggestedName = {}) = 0;
     virtual std::optional<QString> openFileName(const QString& filter, const QString& folder) = 0;
-    // An existing folder, or nothing when cancelled; the dialog opens in
-    // `folder` (its own choice when empty).
-    virtual std::optional<QString> folderName(const QString& caption, const QString& folder) = 0;
+    // An existing folder to read sources from, or nothing when cancelled; the
+    // dialog opens in `folder` (its own choice when empty). Its field for the
+    // symbols of conditional compilation starts with `symbols` and leaves
+    // there what the user typed.
+    virtual std::optional<QString> sourceFolder(const QString& caption, const QString& folder,
+                                                QString& symbols) = 0;
     // A line of text of at most maxLength characters, or nothing when cancelled.
     virtual std::optional<QString> inputText(const QString& caption, const QString& prompt,
                                              const QString& value, int maxLength) = 0;
@@ -53,7 +56,8 @@ class QtDialogs : public Dialogs {
                                         const QString& folder,
                                         const QString& suggestedName = {}) override;
     std::optional<QString> openFileName(const QString& filter, const QString& folder) override;
-    std::optional<QString> folderName(const QString& caption, const QString& folder) override;
+    std::optional<QString> sourceFolder(const QString& caption, const QString& folder,
+                                        QString& symbols) override;
     std::optional<QString> inputText(const QString& caption, const QString& prompt,
                                      const QString& value, int maxLength) override;
 

@@ -209,6 +209,9 @@ class MainWindow : public QMainWindow {
     void importSources();
     // The folder last imported from, else the current file's.
     QString importFolderStart() const;
+    // The symbols' changes last typed for an import, kept in the settings.
+    QString lastSymbols() const;
+    void keepLastSymbols(const QString& symbols);
     // Selects the node a line of the import's report names, if it still stands.
     void selectReportedNode(core::TreeNode node);
 

@@ -18,6 +18,8 @@ namespace {
 constexpr char kImportTitle[] = "从源码导入";
 // The settings' section that keeps the folder sources were last imported from.
 constexpr const char* kSourcesSection = "sources";
+// Its key for the symbols' changes last typed, "FMX -MSWINDOWS".
+constexpr const char* kSymbolsKey = "Symbols";
 
 // "FILE:LINE: message", one line a report: conflicts first, as the summary
 // counts them, then warnings; each with the node of the class it is about.
@@ -59,17 +61,23 @@ bool standsInTree(const core::ClassTree& tree, core::TreeNode node) {
 }  // namespace
 
 void MainWindow::importSources() {
+    QString symbols = lastSymbols();
     const std::optional<QString> folder =
-        m_dialogs->folderName(QString::fromUtf8(kImportTitle), importFolderStart());
+        m_dialogs->sourceFolder(QString::fromUtf8(kImportTitle), importFolderStart(), symbols);
     if (!folder || folder->isEmpty()) return;
     commitTypedText();
     keepLastFolder(kSourcesSection, *folder);
+    keepLastSymbols(symbols);
     const std::vector<std::string> paths = {fileNameBytes(*folder)};
+    const core::ScanOptions options = core::ParseSymbolChanges(symbols.toStdString());
     core::SourceScan scan;
     // The scan touches no tree, so the window keeps painting while it reads
     // folders of any size; cancelled, it leaves the tree as it is.
     if (!m_progressWindow->runInBackground(
-            [&](core::ProgressSink& progress) { scan = core::ScanSources(paths, progress); }, true))
+            [&](core::ProgressSink& progress) {
+                scan = core::ScanSources(paths, progress, options);
+            },
+            true))
         return;
     core::MergeResult merge;
     {
@@ -84,6 +92,16 @@ void MainWindow::importSources() {
     showMessage(*m_dialogs, importSummary(scan, merge), QString::fromUtf8("提示"),
                 MessageKind::Information);
     m_importReport->showReports(sourceReportLines(scan, merge));
+}
+
+QString MainWindow::lastSymbols() const {
+    return m_settings
+               ? QString::fromStdString(m_settings->ReadString(kSourcesSection, kSymbolsKey, ""))
+               : QString();
+}
+
+void MainWindow::keepLastSymbols(const QString& symbols) {
+    if (m_settings) m_settings->WriteString(kSourcesSection, kSymbolsKey, symbols.toStdString());
 }
 
 QString MainWindow::importFolderStart() const {

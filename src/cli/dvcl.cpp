@@ -215,18 +215,32 @@ void PrintReports(const std::vector<core::SourceReport>& reports) {
 
 // Builds the tree of the classes under the paths, or brings `--into`'s up to date.
 int Scan(const Args& args) {
-    const bool into = args.size() >= 2 && args[0] == "--into";
-    const Args files(args.begin() + (into ? 2 : 0), args.end());
+    std::optional<std::string> into;
+    core::ScanOptions options;
+    Args files;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const bool valued = args[i] == "--into" || args[i] == "--define" || args[i] == "--undefine";
+        if (!valued || files.size() > 0) {
+            files.push_back(args[i]);
+            continue;
+        }
+        if (i + 1 == args.size() || (args[i] == "--into" && into)) return kWrongArguments;
+        const std::string& value = args[++i];
+        if (args[i - 1] == "--into")
+            into = value;
+        else
+            (args[i - 1] == "--define" ? options.Define : options.Undefine).push_back(value);
+    }
     if (files.size() < 2) return kWrongArguments;
     const std::string& out = files[0];
     const std::vector<std::string> paths(files.begin() + 1, files.end());
     core::NoProgress progress;
-    const core::SourceScan scan = core::ScanSources(paths, progress);
+    const core::SourceScan scan = core::ScanSources(paths, progress, options);
     // From reading the tree to replacing OUT, so that two updates of one tree
     // at once take turns rather than one undoing the other; the scan, which
     // reads no tree, is done before, so that the other waits only for a merge.
     const core::UpdateLock lock(out);
-    core::ClassTree tree = into ? Load(args[1]) : core::ClassTree();
+    core::ClassTree tree = into ? Load(*into) : core::ClassTree();
     const core::MergeResult merge = core::MergeSourceClasses(tree, scan);
     core::FileState state;
     OnFile(out, [&] { core::SaveTreeFile(tree, state, out, progress); });
@@ -265,11 +279,16 @@ const Command kCommands[] = {
      "    paths, html as a page, all in code page 936. - as OUT writes the bytes to\n"
      "    standard output.\n",
      Export},
-    {"scan", "scan [--into TREE] OUT PATH...",
+    {"scan", "scan [--into TREE] [--define SYMBOL]... [--undefine SYMBOL]... OUT PATH...",
      "    Builds the class tree of the Object Pascal sources at PATH (files, or\n"
      "    folders read recursively), or brings TREE's up to date, and writes it to\n"
      "    OUT. Prints a summary, then how many of the added nodes are classes the\n"
-     "    sources declare and how many parents they name but do not declare.\n",
+     "    sources declare and how many parents they name but do not declare.\n"
+     "    Where branches of conditional compilation declare a class differently,\n"
+     "    the one the unit's compiler takes counts: Free Pascal 3.2.2 on 64-bit\n"
+     "    Linux for a unit with a mode directive or a .pp or .lpr file, Delphi 12\n"
+     "    on 64-bit Windows for any other. --define and --undefine change the\n"
+     "    symbols each unit starts with.\n",
      Scan},
 };
 

@@ -307,6 +307,21 @@ SourceScan Scanner::Publish(const std::vector<int>& parents, const ParentResolve
 
 }  // namespace
 
+ScanOptions ParseSymbolChanges(std::string_view text) {
+    ScanOptions options;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of(" \t,;", start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view symbol = text.substr(start, end - start);
+        const bool undefine = symbol.starts_with('-');
+        if (undefine || symbol.starts_with('+')) symbol.remove_prefix(1);
+        if (!symbol.empty()) (undefine ? options.Undefine : options.Define).emplace_back(symbol);
+        start = end + 1;
+    }
+    return options;
+}
+
 SourceScan ScanSources(const std::vector<std::string>& paths, ProgressSink& progress,
                        const ScanOptions& options) {
     return Scanner(paths, progress, options).Run(progress);

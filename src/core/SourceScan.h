@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ProgressSink.h"
@@ -52,6 +53,10 @@ struct ScanOptions {
     std::vector<std::string> Define;
     std::vector<std::string> Undefine;
 };
+
+// The changes "FMX -MSWINDOWS" says, blanks or commas between them: FMX
+// defined, MSWINDOWS undefined.
+ScanOptions ParseSymbolChanges(std::string_view text);
 
 // Reads the Object Pascal files (.pas .pp .dpr .lpr .inc) at `paths` (files,
 // or folders read recursively) and finds every class they declare with its

@@ -233,6 +233,35 @@ TEST_F(ImportSourcesTest, ACancelledScanLeavesTheTreeAsItWas) {
     EXPECT_FALSE(cancelShown);
 }
 
+// The folder dialog's field changes the symbols each unit starts with, and
+// offers the changes typed last at the next import, after a restart too.
+TEST_F(ImportSourcesTest, TheSymbolsTypedChooseTheBranchesAndAreKept) {
+    MainWindow& window = StartLoaded();
+    const std::string folder = SourceFolder(
+        "unit Shapes;\ninterface\ntype\n  TVcl = class end;\n  TFmx = class end;\n"
+        "{$IF Defined(FMX) or not Defined(MSWINDOWS)} TPick = class(TFmx) "
+        "{$ELSE} TPick = class(TVcl) {$IFEND} end;\nimplementation\nend.\n");
+    for (const char* typed : {"", "FMX", "-MSWindows", "+FMX, -FMX"}) {
+        SCOPED_TRACE(typed);
+        dialogs->SymbolsTyped = Q(typed);
+        Import(window, folder);
+        const bool fmx = std::string(typed) == "FMX" || std::string(typed) == "-MSWindows";
+        EXPECT_NE(TreeOutline(window.tree())
+                      .find(fmx ? "TFmx\tShapes\n      TPick" : "TVcl\tShapes\n      TPick"),
+                  std::string::npos)
+            << TreeOutline(window.tree());
+        Pick(window, commands::Undo);
+    }
+    EXPECT_EQ((std::vector<QString>{Q(""), Q(""), Q("FMX"), Q("-MSWindows")}),
+              dialogs->SymbolStarts);
+    window.close();
+
+    MainWindow& restarted = Start();
+    dialogs->FolderAnswers = {std::nullopt};
+    Pick(restarted, commands::ImportSources);
+    EXPECT_EQ(Q("+FMX, -FMX"), dialogs->SymbolStarts.back());
+}
+
 // The folder dialog opens where sources were last imported from, kept in the
 // settings, else in the current file's folder.
 TEST_F(ImportSourcesTest, TheFolderDialogOpensInTheFolderLastImportedFrom) {

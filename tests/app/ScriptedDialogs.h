@@ -65,10 +65,13 @@ class ScriptedDialogs : public Dialogs {
         Files.push_back({false, filter, {}, folder, {}});
         return Next(FileAnswers);
     }
-    std::optional<QString> folderName(const QString& caption, const QString& folder) override {
+    std::optional<QString> sourceFolder(const QString& caption, const QString& folder,
+                                        QString& symbols) override {
         NoteBusyCursor();
         FolderCaptions.push_back(caption);
         FolderStarts.push_back(folder);
+        SymbolStarts.push_back(symbols);
+        if (SymbolsTyped) symbols = *SymbolsTyped;
         return Next(FolderAnswers);
     }
     std::optional<QString> inputText(const QString& caption, const QString& prompt,
@@ -96,8 +99,11 @@ class ScriptedDialogs : public Dialogs {
     // Answers for the folder dialog in turn; nothing stands for Cancel.
     std::deque<std::optional<QString>> FolderAnswers;
     std::vector<QString> FolderCaptions;
-    // The folder each folder dialog opened in.
+    // The folder each folder dialog opened in, and its symbols' field.
     std::vector<QString> FolderStarts;
+    std::vector<QString> SymbolStarts;
+    // What the user types into the symbols' field; left as it was when nothing.
+    std::optional<QString> SymbolsTyped;
     // Answers for the input box in turn; nothing stands for Cancel.
     std::deque<std::optional<QString>> InputAnswers;
     std::vector<AskedInput> Inputs;

@@ -31,7 +31,7 @@ constexpr const char* kUsage =
     "       dvcl find FILE TEXT\n"
     "       dvcl import [--utf8] TEXT|- OUT\n"
     "       dvcl export form1|form2|html FILE OUT|- [--node INDEX]\n"
-    "       dvcl scan [--into TREE] OUT PATH...\n"
+    "       dvcl scan [--into TREE] [--define SYMBOL]... [--undefine SYMBOL]... OUT PATH...\n"
     "       dvcl COMMAND --help\n"
     "       dvcl --help|--version\n";
 
@@ -168,6 +168,8 @@ TEST_F(DvclTest, UsageErrorsExitWithTwo) {
         {"scan"},
         {"scan", dir / "out"},
         {"scan", "--into", file, dir / "out"},
+        {"scan", "--define", "X", dir / "out"},
+        {"scan", "--into", file, "--into", file, dir / "out", dir / "a.pas"},
     };
     for (const auto& args : cases) {
         const Result r = Dvcl(args);
@@ -199,7 +201,7 @@ TEST(DvclHelp, HelpAndVersionGoToStdoutAndExitWithZero) {
         {"find", "find FILE TEXT"},
         {"import", "import [--utf8] TEXT|- OUT"},
         {"export", "export form1|form2|html FILE OUT|- [--node INDEX]"},
-        {"scan", "scan [--into TREE] OUT PATH..."},
+        {"scan", "scan [--into TREE] [--define SYMBOL]... [--undefine SYMBOL]... OUT PATH..."},
     };
     for (const auto& c : commands) {
         const std::string synopsis = "dvcl " + std::string(c.synopsis) + "\n";
@@ -542,6 +544,35 @@ TEST_F(DvclTest, ScanBuildsTheTreeAndReportsWhatItCouldNotPlace) {
               "TObject\t\n"
               "   TBase\tBase\n"
               "      TChild\tChild\n");
+}
+
+// The symbols a scan starts each unit with decide the branch that counts.
+TEST_F(DvclTest, ScanDefinesAndUndefinesSymbols) {
+    WriteFile(dir / "a.pas",
+              "unit A;\ninterface\ntype\n  TVcl = class end;\n  TFmx = class end;\n"
+              "{$IFDEF MSWINDOWS}{$IFNDEF FMX} TBase = TVcl; {$ELSE} TBase = TFmx; {$ENDIF}"
+              "{$ELSE} TBase = TFmx; {$ENDIF}\n"
+              "  TTree = class(TBase) end;\nimplementation\nend.\n");
+    const struct {
+        std::vector<std::string> options;
+        const char* parent;
+    } cases[] = {
+        {{}, "TVcl"},
+        {{"--define", "FMX"}, "TFmx"},
+        {{"--undefine", "mswindows"}, "TFmx"},
+        {{"--define", "FMX", "--undefine", "FMX"}, "TVcl"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"scan"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {dir / "out.dvcl", dir / "a.pas"});
+        const Result r = Dvcl(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(Dvcl({"show", dir / "out.dvcl"})
+                      .out.find(std::string(c.parent) + "\tA\n      TTree\tA\n"),
+                  std::string::npos)
+            << Describe(args);
+    }
 }
 
 TEST_F(DvclTest, ScanIntoMergesWithTheTreeAndLeavesItAsItWas) {
