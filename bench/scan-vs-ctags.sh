@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Times `dvcl scan` against Universal Ctags indexing the same Pascal files in
-# the same run, over the LCL, the Free Pascal RTL and FCL, and both (the
-# folders of scripts/real-sources.sh): best of 3 runs each, on a warm cache.
-# Prints the size of the files read, then for each tool the wall time, the
-# peak memory and MB/s (10^6 bytes a second), and the time ratio scan/ctags;
-# the goal is a ratio of at most 1.
+# the same run, over the LCL, the Free Pascal RTL and FCL (the folders of
+# scripts/real-sources.sh), the three Delphi libraries of
+# ../shared/data/delphi-sources.tar.xz (extracted to a temporary folder), and
+# all of them together: best of 5 runs each, the tools taking turns, on a warm
+# cache. Prints the size of the files read, then for each tool the wall time,
+# the peak memory and MB/s (10^6 bytes a second), and the ratios scan/ctags of
+# time and memory; the goals are at most 0.7 and 1.5 on every set that takes
+# ctags 0.3 s or more (the others are marked "small").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/real-sources.sh
@@ -13,6 +16,17 @@ build_dvcl
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+mkdir "$work/delphi"
+tar -xJf ../shared/data/delphi-sources.tar.xz -C "$work/delphi"
+
+# folders SET: the folders of a set of sources, one a line.
+folders() {
+    case $1 in
+        delphi) echo "$work/delphi" ;;
+        all) source_folders both; echo "$work/delphi" ;;
+        *) source_folders "$1" ;;
+    esac
+}
 
 # measure TOOL CMD...: runs CMD once and keeps TOOL's fastest wall time in
 # seconds[TOOL] and its largest peak memory in kilobytes[TOOL].
@@ -33,16 +47,16 @@ measure() {
         'BEGIN { peak = kb > peak ? kb : peak; print peak }')
 }
 
-printf '%-8s %8s | %8s %9s %7s | %8s %9s %7s | %10s\n' sources "size MB" "scan s" "scan KB" \
-    "MB/s" "ctags s" "ctags KB" "MB/s" "scan/ctags"
-for set in lcl fpc both; do
-    mapfile -t folders < <(source_folders "$set")
+printf '%-8s %8s | %8s %9s %7s | %8s %9s %7s | %6s %6s\n' sources "size MB" "scan s" "scan KB" \
+    "MB/s" "ctags s" "ctags KB" "MB/s" "time" "memory"
+for set in lcl fpc delphi all; do
+    mapfile -t folders < <(folders "$set")
     bytes=$(pascal_files "${folders[@]}" | du -cb --files0-from=- | tail -n 1 | cut -f1)
     pascal_files "${folders[@]}" | xargs -0 cat >/dev/null
 
     # Taking turns, so that other work on the machine slows both alike.
     seconds=() kilobytes=()
-    for run in 1 2 3; do
+    for run in 1 2 3 4 5; do
         measure scan "$DVCL" scan "$work/tree.dvcl" "${folders[@]}"
         measure ctags ctags -R --languages=Pascal --langmap=Pascal:+.pp.inc.lpr.dpr -f "$work/tags" \
             "${folders[@]}"
@@ -51,6 +65,7 @@ for set in lcl fpc both; do
     awk -v set="$set" -v bytes="$bytes" -v ss="${seconds[scan]}" -v sk="${kilobytes[scan]}" \
         -v cs="${seconds[ctags]}" -v ck="${kilobytes[ctags]}" 'BEGIN {
         mb = bytes / 1e6
-        printf "%-8s %8.1f | %8.3f %9d %7.1f | %8.3f %9d %7.1f | %10.2f\n",
-            set, mb, ss, sk, mb / ss, cs, ck, mb / cs, ss / cs }'
+        printf "%-8s %8.1f | %8.3f %9d %7.1f | %8.3f %9d %7.1f | %6.2f %6.2f%s\n",
+            set, mb, ss, sk, mb / ss, cs, ck, mb / cs, ss / cs, sk / ck,
+            cs < 0.3 ? " small" : "" }'
 done
