@@ -21,9 +21,18 @@ constexpr std::size_t kUnitCapacity = sizeof(NodeRecord::UnitName.Bytes);
 constexpr std::string_view kEllipsis = "\xA1\xAD";
 
 // How a class is looked up: its dotted name without regard to case and how
-// many generic parameters it takes, "TOUTER.TINNER/0" or "TLIST/1".
+// many generic parameters it takes, "TOUTER.TINNER/0" or "TLIST/1". A
+// generic outer type's part holds its arity: "TLIST`1.TENUMERATOR/0".
 inline std::string LookupKey(std::string_view dottedName, int arity) {
     return FoldCase(dottedName) + '/' + std::to_string(arity);
+}
+constexpr char kArityMark = '`';
+// The lookup name a class's nested types are looked up under, "TLIST`1".
+inline std::string ScopeKey(std::string_view key) {
+    const std::size_t slash = key.rfind('/');
+    const std::string_view arity = key.substr(slash + 1);
+    return std::string(key.substr(0, slash)) +
+           (arity == "0" ? std::string() : kArityMark + std::string(arity));
 }
 
 // A parent as a declaration writes it: "Classes.TComponent", "TFoo<Integer>".

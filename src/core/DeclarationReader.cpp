@@ -57,6 +57,15 @@ bool IsName(const PascalToken& token) {
     }
 }
 
+// Before a "." the generic type's arity goes into its part of the dotted
+// name, as it does into the lookup names of the types nested in it:
+// TRedBlackTree<T> and TRedBlackTree<TKey, TValue> each have their TEnumerator.
+void MarkOuterArity(ParentName& name) {
+    if (name.Arity > 0 && !name.Parts.empty())
+        name.Parts.back() += kArityMark + std::to_string(name.Arity);
+    name.Arity = 0;
+}
+
 }  // namespace
 
 // Lexes on by a batch of tokens, so that looking for the next costs little.
@@ -337,7 +346,7 @@ std::optional<ParentName> DeclarationReader::ReadParentList(int headerDepth) {
             if (angles == 1) ++parent.Arity;
         } else if (angles == 0 && token->IsSymbol('.')) {
             // A type nested in a generic one takes its own arity, not the outer's.
-            parent.Arity = 0;
+            MarkOuterArity(parent);
         } else if (angles == 0 && !token->Is(PascalKeyword::Specialize) &&
                    (token->Type == PascalToken::Kind::Word ||
                     token->Type == PascalToken::Kind::Escaped)) {
@@ -394,9 +403,7 @@ void DeclarationReader::ReadClass(const PascalToken& keyword) {
     // TObject's own declaration heads the tree.
     if (parent->Implicit && declaration.Key == "TOBJECT/0") parent->Parts.clear();
     declaration.Parent = std::move(*parent);
-    if (hasBody)
-        Push({BlockKind::Class, declaration.Key.substr(0, declaration.Key.rfind('/')),
-              declaration.Name, nesting});
+    if (hasBody) Push({BlockKind::Class, ScopeKey(declaration.Key), declaration.Name, nesting});
     m_context.Declare(std::move(declaration));
 }
 
@@ -493,6 +500,7 @@ void DeclarationReader::ReadAlias() {
             token = PeekNext(look);
         }
         if (!token || !token->IsSymbol('.')) break;
+        MarkOuterArity(target);
         token = PeekNext(look);
     }
     if (target.Parts.empty() || !token || !token->IsSymbol(';')) return;

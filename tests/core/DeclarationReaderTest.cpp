@@ -133,8 +133,8 @@ const ReaderCase kCases[] = {
      "TPairs = Generics.TDictionary<K, V>.TPairList<K>;"
      "TMine = class(TDictionary<string, Integer>.TKeyCollection) end;"
      "TOpen = TList<T>.TEnumerator",
-     {"alias TKeys = TDictionary.TKeyCollection", "alias TPairs = Generics.TDictionary.TPairList/1",
-      "TMine(TDictionary.TKeyCollection)"}},
+     {"alias TKeys = TDictionary`2.TKeyCollection",
+      "alias TPairs = Generics.TDictionary`2.TPairList/1", "TMine(TDictionary`2.TKeyCollection)"}},
     {"InterfacesAreNamedWithTheirParameters",
      "type IList<T> = interface end; IMap<K, V: class> = interface end;"
      "DDisp = dispinterface ['{00000000-0000-0000-0000-000000000000}'] end; IAhead = interface;",

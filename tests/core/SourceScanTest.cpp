@@ -321,6 +321,33 @@ const ScanCase kCompilerBranches[] = {
 INSTANTIATE_TEST_SUITE_P(CompilerBranches, ScanTable, testing::ValuesIn(kCompilerBranches),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// Generic types overloaded by arity each keep their nested classes, which a
+// parent list reaches through the outer type's parameters.
+const ScanCase kNestedInGenerics[] = {
+    {"OverloadedOuterTypes",
+     {{"a.pas", Unit("A",
+                     "type\n"
+                     "  TRedBlackTree<T> = class\n"
+                     "  type\n"
+                     "    TEnumerator = class end;\n"
+                     "  end;\n"
+                     "  TRedBlackTree<TKey, TValue> = class\n"
+                     "  type\n"
+                     "    TEnumerator = class end;\n"
+                     "    TKeyEnumerator = class(TEnumerator) end;\n"
+                     "  end;\n"
+                     "  TMine = class(TRedBlackTree<string, Integer>.TEnumerator) end;\n"
+                     "  TOther = TRedBlackTree<Integer>.TEnumerator;\n"
+                     "  TYours = class(TOther) end;")}},
+     {"TMine(TRedBlackTree<TKey,TValue>.TEnumerator) A", "TObject -", "TRedBlackTree<T>(TObject) A",
+      "TRedBlackTree<T>.TEnumerator(TObject) A", "TRedBlackTree<TKey,TValue>(TObject) A",
+      "TRedBlackTree<TKey,TValue>.TEnumerator(TObject) A",
+      "TRedBlackTree<TKey,TValue>.TKeyEnumerator(TRedBlackTree<TKey,TValue>.TEnumerator) A",
+      "TYours(TRedBlackTree<T>.TEnumerator) A"}},
+};
+INSTANTIATE_TEST_SUITE_P(NestedInGenerics, ScanTable, testing::ValuesIn(kNestedInGenerics),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // A unit including l0.inc, each lN.inc including the next `width` times, the
 // last declaring TLeaf: read naively, width^steps files.
 Files IncludeLadder(int steps, int width) {
