@@ -25,7 +25,7 @@ constexpr std::size_t kMaxLookAhead = 128;
 constexpr std::size_t kMaxLookBack = 128;
 // Tokens a file read once keeps at least, far more than the reading looks
 // back and ahead.
-constexpr std::size_t kStreamedTokens = 4096;
+constexpr std::size_t kStreamedTokens = 512;
 constexpr std::size_t kLexedAtOnce = 64;
 
 // An identifier, not a keyword that starts a type of its own.

@@ -71,10 +71,12 @@ constexpr std::pair<std::string_view, PascalKeyword> kKeywords[] = {
     {"end", End},
     {"external", External},
     {"file", File},
+    {"finalization", Finalization},
     {"function", Function},
     {"helper", Helper},
     {"implementation", Implementation},
     {"in", In},
+    {"initialization", Initialization},
     {"interface", Interface},
     {"library", Library},
     {"name", Name},
@@ -202,7 +204,56 @@ void PascalLexer::MultiLineString(std::size_t quotes) {
     }
 }
 
+// Whether a token inside a block of statements is one, following the blocks
+// it opens and closes.
+bool PascalLexer::KeptInStatements(const PascalToken& token) {
+    if (token.Type != PascalToken::Kind::Word) return false;
+    switch (token.Keyword) {
+        case End:
+            m_inAsm = false;
+            return --m_statementDepth == 0;
+        case Begin:
+        case Try:
+        case Case:
+            if (!m_inAsm) ++m_statementDepth;
+            return false;
+        case Asm:
+            if (!m_inAsm) ++m_statementDepth;
+            m_inAsm = true;
+            return false;
+        case Implementation:
+        case Interface:
+        case Type:
+        case Initialization:
+        case Finalization:
+            if (m_inAsm) return false;
+            m_statementDepth = 0;
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool PascalLexer::Next(PascalToken& token) {
+    while (NextPiece(token)) {
+        const bool directive =
+            token.Type == PascalToken::Kind::Include || token.Type == PascalToken::Kind::Directive;
+        if (directive) return true;
+        if (m_statementDepth > 0) {
+            if (KeptInStatements(token)) return true;
+            continue;
+        }
+        if (token.Type == PascalToken::Kind::Word &&
+            (token.Is(Begin) || token.Is(Try) || token.Is(Asm))) {
+            m_statementDepth = 1;
+            m_inAsm = token.Is(Asm);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool PascalLexer::NextPiece(PascalToken& token) {
     while (m_pos < m_text.size()) {
         const unsigned char c = m_text[m_pos];
         const std::size_t start = m_pos;

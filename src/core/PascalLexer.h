@@ -22,10 +22,12 @@ enum class PascalKeyword : unsigned char {
     End,
     External,
     File,
+    Finalization,
     Function,
     Helper,
     Implementation,
     In,
+    Initialization,
     Interface,
     Library,
     Name,
@@ -87,7 +89,12 @@ struct PascalToken {
     bool IsSymbol(char c) const { return Type == Kind::Symbol && Text[0] == c; }
 };
 
-// Reads `text` token by token; tokens point into it. In code page 936 text
+// Reads `text` token by token; tokens point into it. Of a block of statements
+// (begin, try or asm up to its end) only its first and last words are
+// tokens, and the directives in it: no declaration is made inside, and most
+// of a unit's text is statements. A word that never stands in statements
+// (type, implementation, interface, initialization, finalization) ends the
+// block, as conditional branches may leave one open. In code page 936 text
 // (`doubleByte`) the second byte of a character never ends a comment or a
 // string, even where it equals "}"; in any other text every byte is read on
 // its own, so that in Windows-1252 "{ caf\xE9}" ends at its "}". (The scanner
@@ -106,11 +113,17 @@ class PascalLexer {
     bool Comment(std::size_t openLength, std::string_view close, PascalToken& token);
     void String();
     void MultiLineString(std::size_t quotes);
+    bool KeptInStatements(const PascalToken& token);
+    bool NextPiece(PascalToken& token);
 
     std::string_view m_text;
     bool m_doubleByte;
     std::size_t m_pos = 0;
     int m_line = 1;
+    // How deep in blocks of statements the text is, and whether in an asm
+    // block, whose only word that counts is its end.
+    int m_statementDepth = 0;
+    bool m_inAsm = false;
 };
 
 }  // namespace core
