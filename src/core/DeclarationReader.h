@@ -34,12 +34,15 @@ class LexedFile {
     LexedFile(const LexedFile&) = delete;
     LexedFile& operator=(const LexedFile&) = delete;
 
-    // The token of that index, or null past the last. Lexing on may move the
-    // tokens: a pointer holds only until the next call.
+    // The token of that index, or null past the last and before those a file
+    // not kept still holds. Lexing on may move the tokens: a pointer holds
+    // only until the next call.
     const PascalToken* TokenAt(std::size_t index) {
         while (index >= m_dropped + m_tokens.size() && LexSome()) {
         }
-        return index < m_dropped + m_tokens.size() ? &m_tokens[index - m_dropped] : nullptr;
+        return index >= m_dropped && index < m_dropped + m_tokens.size()
+                   ? &m_tokens[index - m_dropped]
+                   : nullptr;
     }
     // The directive of that index when it comes before the token of index
     // `token` or at its place, lexing no further than that token; null for

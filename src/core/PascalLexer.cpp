@@ -19,17 +19,31 @@ constexpr unsigned char kFirstNonAscii = 0x80;
 char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
-bool IsDigit(unsigned char c) {
+constexpr bool IsDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
-bool IsWordStart(unsigned char c) {
+constexpr bool IsWordStartByte(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= kFirstNonAscii;
 }
+// What each byte may be, looked up once per byte of the text.
+enum : unsigned char { kWordStart = 1, kWordPart = 2, kBlank = 4 };
+constexpr std::array<unsigned char, 256> kByteClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        if (IsWordStartByte(c)) classes[c] |= kWordStart | kWordPart;
+        if (IsDigit(c)) classes[c] |= kWordPart;
+        if (c == ' ' || (c >= '\t' && c <= '\r')) classes[c] |= kBlank;
+    }
+    return classes;
+}();
+bool IsWordStart(unsigned char c) {
+    return kByteClasses[c] & kWordStart;
+}
 bool IsWordPart(unsigned char c) {
-    return IsWordStart(c) || IsDigit(c);
+    return kByteClasses[c] & kWordPart;
 }
 bool IsBlank(unsigned char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+    return kByteClasses[c] & kBlank;
 }
 
 bool EqualsIgnoringCase(std::string_view text, std::string_view lowerKeyword) {
@@ -108,28 +122,35 @@ constexpr std::pair<std::string_view, PascalKeyword> kKeywords[] = {
 };
 static_assert(std::is_sorted(std::begin(kKeywords), std::end(kKeywords)));
 
-// Where the keywords with each first letter start in kKeywords, from 'a' to
-// 'z' and one past: a word is compared only with those of its first letter.
-constexpr std::array<std::size_t, 27> kFirstLetterStart = [] {
-    std::array<std::size_t, 27> start{};
-    std::size_t keyword = 0;
-    for (std::size_t letter = 0; letter < start.size(); ++letter) {
-        while (keyword < std::size(kKeywords) &&
-               static_cast<std::size_t>(kKeywords[keyword].first[0] - 'a') < letter)
-            ++keyword;
-        start[letter] = keyword;
+// The keywords of each first letter and length, at most three: a word is
+// compared only with those. Every word of the text is looked up.
+constexpr std::size_t kLongestKeyword = 14;
+constexpr std::size_t kSameLetterAndLength = 3;
+using KeywordSlot = std::array<signed char, kSameLetterAndLength>;  // indexes, -1 for none
+constexpr auto kKeywordsByLetterAndLength = [] {
+    std::array<std::array<KeywordSlot, kLongestKeyword + 1>, 26> table{};
+    for (auto& lengths : table)
+        for (KeywordSlot& slot : lengths) slot.fill(-1);
+    for (std::size_t k = 0; k < std::size(kKeywords); ++k) {
+        KeywordSlot& slot = table[kKeywords[k].first[0] - 'a'][kKeywords[k].first.size()];
+        *std::find(slot.begin(), slot.end(), -1) = static_cast<signed char>(k);
     }
-    return start;
+    return table;
 }();
+static_assert(std::all_of(std::begin(kKeywords), std::end(kKeywords), [](const auto& keyword) {
+    return keyword.first.size() <= kLongestKeyword;
+}));
 
 }  // namespace
 
 PascalKeyword KeywordOf(std::string_view word) {
-    const char first = word.empty() ? '\0' : LowerAscii(word[0]);
+    if (word.empty() || word.size() > kLongestKeyword) return None;
+    const char first = LowerAscii(word[0]);
     if (first < 'a' || first > 'z') return None;
-    const std::size_t letter = first - 'a';
-    for (std::size_t k = kFirstLetterStart[letter]; k < kFirstLetterStart[letter + 1]; ++k)
+    for (const signed char k : kKeywordsByLetterAndLength[first - 'a'][word.size()]) {
+        if (k < 0) break;
         if (EqualsIgnoringCase(word, kKeywords[k].first)) return kKeywords[k].second;
+    }
     return None;
 }
 
@@ -139,10 +160,18 @@ void PascalLexer::Skip() {
     m_pos += m_doubleByte ? CharLength(m_text, m_pos) : 1;
 }
 
-// Moves past `close`, or to the end of the text when it never comes.
+// Moves past `close`, or to the end of the text when it never comes. In
+// text of one byte a character, a search of the bytes finds it.
 void PascalLexer::SkipPast(std::string_view close) {
-    while (m_pos < m_text.size() && m_text.compare(m_pos, close.size(), close) != 0) Skip();
-    m_pos = std::min(m_text.size(), m_pos + close.size());
+    if (m_doubleByte) {
+        while (m_pos < m_text.size() && m_text.compare(m_pos, close.size(), close) != 0) Skip();
+        m_pos = std::min(m_text.size(), m_pos + close.size());
+        return;
+    }
+    const std::size_t found = m_text.find(close, m_pos);
+    const std::size_t end = found == std::string_view::npos ? m_text.size() : found + close.size();
+    m_line += static_cast<int>(std::count(m_text.begin() + m_pos, m_text.begin() + end, '\n'));
+    m_pos = end;
 }
 
 // Skips a comment; true when it was a compiler directive, made into `token`.
@@ -234,20 +263,74 @@ bool PascalLexer::KeptInStatements(const PascalToken& token) {
     }
 }
 
+// Whether a token inside parentheses passed over is one, following the
+// parentheses it opens and closes.
+bool PascalLexer::KeptInParentheses(const PascalToken& token) {
+    if (token.IsSymbol('(')) ++m_parenthesisDepth;
+    if (token.IsSymbol(')')) return --m_parenthesisDepth == 0;
+    if (token.Type != PascalToken::Kind::Word) return false;
+    switch (token.Keyword) {
+        case Record:
+        case Object:
+        case Of:
+        case Case:
+        case Packed:
+        case Bitpacked:
+        case End:
+            return true;
+        case Begin:
+        case Implementation:
+        case Interface:
+        case Type:
+        case Initialization:
+        case Finalization:
+            m_parenthesisDepth = 0;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// "class(", "class abstract(", "objcclass external(", "name 'Object' (".
+bool PascalLexer::OpensParentList() const {
+    if (m_last.Type == PascalToken::Kind::Literal) return true;
+    switch (m_last.Keyword) {
+        case Class:
+        case Interface:
+        case DispInterface:
+        case ObjcClass:
+        case ObjcProtocol:
+        case ObjcCategory:
+        case CppClass:
+        case Abstract:
+        case Sealed:
+        case External:
+            return m_last.Type == PascalToken::Kind::Word;
+        default:
+            return false;
+    }
+}
+
 bool PascalLexer::Next(PascalToken& token) {
     while (NextPiece(token)) {
         const bool directive =
             token.Type == PascalToken::Kind::Include || token.Type == PascalToken::Kind::Directive;
         if (directive) return true;
         if (m_statementDepth > 0) {
-            if (KeptInStatements(token)) return true;
-            continue;
+            if (!KeptInStatements(token)) continue;
+        } else if (m_parenthesisDepth > 0) {
+            if (!KeptInParentheses(token)) continue;
+        } else if (token.IsSymbol('(') && !OpensParentList()) {
+            m_parenthesisDepth = 1;
         }
-        if (token.Type == PascalToken::Kind::Word &&
+        // Statements may start where parentheses passed over were left open.
+        if (m_parenthesisDepth == 0 && m_statementDepth == 0 &&
+            token.Type == PascalToken::Kind::Word &&
             (token.Is(Begin) || token.Is(Try) || token.Is(Asm))) {
             m_statementDepth = 1;
             m_inAsm = token.Is(Asm);
         }
+        m_last = token;
         return true;
     }
     return false;
@@ -258,14 +341,16 @@ bool PascalLexer::NextPiece(PascalToken& token) {
         const unsigned char c = m_text[m_pos];
         const std::size_t start = m_pos;
         const int line = m_line;
-        if (IsBlank(c)) {
+        if (c == ' ') {
+            ++m_pos;
+        } else if (IsBlank(c)) {
             Skip();
         } else if (c == '{') {
             if (Comment(1, "}", token)) return true;
         } else if (c == '(' && At(m_pos + 1) == '*') {
             if (Comment(2, "*)", token)) return true;
         } else if (c == '/' && At(m_pos + 1) == '/') {
-            while (m_pos < m_text.size() && m_text[m_pos] != '\n') ++m_pos;
+            m_pos = std::min(m_text.size(), m_text.find('\n', m_pos));
         } else if (c == '\'') {
             String();
             token = {PascalToken::Kind::Literal, m_text.substr(start, m_pos - start), line};
@@ -274,8 +359,12 @@ bool PascalLexer::NextPiece(PascalToken& token) {
             const bool escaped = c == '&';
             if (escaped) ++m_pos;
             const std::size_t wordStart = m_pos;
-            while (m_pos < m_text.size() && IsWordPart(m_text[m_pos]))
-                m_pos += m_doubleByte ? CharLength(m_text, m_pos) : 1;
+            if (m_doubleByte) {
+                while (m_pos < m_text.size() && IsWordPart(m_text[m_pos]))
+                    m_pos += CharLength(m_text, m_pos);
+            } else {
+                while (m_pos < m_text.size() && IsWordPart(m_text[m_pos])) ++m_pos;
+            }
             const std::string_view word = m_text.substr(wordStart, m_pos - wordStart);
             if (escaped)
                 token = {PascalToken::Kind::Escaped, word, line};

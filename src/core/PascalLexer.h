@@ -94,7 +94,9 @@ struct PascalToken {
 // tokens, and the directives in it: no declaration is made inside, and most
 // of a unit's text is statements. A word that never stands in statements
 // (type, implementation, interface, initialization, finalization) ends the
-// block, as conditional branches may leave one open. In code page 936 text
+// block, as conditional branches may leave one open. Parentheses other than
+// a parent list are passed over the same way, keeping the words that shape
+// the blocks of declarations (record, object, of, case, packed, end). In code page 936 text
 // (`doubleByte`) the second byte of a character never ends a comment or a
 // string, even where it equals "}"; in any other text every byte is read on
 // its own, so that in Windows-1252 "{ caf\xE9}" ends at its "}". (The scanner
@@ -114,6 +116,8 @@ class PascalLexer {
     void String();
     void MultiLineString(std::size_t quotes);
     bool KeptInStatements(const PascalToken& token);
+    bool KeptInParentheses(const PascalToken& token);
+    bool OpensParentList() const;
     bool NextPiece(PascalToken& token);
 
     std::string_view m_text;
@@ -124,6 +128,11 @@ class PascalLexer {
     // block, whose only word that counts is its end.
     int m_statementDepth = 0;
     bool m_inAsm = false;
+    // How deep in parentheses passed over the text is: parameter lists,
+    // enumerations and constants, whose words make no declaration.
+    int m_parenthesisDepth = 0;
+    // The last token returned: a parenthesis after "class" opens a parent list.
+    PascalToken m_last;
 };
 
 }  // namespace core

@@ -178,10 +178,11 @@ bool Scanner::ReadUnitFile(int file, bool withoutClause) {
     const PascalToken* first = texts.back().Peek();
     const bool hasClause = texts.size() > 1 || (!include && first && IsUnitClause(*first));
     if (!hasClause && !withoutClause) return false;
+    const int line = hasClause ? first->Line : 1;
+    // Told by the file's head, which a long clause would leave behind.
+    CompilerSymbols symbols = SymbolsFor(texts);
     std::string name;
-    int line = 1;
     if (hasClause) {
-        line = first->Line;
         ++texts.back().Next;
         name = ReadUnitName(texts.back());
     } else {
@@ -191,7 +192,7 @@ bool Scanner::ReadUnitFile(int file, bool withoutClause) {
     const int unit = m_units.UnitNamed(name, texts.back().Lexed->File, line);
     for (const SourceText& text : texts) MarkRead(unit, text.Lexed->File);
     const int usesList = m_units.NewUsesList(unit);
-    DeclarationReader(*this, unit, usesList, m_units.Uses(usesList).Names, SymbolsFor(texts))
+    DeclarationReader(*this, unit, usesList, m_units.Uses(usesList).Names, std::move(symbols))
         .Read(std::move(texts));
     return true;
 }
