@@ -51,3 +51,36 @@ TEST(PascalLexer, AMultiLineStringIsOneLiteralThatCountsItsLines) {
     EXPECT_EQ(1, tokens[2].Line);
     EXPECT_EQ(3, tokens[4].Line);
 }
+
+// Statements and parentheses make no declaration: only the words that open
+// and close them are tokens, with the directives inside, and the words that
+// shape declarations. A parent list keeps its names.
+TEST(PascalLexer, PassesOverStatementsAndParenthesesKeepingTheirShape) {
+    const struct {
+        const char* text;
+        const char* tokens;  // separated by spaces; directives as "$BODY"
+    } cases[] = {
+        {"procedure P(const A: Integer = 1); begin if A then begin Q(A) end; end;",
+         "procedure P ( ) ; begin end ;"},
+        {"begin try X; except case A of 1: ; end; end; asm mov begin end; end.", "begin end ."},
+        {"begin {$IFDEF A} X; {$I b.inc} {$ENDIF} end", "begin $IFDEF A b.inc $ENDIF end"},
+        // Branches that leave a block open end it at a word no statement holds.
+        {"begin begin end; type TFoo = class(TBar, IBaz) end;",
+         "begin type TFoo = class ( TBar , IBaz ) end ;"},
+        {"T = class abstract(TBar) end; J = class external 'a' name 'B' (JC) end;",
+         "T = class abstract ( TBar ) end ; J = class external 'a' name 'B' ( JC ) end ;"},
+        {"R = record case K: Integer of 0: (A: packed record B: procedure of object; end); end;",
+         "R = record case K : Integer of 0 : ( packed record of object end ) ; end ;"},
+        {"C: array[0..1] of T = ((A: 1), (A: (2)); type X",
+         "C : array [ 0 . . 1 ] of T = ( type X"},
+    };
+    for (const auto& c : cases) {
+        core::PascalLexer lexer(c.text, false);
+        std::string tokens;
+        for (core::PascalToken token; lexer.Next(token);)
+            tokens += (tokens.empty() ? "" : " ") +
+                      (token.Type == core::PascalToken::Kind::Directive ? "$" : std::string()) +
+                      std::string(token.Text);
+        EXPECT_EQ(c.tokens, tokens) << c.text;
+    }
+}
