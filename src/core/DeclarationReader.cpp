@@ -248,11 +248,13 @@ void DeclarationReader::Handle(const PascalToken& token) {
             if (!InsideBody()) Open(BlockKind::Code);
             break;
         case Record:
-            Open(BlockKind::Body);
-            break;
         case Object:
+            // "packed {$ifdef O} object {$else} record {$endif}": one type.
+            if (Previous(0) && (Previous(0)->Is(Record) || Previous(0)->Is(Object))) break;
+            if (FollowsEquals()) ReadRecordType(token);
             // "procedure of object" is a method pointer, not an object type.
-            if (!Previous(0) || !Previous(0)->Is(Of)) Open(BlockKind::Body);
+            else if (!token.Is(Object) || !Previous(0) || !Previous(0)->Is(Of))
+                Open(BlockKind::Body);
             break;
         case End:
             if (!m_blocks.empty()) m_blocks.pop_back();
@@ -378,21 +380,8 @@ void DeclarationReader::ReadClass(const PascalToken& keyword) {
     const bool hasBody = !PeekIsSymbol(';');
     if (!parent && !hasBody) return;  // a forward declaration
 
-    // A class header where the enclosing class has opened no type section is
-    // the other branch of a conditional header of that class.
-    if (!m_blocks.empty() && m_blocks.back().Kind == BlockKind::Class &&
-        !m_blocks.back().TypeSection)
-        m_blocks.pop_back();
-
-    const Block* outer = InnermostClass();
-    const int nesting = outer ? outer->Nesting + 1 : 1;
-    std::string tooDeep;
-    if (nesting > kMaxNesting)
-        tooDeep = " is nested more than " + std::to_string(kMaxNesting) + " deep";
-    else if (outer && outer->Name.size() + name.size() > kMaxNestedName)
-        tooDeep = " with the names of the classes around it passes " +
-                  std::to_string(kMaxNestedName) + " bytes";
-    if (!tooDeep.empty()) {
+    CloseOtherBranchHeader();
+    if (const std::string tooDeep = TooDeep(name); !tooDeep.empty()) {
         m_context.Warn(file, keyword.Line, name + tooDeep + " and is left out");
         if (hasBody) Open(BlockKind::Body);
         return;
@@ -403,8 +392,54 @@ void DeclarationReader::ReadClass(const PascalToken& keyword) {
     // TObject's own declaration heads the tree.
     if (parent->Implicit && declaration.Key == "TOBJECT/0") parent->Parts.clear();
     declaration.Parent = std::move(*parent);
-    if (hasBody) Push({BlockKind::Class, ScopeKey(declaration.Key), declaration.Name, nesting});
+    if (hasBody) PushScope(declaration);
     m_context.Declare(std::move(declaration));
+}
+
+// A type header where the enclosing type has opened no type section is the
+// other branch of a conditional header of that type:
+// "{$ifdef R} TDate = record {$else} TDate = object {$endif}".
+void DeclarationReader::CloseOtherBranchHeader() {
+    if (!m_blocks.empty() && m_blocks.back().Kind == BlockKind::Class &&
+        !m_blocks.back().TypeSection)
+        m_blocks.pop_back();
+}
+
+// Why a type of that name cannot be nested where the reading is; empty when
+// it can.
+std::string DeclarationReader::TooDeep(const std::string& name) const {
+    const Block* outer = InnermostClass();
+    if (outer && outer->Nesting + 1 > kMaxNesting)
+        return " is nested more than " + std::to_string(kMaxNesting) + " deep";
+    if (outer && outer->Name.size() + name.size() > kMaxNestedName)
+        return " with the names of the classes around it passes " + std::to_string(kMaxNestedName) +
+               " bytes";
+    return {};
+}
+
+// Opens the body of the declared type, whose nested types are named through it.
+void DeclarationReader::PushScope(const Declaration& declaration) {
+    const Block* outer = InnermostClass();
+    Push({BlockKind::Class, ScopeKey(declaration.Key), declaration.Name,
+          outer ? outer->Nesting + 1 : 1});
+}
+
+// "TName = record", "TName<T> = packed object": no class of the tree, but the
+// types nested in it are named through it, "TName.TInner".
+void DeclarationReader::ReadRecordType(const PascalToken& keyword) {
+    std::vector<std::string> parameters;
+    const PascalToken* nameToken = DeclaredName(parameters);
+    if (!nameToken) {
+        Open(BlockKind::Body);
+        return;
+    }
+    const std::string name = Text(nameToken->Text);
+    CloseOtherBranchHeader();
+    if (!TooDeep(name).empty()) {
+        Open(BlockKind::Body);
+        return;
+    }
+    PushScope(InScope(name, m_openFiles.back().Lexed->File, keyword.Line, parameters));
 }
 
 // The name before the "=" of the type whose keyword was just read, walking

@@ -129,6 +129,8 @@ class DeclarationReader {
     void Read(std::vector<SourceText> files);
 
   private:
+    // Class: a class, record or object type, whose nested types are named
+    // through it.
     enum class BlockKind { Code, Body, Class };
     struct Block {
         BlockKind Kind;
@@ -173,6 +175,10 @@ class DeclarationReader {
     void Handle(const PascalToken& token);
     void ReadUses();
     void ReadClass(const PascalToken& keyword);
+    void ReadRecordType(const PascalToken& keyword);
+    void CloseOtherBranchHeader();
+    std::string TooDeep(const std::string& name) const;
+    void PushScope(const Declaration& declaration);
     void ReadAlias();
     Declaration InScope(const std::string& name, int file, int line,
                         const std::vector<std::string>& parameters);

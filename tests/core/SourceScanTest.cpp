@@ -321,9 +321,11 @@ const ScanCase kCompilerBranches[] = {
 INSTANTIATE_TEST_SUITE_P(CompilerBranches, ScanTable, testing::ValuesIn(kCompilerBranches),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// Generic types overloaded by arity each keep their nested classes, which a
-// parent list reaches through the outer type's parameters.
-const ScanCase kNestedInGenerics[] = {
+// Nested classes are named by the whole path of the types around them:
+// generic types overloaded by arity each keep theirs, which a parent list
+// reaches through the outer type's parameters, and records and objects name
+// theirs too.
+const ScanCase kNestedTypes[] = {
     {"OverloadedOuterTypes",
      {{"a.pas", Unit("A",
                      "type\n"
@@ -344,8 +346,37 @@ const ScanCase kNestedInGenerics[] = {
       "TRedBlackTree<TKey,TValue>.TEnumerator(TObject) A",
       "TRedBlackTree<TKey,TValue>.TKeyEnumerator(TRedBlackTree<TKey,TValue>.TEnumerator) A",
       "TYours(TRedBlackTree<T>.TEnumerator) A"}},
+    {"ClassesInRecords",
+     {{"a.pas", Unit("A",
+                     "type\n"
+                     "  Shared = record\n"
+                     "  private type\n"
+                     "    TRecordFinalizer = class(TInterfacedObject) end;\n"
+                     "  public\n"
+                     "    Value: Integer;\n"
+                     "  end;\n"
+                     "  TPair<K, V> = packed record\n"
+                     "    type TKeeper = class end;\n"
+                     "  end;\n"
+                     "{$ifdef AS_RECORD}\n"
+                     "  TDate = record\n"
+                     "{$else}\n"
+                     "  TDate = object\n"
+                     "{$endif}\n"
+                     "    Day: Integer;\n"
+                     "  end;\n"
+                     "  TBcd = packed {$ifdef AS_OBJECT} object {$else} record {$endif}\n"
+                     "    Digits: array[0..31] of Byte;\n"
+                     "  end;\n"
+                     "  TAfter = class(TRecordFinalizer) end;\n"
+                     "  TLast = class(Shared.TRecordFinalizer) end;")}},
+     {"Shared.TRecordFinalizer(TInterfacedObject) A", "TAfter(TRecordFinalizer) A",
+      "TInterfacedObject -", "TLast(Shared.TRecordFinalizer) A", "TObject -",
+      "TPair<K,V>.TKeeper(TObject) A", "TRecordFinalizer -"},
+     {"a.pas:6: parent TInterfacedObject of Shared.TRecordFinalizer is not declared",
+      "a.pas:23: parent TRecordFinalizer of TAfter is not declared"}},
 };
-INSTANTIATE_TEST_SUITE_P(NestedInGenerics, ScanTable, testing::ValuesIn(kNestedInGenerics),
+INSTANTIATE_TEST_SUITE_P(NestedTypes, ScanTable, testing::ValuesIn(kNestedTypes),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // A unit including l0.inc, each lN.inc including the next `width` times, the
