@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Scans the real sources of the LCL and of the Free Pascal RTL and FCL
-# (Debian's source packages) with `dvcl scan`: each alone, both in one scan,
-# and the LCL merged into the FPC tree with --into. Prints what each scan found
+# (Debian's source packages) and the three Delphi libraries of
+# ../shared/data/delphi-sources.tar.xz with `dvcl scan`: each alone, LCL and
+# FPC in one scan, all three in one, and the LCL merged into the FPC tree with
+# --into. Prints what each scan found
 # and what it cost, and fails loudly when a combined tree gets a known ancestry
 # wrong. Run by hand for a report; it is no test. The trees, their outlines
 # (`dvcl show`) and the warnings stay in build-release/real-sources/.
@@ -13,6 +15,20 @@ build_dvcl
 
 out=build-release/real-sources
 mkdir -p "$out"
+delphi=$out/delphi-sources
+if [ ! -d "$delphi" ]; then
+    mkdir -p "$delphi"
+    tar -xJf ../shared/data/delphi-sources.tar.xz -C "$delphi"
+fi
+
+# folders SET: the folders of a set of sources, one a line.
+folders() {
+    case $1 in
+        delphi) echo "$delphi" ;;
+        all) source_folders both; echo "$delphi" ;;
+        *) source_folders "$1" ;;
+    esac
+}
 
 row() { printf '%-14s %8s %6s %6s %8s %10s %8s %7s %9s %11s\n' "$@"; }
 
@@ -21,7 +37,7 @@ row() { printf '%-14s %8s %6s %6s %8s %10s %8s %7s %9s %11s\n' "$@"; }
 scan() {
     local name=$1 set=$2 into=() folders summary
     [ $# -gt 2 ] && into=(--into "$out/$3.dvcl")
-    mapfile -t folders < <(source_folders "$set")
+    mapfile -t folders < <(folders "$set")
     if ! /usr/bin/time -f '%e s %M KB' -o "$out/$name.time" "$DVCL" scan "${into[@]}" \
         "$out/$name.dvcl" "${folders[@]}" >"$out/$name.summary" 2>"$out/$name.warnings"; then
         echo "FAILED: dvcl scan $name:" >&2
@@ -46,16 +62,38 @@ row "scan" classes files roots warnings conflicts added kept time "peak memory"
 scan lcl lcl
 scan fpc fpc
 scan both both
+scan delphi delphi
+scan all all
 scan lcl-into-fpc lcl fpc
 
 known=(TButton:StdCtrls TCustomButton:StdCtrls TButtonControl:StdCtrls TWinControl:Controls
     TControl:Controls TLCLComponent:LCLClasses TComponent:Classes TPersistent:Classes
     TObject:System)
 status=0
-for name in both lcl-into-fpc; do
+for name in both all lcl-into-fpc; do
     echo
     echo "$name: ${known[0]%%:*} and its ancestors"
     python3 scripts/class-chain.py "$out/$name.txt" "${known[@]}" || status=1
+done
+
+# Chains read from the libraries' declarations. The VCL and the RTL of Delphi
+# are not among them, so their classes are roots without a unit, but for
+# TObject, which every unit has from System: Free Pascal's where it is
+# scanned. Unit names stand cut to 16 bytes, as a tree file holds them.
+chain() {
+    local name=$1
+    shift
+    echo
+    echo "$name: ${1%%:*} and its ancestors"
+    python3 scripts/class-chain.py "$out/$name.txt" "$@" || status=1
+}
+for name in delphi all; do
+    system=$([ $name = all ] && echo System || true)
+    chain $name TSynEdit:SynEdit TCustomSynEdit:SynEdit TCustomControl:
+    chain $name TSynPasSyn:SynHighlighterPa TSynCustomCodeFoldingHighlighter:SynEditCodeFoldi \
+        TSynCustomHighlighter:SynEditHighlight TComponent:
+    chain $name TSkLabel:Vcl.Skia TSkCustomControl:Vcl.Skia TGraphicControl:
+    chain $name TMVCActiveRecord:MVCFramework.Act TMVCValidatable:MVCFramework.Val "TObject:$system"
 done
 echo
 echo "Trees, outlines (.txt) and warnings are in $out/"
