@@ -236,13 +236,15 @@ def main(argv=None):
             kinds['only-dvcl'].append((None, ts[0]))
     if kinds['only-dvcl'] and context:
         raw = locate_raw(*context)
+        # Those an untaken branch does not explain first: they are the ones to read.
+        kinds['only-dvcl'].sort(key=lambda mt: any(s for _, s in declared_at(raw, mt[1][0])))
 
     out.write('\ndifferences by class:\n')
     for kind, items in kinds.items():
         note = ''
         if kind == 'only-dvcl' and raw is not None:
             untaken = sum(1 for _, t in items
-                          if any(s for _, s in raw.get(last_name(t[0]), [])))
+                          if any(s for _, s in declared_at(raw, t[0])))
             note = ' (%d declared in a branch the lister did not take)' % untaken
         out.write('  %-28s %d%s\n' % (kind, len(items), note))
     for kind, items in kinds.items():
@@ -256,7 +258,7 @@ def main(argv=None):
                 out.write('    lister: %s\n' % show(m.pair))
             if t:
                 if not m and raw is not None:
-                    for where, untaken in raw.get(last_name(t[0]), [])[:3]:
+                    for where, untaken in declared_at(raw, t[0])[:3]:
                         out.write('  %s%s  %s\n' % (where, ' (not read: untaken branch)' if untaken else '',
                                                     declaration_line(where)))
                 out.write('    dvcl:   %s\n' % show(t))
@@ -270,6 +272,15 @@ def main(argv=None):
             out.write('    lister: %s\n' % show(m.pair))
             out.write('    dvcl:   %s\n' % (show(ts[0]) if ts else '(missing)'))
     out.flush()
+
+
+def declared_at(raw, caption):
+    """Where locate_raw saw a class of that caption's last name; by prefix for a cut one."""
+    name = last_name(caption)
+    hits = raw.get(name, [])
+    if not hits and len(caption) >= 48 and name:
+        hits = [h for k, v in raw.items() if k.startswith(name) for h in v]
+    return hits
 
 
 def last_name(caption):

@@ -2,6 +2,7 @@
 """Lists the classes Pascal sources declare, each with the parent the compiler gives it.
 
 usage: pascal-classes.py [-o PAIRS.tsv] FOLDER...
+       python3 scripts/test_pascal_classes.py     (its tests, run by hand)
 
 Written apart from dvcl's scanner so that the two can be compared
 (compare-classes.py); it shares no code with it. Each output line is
@@ -16,14 +17,24 @@ What it reads:
   where a {$I}/{$INCLUDE} reads them, looked for beside the including file
   (case-insensitively, adding .inc/.pp/.pas to a name without extension), then,
   standing in for the build's include path, as the copy of that file name
-  under the scanned folders nearest to the including file.
+  under the scanned folders nearest to the including file (among equally
+  near ones, one under a folder of the target: unix/linux/x86_64/inc/objpas for
+  FPC, win/win64/winall for Delphi).
 - Only the branches of conditional compilation the compiler takes. A unit is
   FPC when its main file is .pp/.lpr or has {$mode} outside any conditional
-  (symbols FPC UNIX LINUX CPU64 CPUX86_64 ENDIAN_LITTLE, FPC_FULLVERSION
-  30202), else Delphi 12 Win64 (MSWINDOWS WIN64 CPUX64 CPU64BITS
+  (symbols FPC UNIX LINUX CPU64 CPUX86_64 ENDIAN_LITTLE, and FPC_FULLVERSION,
+  a macro of 30202), else Delphi 12 Win64 (MSWINDOWS WIN64 CPUX64 CPU64BITS
   CONDITIONALEXPRESSIONS VER360, CompilerVersion = RTLVersion = 36). In {$IF}
   only Defined(), NOT/AND/OR, parentheses and comparisons of those numbers
   count; anything else is false.
+
+What it counts as a class: `= [packed] class`, `class abstract/sealed`,
+`class external '...' name '...' (Parent)` (FPC's JVM classes; one with no
+parent list and no body is a formal declaration, not a class), generic ones
+as TList<T> / TDict<K,V>, nested ones as TOuter.TInner, a record's, a
+helper's or an interface's nested types included (the compiler names them so).
+Forward declarations, `class of`, helpers, records, objects and interfaces are
+not classes. Plain `class` means TObject; TObject's own declaration is a root.
 
 Approximations, knowingly:
 - Comments do not nest (FPC nests { } in its own modes).
@@ -233,7 +244,7 @@ class Sources:
 
 # ---------------------------------------------------------------- conditionals
 
-COND_TOKEN = re.compile(r"\s*(<=|>=|<>|[=<>()]|\$?[0-9A-Fa-f]+(?:\.\d+)?|[A-Za-z_][\w.]*|,|\S)")
+COND_TOKEN = re.compile(r"\s*(<=|>=|<>|[=<>()]|\$[0-9A-Fa-f]+|\d+(?:\.\d+)?|[A-Za-z_][\w.]*|,|\S)")
 
 
 class CondEval:
@@ -968,7 +979,7 @@ def caption_of(segs):
 
 # ---------------------------------------------------------------- driver
 
-def scan(folders, log=None):
+def scan(folders):
     """Parses every unit under the folders; returns (units, resolver)."""
     sources = Sources(folders)
     units = []
