@@ -17,20 +17,22 @@ units. The lister cuts names as dvcl does (classes 50 bytes, units 16).
 """
 import argparse
 import collections
-import importlib.util
 import os
 import random
 import sys
+import types
 
 ELLIPSIS = '\xa1\xad'   # code page 936 bytes of the ellipsis, in the latin-1 strs used here
 
 
 def load_lister():
-    here = os.path.dirname(os.path.abspath(__file__))
-    spec = importlib.util.spec_from_file_location('pascal_classes',
-                                                  os.path.join(here, 'pascal-classes.py'))
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
+    """pascal-classes.py as a module: its name has a dash, so no import statement reaches it."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'pascal-classes.py')
+    mod = types.ModuleType('pascal_classes')
+    mod.__file__ = path
+    sys.modules[mod.__name__] = mod
+    with open(path) as f:
+        exec(compile(f.read(), path, 'exec'), mod.__dict__)
     return mod
 
 

@@ -1,23 +1,16 @@
 #!/usr/bin/env python3
 """The lister's trickiest rules, on small fixtures. Run by hand: python3 scripts/test_pascal_classes.py"""
-import importlib.util
 import os
+import sys
 import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def load(name):
-    spec = importlib.util.spec_from_file_location(name.replace('-', '_'),
-                                                  os.path.join(HERE, name + '.py'))
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
-    return mod
-
-
-pc = load('pascal-classes')
-cc = load('compare-classes')
+sys.path.insert(0, HERE)
+cc = __import__('compare-classes')
+pc = cc.load_lister()
 
 
 def listing(files):
