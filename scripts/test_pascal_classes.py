@@ -116,7 +116,7 @@ class Parents(unittest.TestCase):
                 TFromC = class(TBase) end;         { the last listed unit wins }
                 TQualified = class(B.TBase) end;
                 TViaAlias = class(TAlias) end;
-                TSpec = class(TGen<Integer>) end;
+                TGenInt = class(TGen<Integer>) end;
                 TUnknown = class(TNowhere) end;    { System is not scanned: undeclared }
                 TOuter = class
                   type TBase = class end;
@@ -126,7 +126,7 @@ class Parents(unittest.TestCase):
         self.assertEqual(got['TFromC'][1:], ('TBase', 'System.C'))
         self.assertEqual(got['TQualified'][1:], ('TBase', 'B'))
         self.assertEqual(got['TViaAlias'][1:], ('TBase', 'B'))
-        self.assertEqual(got['TSpec'][1:], ('TGen<T>', 'B'))
+        self.assertEqual(got["TGenInt"][1:], ('TGen<T>', 'B'))
         self.assertEqual(got['TUnknown'][1:], ('TNowhere', ''))
         self.assertEqual(got['TOuter.TInner'][1:], ('TOuter.TBase', 'A'))
 
