@@ -251,6 +251,8 @@ void DeclarationReader::Handle(const PascalToken& token) {
         case Object:
             // "packed {$ifdef O} object {$else} record {$endif}": one type.
             if (Previous(0) && (Previous(0)->Is(Record) || Previous(0)->Is(Object))) break;
+            // A generic parameter's constraint, "<T: record>", has no body.
+            if (PeekIsSymbol('>') || PeekIsSymbol(',') || PeekIsSymbol(';')) break;
             if (FollowsEquals()) ReadRecordType(token);
             // "procedure of object" is a method pointer, not an object type.
             else if (!token.Is(Object) || !Previous(0) || !Previous(0)->Is(Of))
@@ -274,13 +276,13 @@ void DeclarationReader::Handle(const PascalToken& token) {
             break;
         case Interface:
         case DispInterface:
-            if (FollowsEquals()) ReadInterface();
+            if (FollowsEquals()) ReadInterface(token);
             break;
         case ObjcClass:
         case ObjcProtocol:
         case ObjcCategory:
         case CppClass:
-            if (FollowsEquals()) ReadOtherType(true);
+            if (FollowsEquals()) ReadOtherType(token, true);
             break;
         // A member or a visibility section ends a class's type section.
         case Var:
@@ -555,20 +557,30 @@ void DeclarationReader::SkipClassModifiers() {
 
 // An interface is no class of the tree, but a class whose parent list
 // starts with it descends from TObject.
-void DeclarationReader::ReadInterface() {
+void DeclarationReader::ReadInterface(const PascalToken& keyword) {
     std::vector<std::string> parameters;
     if (const PascalToken* name = DeclaredName(parameters))
         m_context.DeclareInterface(
             LookupKey(Text(name->Text), static_cast<int>(parameters.size())));
-    ReadOtherType(false);
+    ReadOtherType(keyword, false);
 }
 
 // Interfaces and the Objective-C and C++ class types: not classes of the
 // tree, but their bodies must be passed over whole.
-void DeclarationReader::ReadOtherType(bool classLike) {
+// Types nested in them are named through them, as Java's are in FPC's RTL.
+void DeclarationReader::ReadOtherType(const PascalToken& keyword, bool classLike) {
+    std::vector<std::string> parameters;
+    const PascalToken* nameToken = DeclaredName(parameters);
+    const std::string name = nameToken ? Text(nameToken->Text) : std::string();
+    const int file = m_openFiles.back().Lexed->File;
     if (classLike) SkipClassModifiers();
     if (PeekIsSymbol('(')) ReadParentList(m_conditions.Depth());
-    if (!PeekIsSymbol(';')) Open(BlockKind::Body);
+    if (PeekIsSymbol(';')) return;
+    CloseOtherBranchHeader();
+    if (name.empty() || !TooDeep(name).empty())
+        Open(BlockKind::Body);
+    else
+        PushScope(InScope(name, file, keyword.Line, parameters));
 }
 
 }  // namespace core::scan

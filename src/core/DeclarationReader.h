@@ -182,8 +182,8 @@ class DeclarationReader {
     void ReadAlias();
     Declaration InScope(const std::string& name, int file, int line,
                         const std::vector<std::string>& parameters);
-    void ReadOtherType(bool classLike);
-    void ReadInterface();
+    void ReadOtherType(const PascalToken& keyword, bool classLike);
+    void ReadInterface(const PascalToken& keyword);
     const PascalToken* DeclaredName(std::vector<std::string>& parameters);
     void SkipClassModifiers();
     std::optional<ParentName> ReadParentList(int headerDepth);

@@ -375,6 +375,24 @@ const ScanCase kNestedTypes[] = {
       "TPair<K,V>.TKeeper(TObject) A", "TRecordFinalizer -"},
      {"a.pas:6: parent TInterfacedObject of Shared.TRecordFinalizer is not declared",
       "a.pas:23: parent TRecordFinalizer of TAfter is not declared"}},
+    // Java's nested classes in Free Pascal's RTL; a constraint opens no record.
+    {"ClassesInInterfacesAndRecordConstraints",
+     {{"a.pp", Unit("A",
+                    "type\n"
+                    "  JLObject = class external 'java.lang' name 'Object' end;\n"
+                    "  ATInputFilter = interface external 'android.text' name 'InputFilter'\n"
+                    "  type\n"
+                    "    InnerLengthFilter = class external 'android.text' name 'LengthFilter' "
+                    "(JLObject, ATInputFilter) end;\n"
+                    "  end;\n"
+                    "  TUse = class(ATInputFilter.InnerLengthFilter) end;\n"
+                    "  TSerializer = class\n"
+                    "    function Read<T: record>(const A: T): T;\n"
+                    "    procedure Write<T: class, constructor; U: record>(B: U);\n"
+                    "  end;\n"
+                    "  TAfter = class(TSerializer) end;")}},
+     {"ATInputFilter.InnerLengthFilter(JLObject) A", "JLObject(TObject) A", "TAfter(TSerializer) A",
+      "TObject -", "TSerializer(TObject) A", "TUse(ATInputFilter.InnerLengthFilter) A"}},
 };
 INSTANTIATE_TEST_SUITE_P(NestedTypes, ScanTable, testing::ValuesIn(kNestedTypes),
                          [](const auto& info) { return std::string(info.param.Name); });
