@@ -67,6 +67,23 @@ struct ParentName {
     }
 };
 
+// What one file's uses clauses name, after the list of its unit's first file:
+// an include file left over from a unit of its name (the variant of another
+// platform) sees what that unit uses. The first file's list is held once, however
+// many files the unit has.
+struct UsesList {
+    int Base = -1;                   // the list of the unit's first file; -1 for that list itself
+    std::vector<std::string> Names;  // case folded
+    // Of each name, whether it is in the branch of conditional compilation the
+    // compiler takes.
+    std::vector<bool> Taken;
+
+    void Add(std::string name, bool taken) {
+        Names.push_back(std::move(name));
+        Taken.push_back(taken);
+    }
+};
+
 // A class, or an alias whose Parent is the name it stands for.
 struct Declaration {
     std::string Name;  // code page 936, uncut

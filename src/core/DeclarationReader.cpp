@@ -305,19 +305,34 @@ void DeclarationReader::Handle(const PascalToken& token) {
     }
 }
 
+// Each name with whether its branch of conditional compilation is taken. A
+// name also ends where another starts without a comma, as where branches
+// "{$IFDEF FPC} fpcunit {$ELSE} TestFramework {$ENDIF}" each name one unit.
 void DeclarationReader::ReadUses() {
     std::string name;
+    bool taken = true;
+    bool afterDot = false;
+    // A ";" in a branch not taken ends no clause: "{$IF CompilerVersion < 30}
+    // Old.Base; {$ELSE} New.Base; {$ENDIF}" goes on to the branch taken.
+    const int usesDepth = m_conditions.Depth();
+    auto add = [&] {
+        if (!name.empty()) m_uses.Add(FoldCase(Text(name)), taken);
+        name.clear();
+    };
     while (const PascalToken* token = Next()) {
+        const bool word =
+            token->Type == PascalToken::Kind::Word || token->Type == PascalToken::Kind::Escaped;
         if (token->IsSymbol(';') || token->IsSymbol(',')) {
-            if (!name.empty()) m_uses.push_back(FoldCase(Text(name)));
-            name.clear();
-            if (token->IsSymbol(';')) return;
+            add();
+            if (token->IsSymbol(';') && m_conditions.DeepestSkip() <= usesDepth) return;
         } else if (token->Is(PascalKeyword::In)) {
             Next();  // the file name of "Name in 'file.pas'"
-        } else if (token->Type == PascalToken::Kind::Word ||
-                   token->Type == PascalToken::Kind::Escaped || token->IsSymbol('.')) {
+        } else if (word || token->IsSymbol('.')) {
+            if (word && !afterDot) add();
+            if (name.empty()) taken = m_conditions.Taken();
             name += token->Text;
         }
+        afterDot = token->IsSymbol('.');
     }
 }
 
@@ -496,7 +511,7 @@ Declaration DeclarationReader::InScope(const std::string& name, int file, int li
     declaration.File = file;
     declaration.Line = line;
     declaration.UsesList = m_usesList;
-    declaration.UsesCount = static_cast<int>(m_uses.size());
+    declaration.UsesCount = static_cast<int>(m_uses.Names.size());
     return declaration;
 }
 

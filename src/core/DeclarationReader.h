@@ -116,8 +116,8 @@ class DeclarationReader {
     // The declarations are of `unit`; its uses clauses extend `uses`, the
     // uses list numbered `usesList`. Conditional compilation starts with
     // `symbols`.
-    DeclarationReader(ReadingContext& context, int unit, int usesList,
-                      std::vector<std::string>& uses, CompilerSymbols symbols)
+    DeclarationReader(ReadingContext& context, int unit, int usesList, UsesList& uses,
+                      CompilerSymbols symbols)
         : m_context(context),
           m_unit(unit),
           m_usesList(usesList),
@@ -197,7 +197,7 @@ class DeclarationReader {
     ReadingContext& m_context;
     int m_unit;
     int m_usesList;
-    std::vector<std::string>& m_uses;
+    UsesList& m_uses;
     ConditionalCompilation m_conditions;
     std::vector<SourceText> m_openFiles;  // the file read and those including it
     std::vector<Block> m_blocks;

@@ -25,13 +25,13 @@ const Unit& ParentResolver::UnitOf(int declaration) const {
 // conditional compilation make the name a class in one and an alias in
 // another, the branch the compiler takes wins.
 std::optional<int> ParentResolver::FindInUnit(int unit, const std::string& key, int except,
-                                              int depth) {
+                                              int depth, bool takenOnly) {
     const auto& classes = m_units.UnitAt(unit).Classes;
     const auto& aliases = m_units.UnitAt(unit).Aliases;
     const auto found = classes.find(key);
     const auto alias = aliases.find(key);
-    const bool isClass = found != classes.end() && found->second != except;
-    const bool isAlias = alias != aliases.end() && depth < kMaxAliasDepth;
+    bool isClass = found != classes.end() && found->second != except;
+    bool isAlias = alias != aliases.end() && depth < kMaxAliasDepth;
     if (isClass && isAlias) {
         const Declaration& declaration = m_units.Declarations()[found->second];
         const Declaration& other = m_units.Alias(alias->second);
@@ -40,6 +40,8 @@ std::optional<int> ParentResolver::FindInUnit(int unit, const std::string& key, 
                            declaration.Taken ? other : declaration);
         if (!declaration.Taken && other.Taken) return AliasTarget(alias->second, depth + 1);
     }
+    isClass = isClass && (!takenOnly || m_units.Declarations()[found->second].Taken);
+    isAlias = isAlias && (!takenOnly || m_units.Alias(alias->second).Taken);
     if (isClass) return found->second;
     if (!isAlias) return std::nullopt;
     if (const Declaration* untaken = m_units.UntakenAlias(alias->second))
@@ -114,7 +116,8 @@ void ParentResolver::AddLastListed(std::vector<std::string>& units, int usesList
 // its uses clauses: found from the few units that declare the key, so that a
 // long uses clause costs nothing per class.
 std::optional<int> ParentResolver::FindInUsedUnits(const Declaration& declaration,
-                                                   const std::string& key, int self, int depth) {
+                                                   const std::string& key, int self, int depth,
+                                                   bool takenOnly) {
     const std::vector<int>& declaring = m_units.UnitsDeclaring(key);
     if (declaring.empty()) return std::nullopt;
     // Places in the list of the unit's first file come before the file's own.
@@ -123,26 +126,29 @@ std::optional<int> ParentResolver::FindInUsedUnits(const Declaration& declaratio
     std::vector<std::pair<int, int>> listed;  // {last place in the list, unit}
     for (const int unit : declaring) {
         if (const std::optional<int> place =
-                LastPlace(declaration.UsesList, unit, declaration.UsesCount))
+                LastPlace(declaration.UsesList, unit, declaration.UsesCount, takenOnly))
             listed.push_back({baseCount + *place, unit});
         else if (const std::optional<int> place =
-                     base < 0 ? std::nullopt : LastPlace(base, unit, baseCount))
+                     base < 0 ? std::nullopt : LastPlace(base, unit, baseCount, takenOnly))
             listed.push_back({*place, unit});
     }
     std::sort(listed.rbegin(), listed.rend());
     for (const auto& [place, unit] : listed)
-        if (auto found = FindInUnit(unit, key, self, depth)) return found;
+        if (auto found = FindInUnit(unit, key, self, depth, takenOnly)) return found;
     return std::nullopt;
 }
 
-// The unit's last place among the first `count` of the list's own names.
-std::optional<int> ParentResolver::LastPlace(int usesList, int unit, int count) {
+// The unit's last place among the first `count` of the list's own names;
+// with `takenOnly`, among those in branches of conditional compilation taken.
+std::optional<int> ParentResolver::LastPlace(int usesList, int unit, int count, bool takenOnly) {
     const auto& positions = UsedUnitsOf(usesList).Positions;
     const auto places = positions.find(unit);
     if (places == positions.end()) return std::nullopt;
-    const auto after = std::lower_bound(places->second.begin(), places->second.end(), count);
-    if (after == places->second.begin()) return std::nullopt;
-    return *(after - 1);
+    const std::vector<bool>& taken = m_units.Uses(usesList).Taken;
+    for (auto after = std::lower_bound(places->second.begin(), places->second.end(), count);
+         after != places->second.begin(); --after)
+        if (!takenOnly || taken[*(after - 1)]) return *(after - 1);
+    return std::nullopt;
 }
 
 // Where each scanned unit stands in a uses list's own names, and the place of
@@ -153,12 +159,15 @@ const ParentResolver::UsedUnits& ParentResolver::UsedUnitsOf(int usesList) {
     if (fresh) {
         const std::vector<std::string>& uses = m_units.Uses(usesList).Names;
         UsedUnits& used = entry->second;
-        used.FirstUnscannedPlace = static_cast<int>(uses.size());
+        used.FirstUnscannedPlace = used.FirstUnscannedTakenPlace = static_cast<int>(uses.size());
         for (int place = 0; place < static_cast<int>(uses.size()); ++place) {
-            if (const std::optional<int> unit = m_units.FindNamedUnit(uses[place]))
+            if (const std::optional<int> unit = m_units.FindNamedUnit(uses[place])) {
                 used.Positions[*unit].push_back(place);
-            else
+            } else {
                 used.FirstUnscannedPlace = std::min(used.FirstUnscannedPlace, place);
+                if (m_units.Uses(usesList).Taken[place])
+                    used.FirstUnscannedTakenPlace = std::min(used.FirstUnscannedTakenPlace, place);
+            }
         }
     }
     return entry->second;
@@ -168,31 +177,23 @@ const ParentResolver::UsedUnits& ParentResolver::UsedUnitsOf(int usesList) {
 // own unit (nested classes of its enclosing classes first), then in the units
 // it uses, the last-listed first, then System, then the unit a qualifier
 // names; and, when the class's unit uses only scanned units, anywhere, with
-// a warning.
+// a warning. A class in a branch of conditional compilation taken sees first
+// what the branches taken declare and use, as the compiler does; declarations
+// of other branches count only where those leave the parent undeclared while
+// no unit they use is missing from the scan.
 // Nothing for a parent the sources do not declare. `self` is the index of the
 // declaration, which is never its own parent.
 std::optional<int> ParentResolver::Resolve(const Declaration& declaration, int self, int depth) {
+    if (declaration.Taken) {
+        if (auto found = FindInScope(declaration, self, depth, true)) return found;
+        if (!UsesOnlyScannedUnits(declaration, true)) return std::nullopt;
+    }
+    if (auto found = FindInScope(declaration, self, depth, false)) return found;
     const ParentName& parent = declaration.Parent;
-    const std::string dotted = parent.Dotted();
-    const std::string key = LookupKey(dotted, parent.Arity);
-    for (std::string scope = declaration.Scope; !scope.empty();
-         scope.resize(scope.find('.') == std::string::npos ? 0 : scope.rfind('.')))
-        if (auto found = FindInUnit(declaration.Unit, LookupKey(scope + "." + dotted, parent.Arity),
-                                    self, depth))
-            return found;
-    if (auto found = FindInUnit(declaration.Unit, key, self, depth)) return found;
-    if (auto found = FindInUsedUnits(declaration, key, self, depth)) return found;
-    // Every unit uses System before the units it names.
-    if (const std::optional<int> system = m_units.FindUnit(kSystemUnit))
-        if (auto found = FindInUnit(*system, key, self, depth)) return found;
-    if (const auto qualified = QualifyingUnit(parent, dotted))
-        return FindInUnit(
-            qualified->Unit,
-            LookupKey(std::string_view(dotted).substr(qualified->End + 1), parent.Arity), self,
-            depth);
+    const std::string key = parent.Key();
     // Elsewhere only when every unit the class's unit uses was scanned: one
     // that was not may declare it, and the compiler would take that one.
-    if (!UsesOnlyScannedUnits(declaration)) return std::nullopt;
+    if (!UsesOnlyScannedUnits(declaration, false)) return std::nullopt;
     std::vector<int> candidates;
     const std::vector<int>& all = m_units.DeclarationsOf(key);
     std::copy_if(all.begin(), all.end(), std::back_inserter(candidates),
@@ -218,12 +219,42 @@ std::optional<int> ParentResolver::Resolve(const Declaration& declaration, int s
     return candidates[0];
 }
 
-// Whether every unit named in the uses clauses the declaration sees was scanned.
-bool ParentResolver::UsesOnlyScannedUnits(const Declaration& declaration) {
+// Whether every unit named in the uses clauses the declaration sees was
+// scanned; with `takenOnly`, every unit named in branches taken.
+bool ParentResolver::UsesOnlyScannedUnits(const Declaration& declaration, bool takenOnly) {
+    auto firstUnscanned = [&](int usesList) {
+        const UsedUnits& used = UsedUnitsOf(usesList);
+        return takenOnly ? used.FirstUnscannedTakenPlace : used.FirstUnscannedPlace;
+    };
     const int base = m_units.Uses(declaration.UsesList).Base;
-    return UsedUnitsOf(declaration.UsesList).FirstUnscannedPlace >= declaration.UsesCount &&
-           (base < 0 || UsedUnitsOf(base).FirstUnscannedPlace >=
-                            static_cast<int>(m_units.Uses(base).Names.size()));
+    return firstUnscanned(declaration.UsesList) >= declaration.UsesCount &&
+           (base < 0 || firstUnscanned(base) >= static_cast<int>(m_units.Uses(base).Names.size()));
+}
+
+// The parent's declaration in the units the declaration sees, in the
+// compiler's order; with `takenOnly`, among the declarations and used units
+// of branches taken.
+std::optional<int> ParentResolver::FindInScope(const Declaration& declaration, int self, int depth,
+                                               bool takenOnly) {
+    const ParentName& parent = declaration.Parent;
+    const std::string dotted = parent.Dotted();
+    const std::string key = LookupKey(dotted, parent.Arity);
+    for (std::string scope = declaration.Scope; !scope.empty();
+         scope.resize(scope.find('.') == std::string::npos ? 0 : scope.rfind('.')))
+        if (auto found = FindInUnit(declaration.Unit, LookupKey(scope + "." + dotted, parent.Arity),
+                                    self, depth, takenOnly))
+            return found;
+    if (auto found = FindInUnit(declaration.Unit, key, self, depth, takenOnly)) return found;
+    if (auto found = FindInUsedUnits(declaration, key, self, depth, takenOnly)) return found;
+    // Every unit uses System before the units it names.
+    if (const std::optional<int> system = m_units.FindUnit(kSystemUnit))
+        if (auto found = FindInUnit(*system, key, self, depth, takenOnly)) return found;
+    if (const auto qualified = QualifyingUnit(parent, dotted))
+        return FindInUnit(
+            qualified->Unit,
+            LookupKey(std::string_view(dotted).substr(qualified->End + 1), parent.Arity), self,
+            depth, takenOnly);
+    return std::nullopt;
 }
 
 // Parents the sources name but do not declare become roots, one per name.

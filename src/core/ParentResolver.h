@@ -35,7 +35,10 @@ class ParentResolver {
 
   private:
     std::optional<int> Resolve(const Declaration& declaration, int self, int depth);
-    std::optional<int> FindInUnit(int unit, const std::string& key, int except, int depth);
+    std::optional<int> FindInScope(const Declaration& declaration, int self, int depth,
+                                   bool takenOnly);
+    std::optional<int> FindInUnit(int unit, const std::string& key, int except, int depth,
+                                  bool takenOnly);
     std::optional<int> AliasTarget(int alias, int depth);
     void ReportBranches(const std::string& key, const Declaration& taken,
                         const Declaration& untaken);
@@ -48,12 +51,13 @@ class ParentResolver {
     std::vector<std::string> UnitsInScope(const Declaration& declaration) const;
     void AddLastListed(std::vector<std::string>& units, int usesList, int count) const;
     std::optional<int> FindInUsedUnits(const Declaration& declaration, const std::string& key,
-                                       int self, int depth);
-    std::optional<int> LastPlace(int usesList, int unit, int count);
-    bool UsesOnlyScannedUnits(const Declaration& declaration);
+                                       int self, int depth, bool takenOnly);
+    std::optional<int> LastPlace(int usesList, int unit, int count, bool takenOnly);
+    bool UsesOnlyScannedUnits(const Declaration& declaration, bool takenOnly);
     struct UsedUnits {
         std::unordered_map<int, std::vector<int>> Positions;  // unit → places in the list
         int FirstUnscannedPlace = 0;
+        int FirstUnscannedTakenPlace = 0;  // of the names in branches taken
     };
     const UsedUnits& UsedUnitsOf(int usesList);
     int UndeclaredParent(int index);

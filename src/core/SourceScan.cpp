@@ -192,7 +192,7 @@ bool Scanner::ReadUnitFile(int file, bool withoutClause) {
     const int unit = m_units.UnitNamed(name, texts.back().Lexed->File, line);
     for (const SourceText& text : texts) MarkRead(unit, text.Lexed->File);
     const int usesList = m_units.NewUsesList(unit);
-    DeclarationReader(*this, unit, usesList, m_units.Uses(usesList).Names, std::move(symbols))
+    DeclarationReader(*this, unit, usesList, m_units.Uses(usesList), std::move(symbols))
         .Read(std::move(texts));
     return true;
 }

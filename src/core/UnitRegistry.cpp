@@ -92,7 +92,7 @@ std::optional<int> UnitRegistry::FindNamedUnit(std::string_view foldedName) cons
 
 int UnitRegistry::NewUsesList(int unit) {
     const int list = static_cast<int>(m_usesLists.size());
-    m_usesLists.push_back({m_units[unit].UsesList, {}});
+    m_usesLists.push_back({m_units[unit].UsesList, {}, {}});
     if (m_units[unit].UsesList < 0) m_units[unit].UsesList = list;
     return list;
 }

@@ -23,15 +23,6 @@ struct Unit {
     std::unordered_set<int> ReadFiles;
 };
 
-// What one file's uses clauses name, after the list of its unit's first file:
-// an include file left over from a unit of its name (the variant of another
-// platform) sees what that unit uses. The first file's list is held once, however
-// many files the unit has.
-struct UsesList {
-    int Base = -1;  // the list of the unit's first file; -1 for that list itself
-    std::vector<std::string> Names;
-};
-
 // The units of a scan by name, the classes and aliases each declares, and
 // the lists of units their uses clauses name.
 class UnitRegistry {

@@ -49,7 +49,7 @@ class Sources : public core::scan::ReadingContext {
 
     std::vector<std::string> Declared;
     std::vector<std::string> Warnings;
-    std::vector<std::string> Uses;
+    core::scan::UsesList Uses;
     Declaration Last;
     core::scan::CompilerSymbols Symbols = core::scan::CompilerSymbols::Delphi();
 
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Declarations, ReaderTable, testing::ValuesIn(kCases),
 TEST(DeclarationReader, ADeclarationSeesTheUsesClausesBeforeIt) {
     Sources sources(Files{{"unit.pas", "uses A, B in 'b.pas', C.D;\ntype\n  TFoo = class end;"}});
     sources.Read();
-    EXPECT_EQ((std::vector<std::string>{"A", "B", "C.D"}), sources.Uses);
+    EXPECT_EQ((std::vector<std::string>{"A", "B", "C.D"}), sources.Uses.Names);
     EXPECT_EQ(3, sources.Last.UsesCount);
     EXPECT_EQ(3, sources.Last.Line);
     EXPECT_EQ("TFOO/0", sources.Last.Key);

@@ -302,6 +302,34 @@ const ScanCase kCompilerBranches[] = {
       "a.pas:8: T3 is declared again with parent TNo", "a.pas:9: T4 is declared again",
       "a.pas:10: T5 is declared again", "b.pp:4: T6 is declared again with parent TNo",
       "b.pp:5: T7 is declared again"}},
+    // A class in a branch taken sees what the branches taken declare and use
+    // first; one in a branch not taken sees its own branch too.
+    {"BranchesTakenAreSearchedFirst",
+     {{"classes.pas", Unit("Classes", "type TCollectionItem = class end;")},
+      {"fpcunit.pas", Unit("FpcUnit", "type TTestCase = class end;")},
+      {"old.base.pas", Unit("Old.Base", "type TFormBase = class end;")},
+      // Spelt apart to tell which each class is under.
+      {"new.base.pas", Unit("New.Base", "type TFORMBASE = class end;")},
+      {"a.pas", Unit("A",
+                     "uses Classes,\n"
+                     "  {$IFDEF FPC} FpcUnit {$ELSE} TestFramework {$ENDIF},\n"
+                     "  {$IF CompilerVersion < 30} Old.Base; {$ELSE} New.Base; {$ENDIF}\n"
+                     "type\n"
+                     "{$IFDEF NOCLASSES}\n"
+                     "  TCOLLECTIONITEM = class end;\n"
+                     "{$ENDIF}\n"
+                     "  TElement = class(TCollectionItem) end;\n"
+                     "  TMyTest = class(TTestCase) end;\n"
+                     "  TMainForm = class(TFormBase) end;\n"
+                     "{$IFDEF LINUX}\n"
+                     "  TLinuxBase = class end;\n"
+                     "  TLinuxThing = class(TLinuxBase) end;\n"
+                     "{$ENDIF}")}},
+     {"TCOLLECTIONITEM(TObject) A", "TCollectionItem(TObject) Classes",
+      "TElement(TCollectionItem) A", "TFORMBASE(TObject) New.Base", "TFormBase(TObject) Old.Base",
+      "TLinuxBase(TObject) A", "TLinuxThing(TLinuxBase) A", "TMainForm(TFORMBASE) A",
+      "TMyTest(TTestCase) A", "TObject -", "TTestCase -", "TTestCase(TObject) FpcUnit"},
+     {"a.pas:11: parent TTestCase of TMyTest is not declared"}},
     // A name that is a class in one branch and an alias in the other.
     {"ClassOrAliasByTheBranchTaken",
      {{"a.pas", Unit("A",
