@@ -149,7 +149,12 @@ PascalKeyword KeywordOf(std::string_view word) {
     if (first < 'a' || first > 'z') return None;
     for (const signed char k : kKeywordsByLetterAndLength[first - 'a'][word.size()]) {
         if (k < 0) break;
-        if (EqualsIgnoringCase(word, kKeywords[k].first)) return kKeywords[k].second;
+        // Keywords are lower-case letters alone, so that setting a byte's
+        // 0x20 bit matches it in either case and nothing else.
+        const std::string_view keyword = kKeywords[k].first;
+        std::size_t i = 1;
+        while (i < word.size() && (word[i] | 0x20) == keyword[i]) ++i;
+        if (i == word.size()) return kKeywords[k].second;
     }
     return None;
 }
@@ -363,7 +368,9 @@ bool PascalLexer::NextPiece(PascalToken& token) {
                 while (m_pos < m_text.size() && IsWordPart(m_text[m_pos]))
                     m_pos += CharLength(m_text, m_pos);
             } else {
-                while (m_pos < m_text.size() && IsWordPart(m_text[m_pos])) ++m_pos;
+                std::size_t end = m_pos;
+                while (end < m_text.size() && IsWordPart(m_text[end])) ++end;
+                m_pos = end;
             }
             const std::string_view word = m_text.substr(wordStart, m_pos - wordStart);
             if (escaped)
@@ -380,8 +387,8 @@ bool PascalLexer::NextPiece(PascalToken& token) {
             token = {PascalToken::Kind::Literal, m_text.substr(start, m_pos - start), line};
             return true;
         } else {
-            Skip();
-            token = {PascalToken::Kind::Symbol, m_text.substr(start, m_pos - start), line};
+            ++m_pos;  // ASCII, and no line's end: other bytes start words or are blanks
+            token = {PascalToken::Kind::Symbol, m_text.substr(start, 1), line};
             return true;
         }
     }

@@ -145,10 +145,11 @@ Payload InflatePayload(std::string_view compressed, const MoreInput& more, std::
     return CopyOf(InflateStreaming(compressed, more, size));
 }
 
-// libdeflate at its level 10 writes a standard zlib stream, which every zlib
-// reads, a little smaller than zlib's own level 9 and in about a third of
-// its time (see the benchmarks).
-constexpr int kCompressionLevel = 10;
+// libdeflate at its level 9 writes a standard zlib stream, which every zlib
+// reads, within half a per cent of zlib's own level 9 and in a sixth of its
+// time (see the benchmarks); its level 10, 1.6 % smaller, takes three times
+// as long, and was a scan's longest step after the reading.
+constexpr int kCompressionLevel = 9;
 
 std::string DeflatePayload(std::string_view payload) {
     const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
