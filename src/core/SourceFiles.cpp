@@ -1,6 +1,7 @@
 #include "SourceFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,10 +58,14 @@ int OpenError(const std::string& path) {
 }
 
 // One key for every spelling of a file: relative or absolute, through links.
+// The file's device and inode, told by one call where resolving every part
+// of the path would take one a part; a NUL first, which no path holds.
 std::string SameFileKey(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0)
+        return '\0' + std::to_string(info.st_dev) + ':' + std::to_string(info.st_ino);
     std::error_code error;
-    const fs::path canonical = fs::canonical(path, error);
-    return error ? fs::absolute(path, error).lexically_normal().string() : canonical.string();
+    return fs::absolute(path, error).lexically_normal().string();
 }
 
 }  // namespace
