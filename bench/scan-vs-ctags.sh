@@ -16,17 +16,7 @@ build_dvcl
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/delphi"
-tar -xJf ../shared/data/delphi-sources.tar.xz -C "$work/delphi"
-
-# folders SET: the folders of a set of sources, one a line.
-folders() {
-    case $1 in
-        delphi) echo "$work/delphi" ;;
-        all) source_folders both; echo "$work/delphi" ;;
-        *) source_folders "$1" ;;
-    esac
-}
+DELPHI_SOURCES=$work/delphi
 
 # measure TOOL CMD...: runs CMD once and keeps TOOL's fastest wall time in
 # seconds[TOOL] and its largest peak memory in kilobytes[TOOL].
@@ -50,7 +40,7 @@ measure() {
 printf '%-8s %8s | %8s %9s %7s | %8s %9s %7s | %6s %6s\n' sources "size MB" "scan s" "scan KB" \
     "MB/s" "ctags s" "ctags KB" "MB/s" "time" "memory"
 for set in lcl fpc delphi all; do
-    mapfile -t folders < <(folders "$set")
+    mapfile -t folders < <(source_folders "$set")
     bytes=$(pascal_files "${folders[@]}" | du -cb --files0-from=- | tail -n 1 | cut -f1)
     pascal_files "${folders[@]}" | xargs -0 cat >/dev/null
 

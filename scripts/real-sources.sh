@@ -41,11 +41,21 @@ package_folder() {
     echo "${folder%%$'\n'*}"
 }
 
+# The three Delphi libraries of ../shared/data/delphi-sources.tar.xz, extracted
+# into $DELPHI_SOURCES once; set it before using the sets delphi and all.
+extract_delphi_sources() {
+    [ -d "$DELPHI_SOURCES" ] && return
+    mkdir -p "$DELPHI_SOURCES"
+    tar -xJf ../shared/data/delphi-sources.tar.xz -C "$DELPHI_SOURCES"
+}
+
 # Prints the folders of a source set, one a line:
-#   lcl   the Lazarus Component Library, its widget sets included;
-#   fpc   the Free Pascal RTL: rtl/ for every target, and the packages that
-#         extend it (rtl-objpas, rtl-generics, ...), with the FCL (fcl-*);
-#   both  the two together.
+#   lcl     the Lazarus Component Library, its widget sets included;
+#   fpc     the Free Pascal RTL: rtl/ for every target, and the packages that
+#           extend it (rtl-objpas, rtl-generics, ...), with the FCL (fcl-*);
+#   both    the two together;
+#   delphi  the Delphi libraries (see extract_delphi_sources);
+#   all     the three together.
 source_folders() {
     local fpc
     case $1 in
@@ -55,6 +65,8 @@ source_folders() {
             printf '%s\n' "$fpc/rtl" "$fpc"/packages/rtl-* "$fpc"/packages/fcl-*
             ;;
         both) source_folders lcl && source_folders fpc ;;
+        delphi) extract_delphi_sources && echo "$DELPHI_SOURCES" ;;
+        all) source_folders both && source_folders delphi ;;
         *)
             echo "unknown source set $1" >&2
             return 1

@@ -15,20 +15,7 @@ build_dvcl
 
 out=build-release/real-sources
 mkdir -p "$out"
-delphi=$out/delphi-sources
-if [ ! -d "$delphi" ]; then
-    mkdir -p "$delphi"
-    tar -xJf ../shared/data/delphi-sources.tar.xz -C "$delphi"
-fi
-
-# folders SET: the folders of a set of sources, one a line.
-folders() {
-    case $1 in
-        delphi) echo "$delphi" ;;
-        all) source_folders both; echo "$delphi" ;;
-        *) source_folders "$1" ;;
-    esac
-}
+DELPHI_SOURCES=$out/delphi-sources
 
 row() { printf '%-14s %8s %6s %6s %8s %10s %8s %7s %9s %11s\n' "$@"; }
 
@@ -37,7 +24,7 @@ row() { printf '%-14s %8s %6s %6s %8s %10s %8s %7s %9s %11s\n' "$@"; }
 scan() {
     local name=$1 set=$2 into=() folders summary
     [ $# -gt 2 ] && into=(--into "$out/$3.dvcl")
-    mapfile -t folders < <(folders "$set")
+    mapfile -t folders < <(source_folders "$set")
     if ! /usr/bin/time -f '%e s %M KB' -o "$out/$name.time" "$DVCL" scan "${into[@]}" \
         "$out/$name.dvcl" "${folders[@]}" >"$out/$name.summary" 2>"$out/$name.warnings"; then
         echo "FAILED: dvcl scan $name:" >&2
