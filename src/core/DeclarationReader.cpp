@@ -343,8 +343,9 @@ void DeclarationReader::SkipAsm() {
 
 // The parent of "class(TParent, IOther)", as the first name of the list.
 // Of the branches of conditional compilation inside the list, those taken
-// where the header stands, at `headerDepth`, are read.
-std::optional<ParentName> DeclarationReader::ReadParentList(int headerDepth) {
+// where the header stands, at `headerDepth`, are read; `untaken` gets the
+// first name of the others before the parent's place, when there is one.
+std::optional<ParentName> DeclarationReader::ReadParentList(int headerDepth, std::string& untaken) {
     if (!PeekIsSymbol('(')) return std::nullopt;
     Next();
     ParentName parent;
@@ -355,7 +356,14 @@ std::optional<ParentName> DeclarationReader::ReadParentList(int headerDepth) {
     while (const PascalToken* token = Next()) {
         if (token->IsSymbol('(')) ++parentheses;
         if (token->IsSymbol(')') && --parentheses == 0) break;
-        if (!first || m_conditions.DeepestSkip() > headerDepth) continue;
+        if (!first) continue;
+        if (m_conditions.DeepestSkip() > headerDepth) {
+            const bool name =
+                token->Type == PascalToken::Kind::Word || token->Type == PascalToken::Kind::Escaped;
+            if (name && !token->Is(PascalKeyword::Specialize) && untaken.empty())
+                untaken = Text(token->Text);
+            continue;
+        }
         if (token->IsSymbol('<')) {
             if (angles++ == 0) parent.Arity = 1;
         } else if (token->IsSymbol('>')) {
@@ -393,7 +401,8 @@ void DeclarationReader::ReadClass(const PascalToken& keyword) {
     const int file = m_openFiles.back().Lexed->File;
     const bool taken = m_conditions.Taken();
     SkipClassModifiers();
-    std::optional<ParentName> parent = ReadParentList(m_conditions.Depth());
+    std::string untaken;
+    std::optional<ParentName> parent = ReadParentList(m_conditions.Depth(), untaken);
     const bool hasBody = !PeekIsSymbol(';');
     if (!parent && !hasBody) return;  // a forward declaration
 
@@ -405,6 +414,12 @@ void DeclarationReader::ReadClass(const PascalToken& keyword) {
     }
     Declaration declaration = InScope(name, file, keyword.Line, parameters);
     declaration.Taken = taken;
+    if (parent && !parent->Parts.empty() && !untaken.empty() &&
+        FoldCase(untaken) != FoldCase(parent->Parts.back()))
+        m_context.Warn(file, keyword.Line,
+                       declaration.Name + " names parent " + untaken +
+                           " in a branch of conditional compilation not taken; " +
+                           parent->Written() + " is taken");
     if (!parent) parent = ParentName::ImplicitTObject();
     // TObject's own declaration heads the tree.
     if (parent->Implicit && declaration.Key == "TOBJECT/0") parent->Parts.clear();
@@ -589,7 +604,7 @@ void DeclarationReader::ReadOtherType(const PascalToken& keyword, bool classLike
     const std::string name = nameToken ? Text(nameToken->Text) : std::string();
     const int file = m_openFiles.back().Lexed->File;
     if (classLike) SkipClassModifiers();
-    if (PeekIsSymbol('(')) ReadParentList(m_conditions.Depth());
+    if (std::string untaken; PeekIsSymbol('(')) ReadParentList(m_conditions.Depth(), untaken);
     if (PeekIsSymbol(';')) return;
     CloseOtherBranchHeader();
     if (name.empty() || !TooDeep(name).empty())

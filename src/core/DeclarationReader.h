@@ -186,7 +186,7 @@ class DeclarationReader {
     void ReadInterface(const PascalToken& keyword);
     const PascalToken* DeclaredName(std::vector<std::string>& parameters);
     void SkipClassModifiers();
-    std::optional<ParentName> ReadParentList(int headerDepth);
+    std::optional<ParentName> ReadParentList(int headerDepth, std::string& untaken);
     void SkipAsm();
     bool InsideBody() const { return !m_blocks.empty() && m_blocks.back().Kind != BlockKind::Code; }
     void Open(BlockKind kind) { Push({kind, {}, {}}); }

@@ -241,19 +241,24 @@ const ScanCase kCompilerBranches[] = {
      {{"vt_fmx"}, {"MSWindows"}}},
     {"ParentListInADelphiUnit",
      {{"a.pas", Unit("A", kFpcOrDelphiBase)}},
-     {"TDelphiBase(TObject) A", "TFpcBase(TObject) A", "TObject -", "TThing(TDelphiBase) A"}},
+     {"TDelphiBase(TObject) A", "TFpcBase(TObject) A", "TObject -", "TThing(TDelphiBase) A"},
+     {"a.pas:6: TThing names parent TFpcBase in a branch of conditional compilation not taken; "
+      "TDelphiBase is taken"}},
     {"ParentListInAUnitWithAMode",
      {{"a.pas", "unit A;\n{$mode objfpc}{$H+}\ninterface\n" + kFpcOrDelphiBase +
                     "\nimplementation\nend.\n"}},
-     {"TDelphiBase(TObject) A", "TFpcBase(TObject) A", "TObject -", "TThing(TFpcBase) A"}},
+     {"TDelphiBase(TObject) A", "TFpcBase(TObject) A", "TObject -", "TThing(TFpcBase) A"},
+     {"a.pas:7: TThing names parent TDelphiBase in a branch"}},
     {"ParentListInAPpFile",
      {{"a.pp", Unit("A", kFpcOrDelphiBase)}},
-     {"TDelphiBase(TObject) A", "TFpcBase(TObject) A", "TObject -", "TThing(TFpcBase) A"}},
+     {"TDelphiBase(TObject) A", "TFpcBase(TObject) A", "TObject -", "TThing(TFpcBase) A"},
+     {"a.pp:6: TThing names parent TDelphiBase in a branch"}},
     // A library for both compilers: the mode is Free Pascal's only where it is.
     {"AModeInsideAConditionalBlockCountsNot",
      {{"a.pas", "unit A;\n{$IFDEF FPC}{$mode delphi}{$ENDIF}\ninterface\n" + kFpcOrDelphiBase +
                     "\nimplementation\nend.\n"}},
-     {"TDelphiBase(TObject) A", "TFpcBase(TObject) A", "TObject -", "TThing(TDelphiBase) A"}},
+     {"TDelphiBase(TObject) A", "TFpcBase(TObject) A", "TObject -", "TThing(TDelphiBase) A"},
+     {"a.pas:7: TThing names parent TFpcBase in a branch"}},
     // Every branch is read: a class of a branch not taken is still found.
     {"DefinesInReadingOrderThroughIncludes",
      {{"a.pas", Unit("A",
