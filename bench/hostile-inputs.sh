@@ -131,6 +131,13 @@ source_file "${chain}deep.pas" "$(unit Deep 'type TDeep = class end;')"
     run 8 'scan of a unit under 1,100 nested folders, ulimit -n 1024' scan 8.dvcl 8
 )
 
+# Row 16: conditional compilation: an {$IF} nested 30,000 deep, and 100,000
+# classes each in a conditional block of its own, nested 100,000 deep.
+source_file 16a/a.pas "$(unit A "{\$IF $(repeat 30000 '(')1$(repeat 30000 ')')} type TA = class end; {\$ENDIF}")"
+run 16a 'scan of an {$IF} 30,000 parentheses deep (60 KB)' scan 16a.dvcl 16a
+source_file 16b/a.pas "$(unit A "type$(repeat 100000 $'\n{$IFDEF MSWINDOWS} TC = class end;')")"
+run 16b 'scan of 100,000 conditional blocks nested, a class in each (3.4 MB)' scan 16b.dvcl 16b
+
 # Row 15: a 3 GB sparse tree file whose stream ends after 2 nodes, its
 # header first giving the stream's own size, then the most a header may
 # give (28,256,363 records of 76 bytes). DVCL itself writes the stream.

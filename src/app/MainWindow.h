@@ -169,6 +169,9 @@ class MainWindow : public QMainWindow {
     // The folder the settings keep as `section`'s LastFolder; empty when none.
     QString lastFolder(const char* section) const;
     void keepLastFolder(const char* section, const QString& folder);
+    // A value the settings keep; empty when none, or without a settings file.
+    std::string setting(const char* section, const char* key) const;
+    void keepSetting(const char* section, const char* key, const std::string& value);
 
     // --- Node commands and the unit name editor (MainWindowNodes.cpp) ---
     // The unit name button's caption, which also names the step it adds to the history.
@@ -209,9 +212,6 @@ class MainWindow : public QMainWindow {
     void importSources();
     // The folder last imported from, else the current file's.
     QString importFolderStart() const;
-    // The symbols' changes last typed for an import, kept in the settings.
-    QString lastSymbols() const;
-    void keepLastSymbols(const QString& symbols);
     // Selects the node a line of the import's report names, if it still stands.
     void selectReportedNode(core::TreeNode node);
 

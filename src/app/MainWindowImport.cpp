@@ -61,13 +61,13 @@ bool standsInTree(const core::ClassTree& tree, core::TreeNode node) {
 }  // namespace
 
 void MainWindow::importSources() {
-    QString symbols = lastSymbols();
+    QString symbols = QString::fromStdString(setting(kSourcesSection, kSymbolsKey));
     const std::optional<QString> folder =
         m_dialogs->sourceFolder(QString::fromUtf8(kImportTitle), importFolderStart(), symbols);
     if (!folder || folder->isEmpty()) return;
     commitTypedText();
     keepLastFolder(kSourcesSection, *folder);
-    keepLastSymbols(symbols);
+    keepSetting(kSourcesSection, kSymbolsKey, symbols.toStdString());
     const std::vector<std::string> paths = {fileNameBytes(*folder)};
     const core::ScanOptions options = core::ParseSymbolChanges(symbols.toStdString());
     core::SourceScan scan;
@@ -92,16 +92,6 @@ void MainWindow::importSources() {
     showMessage(*m_dialogs, importSummary(scan, merge), QString::fromUtf8("提示"),
                 MessageKind::Information);
     m_importReport->showReports(sourceReportLines(scan, merge));
-}
-
-QString MainWindow::lastSymbols() const {
-    return m_settings
-               ? QString::fromStdString(m_settings->ReadString(kSourcesSection, kSymbolsKey, ""))
-               : QString();
-}
-
-void MainWindow::keepLastSymbols(const QString& symbols) {
-    if (m_settings) m_settings->WriteString(kSourcesSection, kSymbolsKey, symbols.toStdString());
 }
 
 QString MainWindow::importFolderStart() const {

@@ -158,10 +158,17 @@ void MainWindow::saveSession() {
 }
 
 QString MainWindow::lastFolder(const char* section) const {
-    return m_settings ? fileNameText(m_settings->ReadString(section, kLastFolderKey, ""))
-                      : QString();
+    return fileNameText(setting(section, kLastFolderKey));
 }
 
 void MainWindow::keepLastFolder(const char* section, const QString& folder) {
-    if (m_settings) m_settings->WriteString(section, kLastFolderKey, fileNameBytes(folder));
+    keepSetting(section, kLastFolderKey, fileNameBytes(folder));
+}
+
+std::string MainWindow::setting(const char* section, const char* key) const {
+    return m_settings ? m_settings->ReadString(section, key, "") : std::string();
+}
+
+void MainWindow::keepSetting(const char* section, const char* key, const std::string& value) {
+    if (m_settings) m_settings->WriteString(section, key, value);
 }

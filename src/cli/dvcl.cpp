@@ -220,11 +220,13 @@ int Scan(const Args& args) {
     Args files;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const bool valued = args[i] == "--into" || args[i] == "--define" || args[i] == "--undefine";
-        if (!valued || files.size() > 0) {
+        if (!valued) {
             files.push_back(args[i]);
             continue;
         }
-        if (i + 1 == args.size() || (args[i] == "--into" && into)) return kWrongArguments;
+        // The options come before OUT; a path so named is written "./--define".
+        if (!files.empty() || i + 1 == args.size() || (args[i] == "--into" && into))
+            return kWrongArguments;
         const std::string& value = args[++i];
         if (args[i - 1] == "--into")
             into = value;

@@ -93,8 +93,12 @@ class ExpressionReader {
         return value;
     }
     Value Not() {
-        if (TakeWord("NOT")) return Value::Truth(!Not().Holds());
-        return Comparison();
+        // NOT after NOT is counted, not read by a call each, which a long run
+        // would take the stack for.
+        bool negated = false;
+        while (TakeWord("NOT")) negated = !negated;
+        const Value value = Comparison();
+        return negated ? Value::Truth(!value.Holds()) : value;
     }
     Value Comparison() {
         const Value left = Primary();
@@ -117,7 +121,14 @@ class ExpressionReader {
         const std::string_view token = Take();
         if (token.empty()) return {};
         if (token == "(") {
+            // Deeper than real expressions go, nesting holds nowhere, and the
+            // rest is not read: each level takes the stack.
+            if (++m_nesting > kMaxNesting) {
+                m_pos = m_text.size();
+                return {};
+            }
             const Value value = Or();
+            --m_nesting;
             if (Peek() == ")") Take();
             return value;
         }
@@ -151,8 +162,11 @@ class ExpressionReader {
         return {};
     }
 
+    static constexpr int kMaxNesting = 64;
+
     std::string_view m_text;
     std::size_t m_pos = 0;
+    int m_nesting = 0;
     const CompilerSymbols& m_symbols;
     const ConditionalCompilation& m_conditions;
 };
@@ -161,14 +175,17 @@ class ExpressionReader {
 
 CompilerSymbols CompilerSymbols::FreePascal() {
     // FPC_FULLVERSION is a macro, and so defined too.
-    return {{"FPC", "UNIX", "LINUX", "CPU64", "CPUX86_64", "ENDIAN_LITTLE", "FPC_FULLVERSION"},
+    return {{"FPC", "VER3", "VER3_2", "VER3_2_2", "UNIX", "LINUX", "CPU64", "CPUX86_64", "CPUAMD64",
+             "ENDIAN_LITTLE", "FPC_FULLVERSION"},
             0,
             30202};
 }
 
 CompilerSymbols CompilerSymbols::Delphi() {
-    return {
-        {"MSWINDOWS", "WIN64", "CPUX64", "CPU64BITS", "CONDITIONALEXPRESSIONS", "VER360"}, 36, 0};
+    return {{"MSWINDOWS", "WIN64", "CPUX64", "CPU64BITS", "CONDITIONALEXPRESSIONS", "VER360",
+             "UNICODE", "DCC", "NATIVECODE", "ASSEMBLER"},
+            36,
+            0};
 }
 
 void CompilerSymbols::Adjust(const std::vector<std::string>& define,
@@ -181,10 +198,24 @@ bool ConditionalCompilation::IsDefinedSymbol(std::string_view foldedName) const 
     return m_symbols.Defined.contains(std::string(foldedName));
 }
 
-int ConditionalCompilation::DeepestSkip() const {
-    for (std::size_t depth = m_blocks.size(); depth > 0; --depth)
-        if (!m_blocks[depth - 1].Branch) return static_cast<int>(depth);
-    return 0;
+void ConditionalCompilation::Push(bool holds) {
+    m_blocks.push_back({holds, holds});
+    if (!holds) m_skippedDepths.push_back(Depth());
+}
+
+// The innermost block's branch changes: it is the deepest, so that it is the
+// last of the skipped depths when it is one of them.
+void ConditionalCompilation::SetBranch(bool holds) {
+    Block& block = m_blocks.back();
+    if (block.Branch && !holds) m_skippedDepths.push_back(Depth());
+    if (!block.Branch && holds) m_skippedDepths.pop_back();
+    block.Branch = holds;
+    block.Decided = block.Decided || holds;
+}
+
+void ConditionalCompilation::Pop() {
+    if (!m_blocks.back().Branch) m_skippedDepths.pop_back();
+    m_blocks.pop_back();
 }
 
 bool ConditionalCompilation::Holds(std::string_view expression) const {
@@ -193,28 +224,26 @@ bool ConditionalCompilation::Holds(std::string_view expression) const {
 
 void ConditionalCompilation::Apply(std::string_view body) {
     const auto [name, argument] = SplitDirective(body);
-    auto open = [&](bool holds) { m_blocks.push_back({holds, holds}); };
     if (name == "IFDEF") {
-        open(IsDefinedSymbol(FirstName(argument)));
+        Push(IsDefinedSymbol(FirstName(argument)));
     } else if (name == "IFNDEF") {
-        open(!IsDefinedSymbol(FirstName(argument)));
+        Push(!IsDefinedSymbol(FirstName(argument)));
     } else if (name == "IF") {
-        open(Holds(argument));
+        Push(Holds(argument));
     } else if (name == "IFOPT") {
-        open(false);  // the options are the project's, which the scan does not see
+        Push(false);  // the options are the project's, which the scan does not see
     } else if (name == "ELSEIF" && !m_blocks.empty()) {
-        Block& block = m_blocks.back();
-        block.Branch = !block.Decided && Holds(argument);
-        block.Decided = block.Decided || block.Branch;
+        SetBranch(!m_blocks.back().Decided && Holds(argument));
     } else if (name == "ELSE" && !m_blocks.empty()) {
-        m_blocks.back().Branch = !m_blocks.back().Decided;
-        m_blocks.back().Decided = true;
+        SetBranch(!m_blocks.back().Decided);
     } else if ((name == "ENDIF" || name == "IFEND") && !m_blocks.empty()) {
-        m_blocks.pop_back();
+        Pop();
     } else if (name == "DEFINE" && Taken()) {
         m_symbols.Defined.insert(FirstName(argument));
     } else if (name == "UNDEF" && Taken()) {
         m_symbols.Defined.erase(FirstName(argument));
+    } else if (name == "MODE" && Taken()) {
+        m_symbols.Defined.insert("FPC_" + FirstName(argument));  // FPC_OBJFPC, FPC_DELPHI
     }
 }
 
@@ -227,6 +256,11 @@ bool ChangesConditions(std::string_view body) {
 
 bool IsModeDirective(std::string_view body) {
     return SplitDirective(body).first == "MODE";
+}
+
+bool StartsOtherBranch(std::string_view body) {
+    const std::string name = SplitDirective(body).first;
+    return name == "ELSE" || name == "ELSEIF";
 }
 
 int ConditionalNesting(std::string_view body) {

@@ -40,7 +40,7 @@ class ConditionalCompilation {
     // The depth of the innermost block whose branch here is not taken; 0 when
     // every branch is. Text at depth D is taken relative to a declaration
     // at depth D' when this is at most D': its own branches, below D', are.
-    int DeepestSkip() const;
+    int DeepestSkip() const { return m_skippedDepths.empty() ? 0 : m_skippedDepths.back(); }
 
     // Whether an {$IF} or {$ELSEIF} expression holds.
     bool Holds(std::string_view expression) const;
@@ -52,8 +52,15 @@ class ConditionalCompilation {
         bool Decided;  // whether this or an earlier branch was taken
     };
 
+    void Push(bool holds);
+    void SetBranch(bool holds);
+    void Pop();
+
     CompilerSymbols m_symbols;
     std::vector<Block> m_blocks;
+    // The depths of the blocks whose branch read now is not taken, the
+    // innermost last: how deep the text is skipped, told at once.
+    std::vector<int> m_skippedDepths;
 };
 
 // Whether the directive body is one ConditionalCompilation follows, or MODE.
@@ -62,5 +69,7 @@ bool ChangesConditions(std::string_view body);
 bool IsModeDirective(std::string_view body);
 // Whether the directive opens or closes a conditional block: +1, -1 or 0.
 int ConditionalNesting(std::string_view body);
+// Whether the directive starts another branch of its block: ELSE, ELSEIF.
+bool StartsOtherBranch(std::string_view body);
 
 }  // namespace core::scan

@@ -49,21 +49,25 @@ struct ParentName {
         return dotted;
     }
     std::string Key() const { return LookupKey(Dotted(), Arity); }
-    // As the declaration writes it, for messages.
+    // As the declaration writes it, for messages: "TDictionary<…,…>.TKeys".
     std::string Written() const {
-        return Parts.empty() ? "none"
-               : Arity       ? Dotted() + Caption().substr(Parts.back().size())
-                             : Dotted();
+        if (Parts.empty()) return "none";
+        std::string written;
+        for (const std::string& part : Parts) {
+            const std::size_t mark = part.find(kArityMark);
+            written += (written.empty() ? "" : ".") + part.substr(0, mark);
+            if (mark != std::string::npos) written += Parameters(std::stoi(part.substr(mark + 1)));
+        }
+        return written + (Arity ? Parameters(Arity) : "");
     }
     // As the tree shows a parent the sources do not declare.
-    std::string Caption() const {
-        std::string caption = Parts.back();
-        if (Arity > 0) {
-            caption += '<';
-            for (int i = 0; i < Arity; ++i) caption += (i ? "," : "") + std::string(kEllipsis);
-            caption += '>';
-        }
-        return caption;
+    std::string Caption() const { return Parts.back() + (Arity ? Parameters(Arity) : ""); }
+
+    // "<…,…>" for two generic parameters whose names the sources do not say.
+    static std::string Parameters(int arity) {
+        std::string parameters = "<";
+        for (int i = 0; i < arity; ++i) parameters += (i ? "," : "") + std::string(kEllipsis);
+        return parameters + '>';
     }
 };
 

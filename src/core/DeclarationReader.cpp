@@ -28,6 +28,11 @@ constexpr std::size_t kMaxLookBack = 128;
 constexpr std::size_t kStreamedTokens = 512;
 constexpr std::size_t kLexedAtOnce = 64;
 
+// A word, keyword or not, or an escaped one.
+bool IsWord(const PascalToken& token) {
+    return token.Type == PascalToken::Kind::Word || token.Type == PascalToken::Kind::Escaped;
+}
+
 // An identifier, not a keyword that starts a type of its own.
 bool IsName(const PascalToken& token) {
     if (token.Type == PascalToken::Kind::Escaped) return true;
@@ -64,6 +69,29 @@ void MarkOuterArity(ParentName& name) {
     if (name.Arity > 0 && !name.Parts.empty())
         name.Parts.back() += kArityMark + std::to_string(name.Arity);
     name.Arity = 0;
+}
+
+// A word that starts a section of a unit, and so ends a uses clause.
+bool StartsSection(const PascalToken& token) {
+    using enum PascalKeyword;
+    switch (token.Keyword) {
+        case Type:
+        case Const:
+        case Var:
+        case Interface:
+        case Implementation:
+        case Initialization:
+        case Finalization:
+        case Procedure:
+        case Function:
+        case Constructor:
+        case Destructor:
+        case Begin:
+        case Uses:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -262,8 +290,13 @@ void DeclarationReader::Handle(const PascalToken& token) {
             if (!m_blocks.empty()) m_blocks.pop_back();
             break;
         case Type:
+            // No statement holds "type": blocks of them that branches of
+            // conditional compilation left open end here.
+            while (!m_blocks.empty() && m_blocks.back().Kind == BlockKind::Code)
+                m_blocks.pop_back();
             if (!FollowsEquals()) {
-                if (inClass) m_blocks.back().TypeSection = true;
+                if (!m_blocks.empty() && m_blocks.back().Kind == BlockKind::Class)
+                    m_blocks.back().TypeSection = true;
             } else if (PeekIs(Helper)) {
                 Open(BlockKind::Body);
             }
@@ -319,9 +352,11 @@ void DeclarationReader::ReadUses() {
         if (!name.empty()) m_uses.Add(FoldCase(Text(name)), taken);
         name.clear();
     };
-    while (const PascalToken* token = Next()) {
-        const bool word =
-            token->Type == PascalToken::Kind::Word || token->Type == PascalToken::Kind::Escaped;
+    // A section's word names no unit: the clause ended without a ";" of a
+    // branch taken, and the section after it starts there.
+    while (Peek() && !StartsSection(*Peek())) {
+        const PascalToken* token = Next();
+        const bool word = IsWord(*token);
         if (token->IsSymbol(';') || token->IsSymbol(',')) {
             add();
             if (token->IsSymbol(';') && m_conditions.DeepestSkip() <= usesDepth) return;
@@ -334,6 +369,7 @@ void DeclarationReader::ReadUses() {
         }
         afterDot = token->IsSymbol('.');
     }
+    add();
 }
 
 void DeclarationReader::SkipAsm() {
@@ -358,8 +394,7 @@ std::optional<ParentName> DeclarationReader::ReadParentList(int headerDepth, std
         if (token->IsSymbol(')') && --parentheses == 0) break;
         if (!first) continue;
         if (m_conditions.DeepestSkip() > headerDepth) {
-            const bool name =
-                token->Type == PascalToken::Kind::Word || token->Type == PascalToken::Kind::Escaped;
+            const bool name = IsWord(*token);
             if (name && !token->Is(PascalKeyword::Specialize) && untaken.empty())
                 untaken = Text(token->Text);
             continue;
@@ -374,13 +409,17 @@ std::optional<ParentName> DeclarationReader::ReadParentList(int headerDepth, std
         } else if (angles == 0 && token->IsSymbol('.')) {
             // A type nested in a generic one takes its own arity, not the outer's.
             MarkOuterArity(parent);
-        } else if (angles == 0 && !token->Is(PascalKeyword::Specialize) &&
-                   (token->Type == PascalToken::Kind::Word ||
-                    token->Type == PascalToken::Kind::Escaped)) {
+        } else if (angles == 0 && !token->Is(PascalKeyword::Specialize) && IsWord(*token)) {
             if (!afterDot) parent.Parts.clear();
             parent.Parts.push_back(Text(token->Text));
         }
         afterDot = token->IsSymbol('.');
+    }
+    // "class{$IFDEF FPC}(TBase1){$ELSE}(TBase2){$ENDIF}": a list all of whose
+    // names are of branches not taken may be followed by the one taken.
+    if (parent.Parts.empty() && !untaken.empty() && PeekIsSymbol('(')) {
+        std::string further;
+        return ReadParentList(headerDepth, further);
     }
     if (parent.Parts.empty()) return ParentName::ImplicitTObject();
     return parent;
@@ -406,7 +445,7 @@ void DeclarationReader::ReadClass(const PascalToken& keyword) {
     const bool hasBody = !PeekIsSymbol(';');
     if (!parent && !hasBody) return;  // a forward declaration
 
-    CloseOtherBranchHeader();
+    CloseOtherBranchHeader(name);
     if (const std::string tooDeep = TooDeep(name); !tooDeep.empty()) {
         m_context.Warn(file, keyword.Line, name + tooDeep + " and is left out");
         if (hasBody) Open(BlockKind::Body);
@@ -428,13 +467,17 @@ void DeclarationReader::ReadClass(const PascalToken& keyword) {
     m_context.Declare(std::move(declaration));
 }
 
-// A type header where the enclosing type has opened no type section is the
+// A type header where the enclosing type has opened no type section, or of
+// the enclosing type's own name, which no type nested in it may take, is the
 // other branch of a conditional header of that type:
 // "{$ifdef R} TDate = record {$else} TDate = object {$endif}".
-void DeclarationReader::CloseOtherBranchHeader() {
-    if (!m_blocks.empty() && m_blocks.back().Kind == BlockKind::Class &&
-        !m_blocks.back().TypeSection)
-        m_blocks.pop_back();
+void DeclarationReader::CloseOtherBranchHeader(const std::string& name) {
+    if (m_blocks.empty() || m_blocks.back().Kind != BlockKind::Class) return;
+    const std::string& key = m_blocks.back().Key;
+    const std::size_t start = key.rfind('.') == std::string::npos ? 0 : key.rfind('.') + 1;
+    const std::string_view own =
+        std::string_view(key).substr(start, key.find(kArityMark, start) - start);
+    if (!m_blocks.back().TypeSection || own == FoldCase(name)) m_blocks.pop_back();
 }
 
 // Why a type of that name cannot be nested where the reading is; empty when
@@ -466,7 +509,7 @@ void DeclarationReader::ReadRecordType(const PascalToken& keyword) {
         return;
     }
     const std::string name = Text(nameToken->Text);
-    CloseOtherBranchHeader();
+    CloseOtherBranchHeader(name);
     if (!TooDeep(name).empty()) {
         Open(BlockKind::Body);
         return;
@@ -490,16 +533,12 @@ const PascalToken* DeclarationReader::DeclaredName(std::vector<std::string>& par
             const PascalToken& token = *Previous(i);
             if (token.IsSymbol(':')) naming = false;
             if (token.IsSymbol(';')) naming = true;
-            if (naming &&
-                (token.Type == PascalToken::Kind::Word || token.Type == PascalToken::Kind::Escaped))
-                parameters.push_back(Text(token.Text));
+            if (naming && IsWord(token)) parameters.push_back(Text(token.Text));
         }
         back = open + 1;
     }
     const PascalToken* name = Previous(back);
-    if (!name ||
-        (name->Type != PascalToken::Kind::Word && name->Type != PascalToken::Kind::Escaped))
-        return nullptr;
+    if (!name || !IsWord(*name)) return nullptr;
     return name;
 }
 
@@ -606,7 +645,7 @@ void DeclarationReader::ReadOtherType(const PascalToken& keyword, bool classLike
     if (classLike) SkipClassModifiers();
     if (std::string untaken; PeekIsSymbol('(')) ReadParentList(m_conditions.Depth(), untaken);
     if (PeekIsSymbol(';')) return;
-    CloseOtherBranchHeader();
+    CloseOtherBranchHeader(name);
     if (name.empty() || !TooDeep(name).empty())
         Open(BlockKind::Body);
     else

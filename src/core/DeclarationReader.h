@@ -176,7 +176,7 @@ class DeclarationReader {
     void ReadUses();
     void ReadClass(const PascalToken& keyword);
     void ReadRecordType(const PascalToken& keyword);
-    void CloseOtherBranchHeader();
+    void CloseOtherBranchHeader(const std::string& name);
     std::string TooDeep(const std::string& name) const;
     void PushScope(const Declaration& declaration);
     void ReadAlias();

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "ConditionalCompilation.h"
 #include "Cp936.h"
 
 namespace core {
@@ -238,30 +239,47 @@ void PascalLexer::MultiLineString(std::size_t quotes) {
     }
 }
 
+void PascalLexer::FollowBranches(std::string_view directive) {
+    const int nesting = scan::ConditionalNesting(directive);
+    if (nesting > 0) {
+        m_branches.push_back({m_over, {}, false});
+    } else if (m_branches.empty()) {
+        return;
+    } else if (nesting < 0) {
+        if (m_branches.back().Other) m_over = m_branches.back().FirstEnd;
+        m_branches.pop_back();
+    } else if (scan::StartsOtherBranch(directive)) {
+        Branches& branches = m_branches.back();
+        if (!branches.Other) branches.FirstEnd = m_over;
+        branches.Other = true;
+        m_over = branches.Start;
+    }
+}
+
 // Whether a token inside a block of statements is one, following the blocks
 // it opens and closes.
 bool PascalLexer::KeptInStatements(const PascalToken& token) {
     if (token.Type != PascalToken::Kind::Word) return false;
     switch (token.Keyword) {
         case End:
-            m_inAsm = false;
-            return --m_statementDepth == 0;
+            m_over.InAsm = false;
+            return --m_over.StatementDepth == 0;
         case Begin:
         case Try:
         case Case:
-            if (!m_inAsm) ++m_statementDepth;
+            if (!m_over.InAsm) ++m_over.StatementDepth;
             return false;
         case Asm:
-            if (!m_inAsm) ++m_statementDepth;
-            m_inAsm = true;
+            if (!m_over.InAsm) ++m_over.StatementDepth;
+            m_over.InAsm = true;
             return false;
         case Implementation:
         case Interface:
         case Type:
         case Initialization:
         case Finalization:
-            if (m_inAsm) return false;
-            m_statementDepth = 0;
+            if (m_over.InAsm) return false;
+            m_over.StatementDepth = 0;
             return true;
         default:
             return false;
@@ -271,8 +289,8 @@ bool PascalLexer::KeptInStatements(const PascalToken& token) {
 // Whether a token inside parentheses passed over is one, following the
 // parentheses it opens and closes.
 bool PascalLexer::KeptInParentheses(const PascalToken& token) {
-    if (token.IsSymbol('(')) ++m_parenthesisDepth;
-    if (token.IsSymbol(')')) return --m_parenthesisDepth == 0;
+    if (token.IsSymbol('(')) ++m_over.ParenthesisDepth;
+    if (token.IsSymbol(')')) return --m_over.ParenthesisDepth == 0;
     if (token.Type != PascalToken::Kind::Word) return false;
     switch (token.Keyword) {
         case Record:
@@ -289,7 +307,7 @@ bool PascalLexer::KeptInParentheses(const PascalToken& token) {
         case Type:
         case Initialization:
         case Finalization:
-            m_parenthesisDepth = 0;
+            m_over.ParenthesisDepth = 0;
             return true;
         default:
             return false;
@@ -298,8 +316,8 @@ bool PascalLexer::KeptInParentheses(const PascalToken& token) {
 
 // "class(", "class abstract(", "objcclass external(", "name 'Object' (".
 bool PascalLexer::OpensParentList() const {
-    if (m_last.Type == PascalToken::Kind::Literal) return true;
-    switch (m_last.Keyword) {
+    if (m_over.Last.Type == PascalToken::Kind::Literal) return true;
+    switch (m_over.Last.Keyword) {
         case Class:
         case Interface:
         case DispInterface:
@@ -310,7 +328,7 @@ bool PascalLexer::OpensParentList() const {
         case Abstract:
         case Sealed:
         case External:
-            return m_last.Type == PascalToken::Kind::Word;
+            return m_over.Last.Type == PascalToken::Kind::Word;
         default:
             return false;
     }
@@ -318,24 +336,25 @@ bool PascalLexer::OpensParentList() const {
 
 bool PascalLexer::Next(PascalToken& token) {
     while (NextPiece(token)) {
+        if (token.Type == PascalToken::Kind::Directive) FollowBranches(token.Text);
         const bool directive =
             token.Type == PascalToken::Kind::Include || token.Type == PascalToken::Kind::Directive;
         if (directive) return true;
-        if (m_statementDepth > 0) {
+        if (m_over.StatementDepth > 0) {
             if (!KeptInStatements(token)) continue;
-        } else if (m_parenthesisDepth > 0) {
+        } else if (m_over.ParenthesisDepth > 0) {
             if (!KeptInParentheses(token)) continue;
         } else if (token.IsSymbol('(') && !OpensParentList()) {
-            m_parenthesisDepth = 1;
+            m_over.ParenthesisDepth = 1;
         }
         // Statements may start where parentheses passed over were left open.
-        if (m_parenthesisDepth == 0 && m_statementDepth == 0 &&
+        if (m_over.ParenthesisDepth == 0 && m_over.StatementDepth == 0 &&
             token.Type == PascalToken::Kind::Word &&
             (token.Is(Begin) || token.Is(Try) || token.Is(Asm))) {
-            m_statementDepth = 1;
-            m_inAsm = token.Is(Asm);
+            m_over.StatementDepth = 1;
+            m_over.InAsm = token.Is(Asm);
         }
-        m_last = token;
+        m_over.Last = token;
         return true;
     }
     return false;

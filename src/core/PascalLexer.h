@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 namespace core {
 
@@ -115,6 +116,7 @@ class PascalLexer {
     bool Comment(std::size_t openLength, std::string_view close, PascalToken& token);
     void String();
     void MultiLineString(std::size_t quotes);
+    void FollowBranches(std::string_view directive);
     bool KeptInStatements(const PascalToken& token);
     bool KeptInParentheses(const PascalToken& token);
     bool OpensParentList() const;
@@ -126,13 +128,30 @@ class PascalLexer {
     int m_line = 1;
     // How deep in blocks of statements the text is, and whether in an asm
     // block, whose only word that counts is its end.
-    int m_statementDepth = 0;
-    bool m_inAsm = false;
-    // How deep in parentheses passed over the text is: parameter lists,
-    // enumerations and constants, whose words make no declaration.
-    int m_parenthesisDepth = 0;
-    // The last token returned: a parenthesis after "class" opens a parent list.
-    PascalToken m_last;
+    // Where the passing over stands: the blocks of statements and
+    // parentheses the text is in, and the last token returned.
+    struct PassingOver {
+        int StatementDepth = 0;
+        // In an asm block, whose only word that counts is its end.
+        bool InAsm = false;
+        // Parameter lists, enumerations and constants: their words make no
+        // declaration.
+        int ParenthesisDepth = 0;
+        // A parenthesis after "class" opens a parent list.
+        PascalToken Last;
+    };
+    PassingOver m_over;
+    // Each conditional block's: where its first branch started, and where it
+    // ended once another began. Every branch starts where the first did, and
+    // the text after the block goes on from where the first ended, as the
+    // lexing serves units of any symbols: "{$IFDEF A} procedure P(A;
+    // {$ELSE} procedure P( {$ENDIF} B);" opens one parenthesis, not two.
+    struct Branches {
+        PassingOver Start;
+        PassingOver FirstEnd;
+        bool Other = false;
+    };
+    std::vector<Branches> m_branches;
 };
 
 }  // namespace core

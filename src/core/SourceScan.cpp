@@ -1,5 +1,6 @@
 #include "SourceScan.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <list>
 #include <memory>
@@ -25,6 +26,8 @@ using namespace scan;
 constexpr std::size_t kCachedIncludeBytes = std::size_t{2} << 20;
 // A unit's clause and what may come before its first section.
 constexpr std::size_t kMaxHeadLength = 64;
+// Includes in a unit's head that include others, looked into for a mode.
+constexpr int kMaxHeadIncludeDepth = 4;
 
 bool IsUnitClause(const PascalToken& token) {
     return token.Is(PascalKeyword::Unit) || token.Is(PascalKeyword::Program) ||
@@ -77,6 +80,7 @@ class Scanner : public ReadingContext {
     static std::optional<std::size_t> LeadingInclude(LexedFile& file);
     std::shared_ptr<LexedFile> LoadClauseInclude(int includer, const PascalToken& include);
     CompilerSymbols SymbolsFor(const std::vector<SourceText>& texts);
+    bool HasModeInHead(LexedFile& file, int depth);
     static std::size_t HeadLength(LexedFile& file);
     static std::string ReadUnitName(SourceText& text);
     SourceScan Publish(const std::vector<int>& parents, const ParentResolver& resolver);
@@ -214,27 +218,39 @@ std::size_t Scanner::HeadLength(LexedFile& file) {
 // a mode directive outside conditional blocks ("{$IFDEF FPC}{$mode delphi}"
 // is in a file for both compilers); Delphi's for any other.
 CompilerSymbols Scanner::SymbolsFor(const std::vector<SourceText>& texts) {
-    auto freePascal = [&] {
-        const std::string extension = FoldCase(
-            std::filesystem::path(m_files.Path(texts.front().Lexed->File)).extension().string());
-        if (extension == ".PP" || extension == ".LPR") return true;
-        for (const SourceText& text : texts) {
-            int nesting = 0;
-            const std::size_t head = HeadLength(*text.Lexed);
-            for (std::size_t d = 0;
-                 const LexedFile::Directive* directive = text.Lexed->DirectiveBefore(d, head);
-                 ++d) {
-                if (directive->Token.Type != PascalToken::Kind::Directive) continue;
-                if (nesting == 0 && IsModeDirective(directive->Token.Text)) return true;
-                nesting += ConditionalNesting(directive->Token.Text);
-            }
-        }
-        return false;
-    };
+    const std::string extension = FoldCase(
+        std::filesystem::path(m_files.Path(texts.front().Lexed->File)).extension().string());
+    const bool freePascal = extension == ".PP" || extension == ".LPR" ||
+                            std::any_of(texts.begin(), texts.end(), [&](const SourceText& text) {
+                                return HasModeInHead(*text.Lexed, 0);
+                            });
     CompilerSymbols symbols =
-        freePascal() ? CompilerSymbols::FreePascal() : CompilerSymbols::Delphi();
+        freePascal ? CompilerSymbols::FreePascal() : CompilerSymbols::Delphi();
     symbols.Adjust(m_options.Define, m_options.Undefine);
     return symbols;
+}
+
+// Whether a mode directive stands outside conditional blocks in the file's
+// head or in an include there ("{$I defines.inc}"), `depth` includes down.
+bool Scanner::HasModeInHead(LexedFile& file, int depth) {
+    int nesting = 0;
+    const std::size_t head = HeadLength(file);
+    for (std::size_t d = 0; const LexedFile::Directive* directive = file.DirectiveBefore(d, head);
+         ++d) {
+        const PascalToken token = directive->Token;  // loading an include may lex on
+        if (nesting > 0 && token.Type == PascalToken::Kind::Include) continue;
+        if (token.Type == PascalToken::Kind::Include) {
+            const std::optional<int> included = m_files.FindInclude(file.File, token.Text);
+            if (!included || *included == file.File || depth >= kMaxHeadIncludeDepth) continue;
+            if (std::shared_ptr<LexedFile> text = Load(*included, token.Line, file.File);
+                text && HasModeInHead(*text, depth + 1))
+                return true;
+            continue;
+        }
+        if (nesting == 0 && IsModeDirective(token.Text)) return true;
+        nesting += ConditionalNesting(token.Text);
+    }
+    return false;
 }
 
 // The file an include at the start of a unit's file names, when it starts

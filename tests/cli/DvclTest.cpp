@@ -169,6 +169,7 @@ TEST_F(DvclTest, UsageErrorsExitWithTwo) {
         {"scan", dir / "out"},
         {"scan", "--into", file, dir / "out"},
         {"scan", "--define", "X", dir / "out"},
+        {"scan", dir / "out", "--define", "X", dir / "a.pas"},
         {"scan", "--into", file, "--into", file, dir / "out", dir / "a.pas"},
     };
     for (const auto& args : cases) {

@@ -277,6 +277,8 @@ const ScanCase kCompilerBranches[] = {
       "TPick(TOn) A"},
      {"a.pas:7: TPick is declared again with parent TOff; the declaration at ",
       "a.pas:10: TLater is declared again with parent TOn; the declaration at "}},
+    // TYes is the parent the scan must take. SizeOf and Declared are not
+    // known to a scan, so they hold nowhere, as the README says.
     {"IfExpressions",
      {{"a.pas", Unit("A",
                      "type\n"
@@ -335,6 +337,56 @@ const ScanCase kCompilerBranches[] = {
       "TLinuxBase(TObject) A", "TLinuxThing(TLinuxBase) A", "TMainForm(TFORMBASE) A",
       "TMyTest(TTestCase) A", "TObject -", "TTestCase -", "TTestCase(TObject) FpcUnit"},
      {"a.pas:11: parent TTestCase of TMyTest is not declared"}},
+    // What branches leave open is followed as in the first branch, which
+    // every other starts like: one procedure's parameters, one begin.
+    {"BranchesThatOpenAsTheFirstDoes",
+     {{"a.pas", Unit("A",
+                     "type\n"
+                     "  TA = class end;\n"
+                     "  TB = class end;\n"
+                     "  TOuter = class\n"
+                     "  {$IFDEF FPC} procedure Foo(A: Integer; {$ELSE} procedure Foo( {$ENDIF}\n"
+                     "    B: Integer);\n"
+                     "  end;\n"
+                     "  TNext = class(TOuter) end;\n"
+                     "  TFoo = class{$IFDEF FPC}(TA){$ELSE}(TB){$ENDIF} end;\n"
+                     "implementation\n"
+                     "procedure TOuter.Foo;\n"
+                     "begin\n"
+                     "  {$IFDEF FPC} if B then begin {$ELSE} if not B then begin {$ENDIF} end;\n"
+                     "end;\n"
+                     "type\n"
+                     "  TAl = TA;\n"
+                     "  TImpl = class(TAl) end;\n"
+                     "  {$IFDEF FPC}\n"
+                     "  TDual = class(TA)\n"
+                     "  public type TKind = (kOne, kTwo);\n"
+                     "  {$ELSE}\n"
+                     "  TDual = class(TB)\n"
+                     "  {$ENDIF}\n"
+                     "  public procedure X; end;\n"
+                     "  TLast = class(TDual) end;")}},
+     {"TA(TObject) A", "TB(TObject) A", "TDual(TB) A", "TFoo(TB) A", "TImpl(TA) A",
+      "TLast(TDual) A", "TNext(TOuter) A", "TObject -", "TOuter(TObject) A"},
+     {"a.pas:11: TFoo names parent TA in a branch",
+      "a.pas:24: TDual is declared again with parent TB, in the branch"}},
+    // No ";" of a branch taken ends the uses clause: its section does.
+    {"AUsesClauseEndedByItsSection",
+     {{"a.pas",
+       "unit A; {$mode objfpc}\ninterface\nuses Classes,\n"
+       "  {$IFDEF MSWINDOWS} Windows; {$ENDIF}\n"
+       "  {$IFDEF DARWIN} MacOSAll; {$ENDIF}\n"
+       "type TFoo = class(TObject) end;  TBar = class(TFoo) end;\n"
+       "implementation\nend.\n"}},
+     {"TBar(TFoo) A", "TFoo(TObject) A", "TObject -"},
+     {"a.pas:6: parent TObject of TFoo is not declared"}},
+    // A mode in an include at the head makes the unit Free Pascal's.
+    {"AModeInAnIncludeAtTheHead",
+     {{"a.pas",
+       "unit A; {$I defs.inc}\ninterface\n" + kFpcOrDelphiBase + "\nimplementation\nend.\n"},
+      {"defs.inc", "{$mode objfpc}{$H+}"}},
+     {"TDelphiBase(TObject) A", "TFpcBase(TObject) A", "TObject -", "TThing(TFpcBase) A"},
+     {"a.pas:6: TThing names parent TDelphiBase in a branch"}},
     // A name that is a class in one branch and an alias in the other.
     {"ClassOrAliasByTheBranchTaken",
      {{"a.pas", Unit("A",
@@ -779,17 +831,20 @@ TEST(ScanSources, WarningsTellTheClassTheyAreAbout) {
 
 TEST(ScanSources, ClassesNestedTooDeepAreLeftOut) {
     std::string nested;
-    for (int depth = 1; depth <= 33; ++depth) nested += "C = class type\n";
+    // Each its own name: a header of the enclosing type's name is the other
+    // branch of a conditional header.
+    for (int depth = 1; depth <= 33; ++depth)
+        nested += "C" + std::to_string(depth) + " = class type\n";
     for (int depth = 1; depth <= 33; ++depth) nested += "end;\n";
     TempDir folder;
     const core::SourceScan scan =
-        ScanFiles(folder, {{"a.pas", Unit("A", "type\n" + nested + "TAfter = class(C) end;")}});
-    EXPECT_EQ(33, scan.DeclaredCount);
+        ScanFiles(folder, {{"a.pas", Unit("A", "type\n" + nested + "TAfter = class(C1) end;")}});
+    ASSERT_EQ(33, scan.DeclaredCount);
     EXPECT_EQ("TAfter", scan.Classes[32].Name);
-    EXPECT_EQ("C", scan.Classes[scan.Classes[32].Parent].Name);
+    EXPECT_EQ("C1", scan.Classes[scan.Classes[32].Parent].Name);
     const std::vector<std::string> warnings = WarningLines(scan, folder);
     EXPECT_TRUE(std::count(warnings.begin(), warnings.end(),
-                           "a.pas:36: C is nested more than 32 deep and is left out"))
+                           "a.pas:36: C33 is nested more than 32 deep and is left out"))
         << testing::PrintToString(warnings);
 }
 
@@ -1071,6 +1126,21 @@ const HostileCase kHostile[] = {
          return Files{{"a.pas", Unit("A", "type TC = class(" + DottedName(50000) + ") end;")}};
      },
      {"TC(a) A", "a -"}},
+    // Each parenthesis and NOT took a call of the reader, the stack with them.
+    {"AnIfExpressionNestedDeep",
+     [] {
+         return Files{
+             {"a.pas", Unit(
+                           "A", "{$IF " + std::string(30000, '(') + "1" + std::string(30000, ')') +
+                                    "} type TA = class end; " + "{$ENDIF}{$IF" +
+                                    [] {
+                                        std::string nots;
+                                        for (int i = 0; i < 100000; ++i) nots += " NOT";
+                                        return nots;
+                                    }() +
+                                    " Defined(X)} type TB = class end; {$ENDIF}")}};
+     },
+     {"TA(TObject) A", "TB(TObject) A", "TObject -"}},
     {"AParentQualifiedByALongUnitName",
      [] {
          return Files{{"a.pas", Unit(DottedName(20000), "type TBase = class end;")},
