@@ -361,15 +361,18 @@ bool PascalLexer::Next(PascalToken& token) {
 }
 
 bool PascalLexer::NextPiece(PascalToken& token) {
-    while (m_pos < m_text.size()) {
+    while (true) {
+        // Blanks, the indentation most of all, in a loop of their own.
+        std::size_t pos = m_pos;
+        int lines = 0;
+        for (; pos < m_text.size() && IsBlank(m_text[pos]); ++pos) lines += m_text[pos] == '\n';
+        m_pos = pos;
+        m_line += lines;
+        if (pos == m_text.size()) return false;
         const unsigned char c = m_text[m_pos];
         const std::size_t start = m_pos;
         const int line = m_line;
-        if (c == ' ') {
-            ++m_pos;
-        } else if (IsBlank(c)) {
-            Skip();
-        } else if (c == '{') {
+        if (c == '{') {
             if (Comment(1, "}", token)) return true;
         } else if (c == '(' && At(m_pos + 1) == '*') {
             if (Comment(2, "*)", token)) return true;
@@ -411,7 +414,6 @@ bool PascalLexer::NextPiece(PascalToken& token) {
             return true;
         }
     }
-    return false;
 }
 
 }  // namespace core
