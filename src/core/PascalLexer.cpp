@@ -258,7 +258,7 @@ void PascalLexer::FollowBranches(std::string_view directive) {
 
 // Whether a token inside a block of statements is one, following the blocks
 // it opens and closes.
-bool PascalLexer::KeptInStatements(const PascalToken& token) {
+[[gnu::always_inline]] inline bool PascalLexer::KeptInStatements(const PascalToken& token) {
     if (token.Type != PascalToken::Kind::Word) return false;
     switch (token.Keyword) {
         case End:
@@ -288,7 +288,7 @@ bool PascalLexer::KeptInStatements(const PascalToken& token) {
 
 // Whether a token inside parentheses passed over is one, following the
 // parentheses it opens and closes.
-bool PascalLexer::KeptInParentheses(const PascalToken& token) {
+[[gnu::always_inline]] inline bool PascalLexer::KeptInParentheses(const PascalToken& token) {
     if (token.IsSymbol('(')) ++m_over.ParenthesisDepth;
     if (token.IsSymbol(')')) return --m_over.ParenthesisDepth == 0;
     if (token.Type != PascalToken::Kind::Word) return false;
@@ -360,7 +360,10 @@ bool PascalLexer::Next(PascalToken& token) {
     return false;
 }
 
-bool PascalLexer::NextPiece(PascalToken& token) {
+// The next token, directive or piece of text passed over. Next and the two
+// passing-over checks, called once a token of the whole text, are inlined:
+// the calls took a fifth of a scan.
+[[gnu::always_inline]] inline bool PascalLexer::NextPiece(PascalToken& token) {
     while (true) {
         // Blanks, the indentation most of all, in a loop of their own.
         std::size_t pos = m_pos;
