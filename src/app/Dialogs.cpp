@@ -108,6 +108,12 @@ std::optional<QString> QtDialogs::sourceFolder(const QString& caption, const QSt
         grid->addWidget(new QLabel(QString::fromUtf8("条件编译符号："), &dialog), row, 0);
         grid->addWidget(field, row, 1, 1, grid->columnCount() - 1);
     }
+    // Tab goes from the folder's name to the symbols, then on as before.
+    if (auto* name = dialog.findChild<QLineEdit*>("fileNameEdit")) {
+        QWidget* after = name->nextInFocusChain();
+        QWidget::setTabOrder(name, field);
+        if (after && after != field) QWidget::setTabOrder(field, after);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     symbols = field->text();
     return dialog.selectedFiles().front();
