@@ -1,6 +1,7 @@
 #include "ConditionalCompilation.h"
 
 #include <charconv>
+#include <map>
 
 #include "Cp936.h"
 
@@ -247,27 +248,14 @@ void ConditionalCompilation::Apply(std::string_view body) {
     }
 }
 
-bool ChangesConditions(std::string_view body) {
-    static const std::set<std::string> kNames = {"IFDEF",  "IFNDEF", "IF",    "IFOPT",
-                                                 "ELSEIF", "ELSE",   "ENDIF", "IFEND",
-                                                 "DEFINE", "UNDEF",  "MODE"};
-    return kNames.contains(SplitDirective(body).first);
-}
-
-bool IsModeDirective(std::string_view body) {
-    return SplitDirective(body).first == "MODE";
-}
-
-bool StartsOtherBranch(std::string_view body) {
-    const std::string name = SplitDirective(body).first;
-    return name == "ELSE" || name == "ELSEIF";
-}
-
-int ConditionalNesting(std::string_view body) {
-    const std::string name = SplitDirective(body).first;
-    if (name == "IFDEF" || name == "IFNDEF" || name == "IF" || name == "IFOPT") return 1;
-    if (name == "ENDIF" || name == "IFEND") return -1;
-    return 0;
+DirectiveKind DirectiveKindOf(std::string_view body) {
+    using enum DirectiveKind;
+    static const std::map<std::string, DirectiveKind> kKinds = {
+        {"IFDEF", Opens},        {"IFNDEF", Opens},     {"IF", Opens},     {"IFOPT", Opens},
+        {"ELSEIF", OtherBranch}, {"ELSE", OtherBranch}, {"ENDIF", Closes}, {"IFEND", Closes},
+        {"DEFINE", Symbol},      {"UNDEF", Symbol},     {"MODE", Mode}};
+    const auto kind = kKinds.find(SplitDirective(body).first);
+    return kind == kKinds.end() ? Other : kind->second;
 }
 
 }  // namespace core::scan

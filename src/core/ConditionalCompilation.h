@@ -63,13 +63,15 @@ class ConditionalCompilation {
     std::vector<int> m_skippedDepths;
 };
 
-// Whether the directive body is one ConditionalCompilation follows, or MODE.
-bool ChangesConditions(std::string_view body);
-// Whether the directive body is "MODE …", Free Pascal's alone.
-bool IsModeDirective(std::string_view body);
-// Whether the directive opens or closes a conditional block: +1, -1 or 0.
-int ConditionalNesting(std::string_view body);
-// Whether the directive starts another branch of its block: ELSE, ELSEIF.
-bool StartsOtherBranch(std::string_view body);
+// What a directive body, without "{$", does to conditional compilation.
+enum class DirectiveKind {
+    Opens,        // IFDEF, IFNDEF, IF, IFOPT
+    OtherBranch,  // ELSE, ELSEIF
+    Closes,       // ENDIF, IFEND
+    Symbol,       // DEFINE, UNDEF
+    Mode,         // MODE, Free Pascal's alone
+    Other,        // nothing: $H+, $R *.res and the rest
+};
+DirectiveKind DirectiveKindOf(std::string_view body);
 
 }  // namespace core::scan

@@ -110,9 +110,9 @@ bool LexedFile::LexOne() {
         m_done = true;
         return false;
     }
-    const bool chooses =
-        token.Type == PascalToken::Kind::Include ||
-        (token.Type == PascalToken::Kind::Directive && ChangesConditions(token.Text));
+    const bool chooses = token.Type == PascalToken::Kind::Include ||
+                         (token.Type == PascalToken::Kind::Directive &&
+                          DirectiveKindOf(token.Text) != DirectiveKind::Other);
     if (chooses) {
         m_directives.push_back({m_dropped + m_tokens.size(), token});
     } else if (token.Type != PascalToken::Kind::Directive) {

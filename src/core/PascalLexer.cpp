@@ -240,15 +240,15 @@ void PascalLexer::MultiLineString(std::size_t quotes) {
 }
 
 void PascalLexer::FollowBranches(std::string_view directive) {
-    const int nesting = scan::ConditionalNesting(directive);
-    if (nesting > 0) {
+    const scan::DirectiveKind kind = scan::DirectiveKindOf(directive);
+    if (kind == scan::DirectiveKind::Opens) {
         m_branches.push_back({m_over, {}, false});
     } else if (m_branches.empty()) {
         return;
-    } else if (nesting < 0) {
+    } else if (kind == scan::DirectiveKind::Closes) {
         if (m_branches.back().Other) m_over = m_branches.back().FirstEnd;
         m_branches.pop_back();
-    } else if (scan::StartsOtherBranch(directive)) {
+    } else if (kind == scan::DirectiveKind::OtherBranch) {
         Branches& branches = m_branches.back();
         if (!branches.Other) branches.FirstEnd = m_over;
         branches.Other = true;

@@ -247,8 +247,9 @@ bool Scanner::HasModeInHead(LexedFile& file, int depth) {
                 return true;
             continue;
         }
-        if (nesting == 0 && IsModeDirective(token.Text)) return true;
-        nesting += ConditionalNesting(token.Text);
+        const DirectiveKind kind = DirectiveKindOf(token.Text);
+        if (nesting == 0 && kind == DirectiveKind::Mode) return true;
+        nesting += kind == DirectiveKind::Opens ? 1 : kind == DirectiveKind::Closes ? -1 : 0;
     }
     return false;
 }
