@@ -166,11 +166,8 @@ void BM_EditRename(benchmark::State& state) {
 }
 
 void BM_EditUnitName(benchmark::State& state) {
-    RunEdit(state, Shape::Tree, [](EditedTree& e) {
-        core::NodeRecord record = e.middle->Record();
-        record.UnitName.Assign("Changed");
-        e.history.SetRecord(e.middle, record, "unit name");
-    });
+    RunEdit(state, Shape::Tree,
+            [](EditedTree& e) { e.history.SetUnitName(e.middle, "Changed", "unit name"); });
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ void CheckMerges(const core::SourceScan& scan) {
 
     const core::MergeResult again = core::MergeSourceClasses(tree, scan);
     FUZZ_CHECK(again.Added == 0 && again.Kept == scan.DeclaredCount && again.Conflicts.empty());
-    FUZZ_CHECK(again.Growth.ReplacedRecords.empty());
+    FUZZ_CHECK(again.Growth.ReplacedContents.empty());
     FUZZ_CHECK(tree.NodeCount() == count);
 
     core::NoProgress progress;

@@ -53,7 +53,7 @@ QString ClassTreeModel::ancestryText(core::TreeNode node) {
             path.prepend(QString::fromUtf8("…"));
             break;
         }
-        const std::string_view unit = n->Record().UnitName.Text();
+        const std::string_view unit = n->UnitName();
         path.prepend(fromCp936(n->Caption()) +
                      (unit.empty() ? QString() : " (" + fromCp936(unit) + ")"));
     }

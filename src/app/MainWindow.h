@@ -184,7 +184,7 @@ class MainWindow : public QMainWindow {
     // own, when it changes that node's unit name.
     void keepTypedUnitName();
     void commitTypedText();
-    core::NodeRecord typedUnitNameRecord(core::TreeNode node) const;
+    std::string typedUnitName() const;
     void showUnitName(core::TreeNode node);
     void storeUnitName();
     void moveNodeTo(const QPoint& point);

@@ -37,9 +37,7 @@ void MainWindow::keepTypedUnitName() {
     core::TreeNode node = m_unitNameNode;
     if (!node || !m_unitNameEdit->document()->isModified()) return;
     m_unitNameEdit->document()->setModified(false);
-    const core::NodeRecord record = typedUnitNameRecord(node);
-    if (record.UnitName.Text() != node->Record().UnitName.Text())
-        m_history.SetRecord(node, record, kStoreUnitCaption);
+    m_history.SetUnitName(node, typedUnitName(), kStoreUnitCaption);
 }
 
 // A unit name typed and left is a change of its own, which undo takes back
@@ -175,7 +173,7 @@ void MainWindow::showUnitName(core::TreeNode node) {
     // With no node selected the editor keeps its text.
     if (!node) return;
     m_unitNameNode = node;
-    m_unitNameEdit->setPlainText(fromCp936(node->Record().UnitName.Text()));
+    m_unitNameEdit->setPlainText(fromCp936(node->UnitName()));
 }
 
 void MainWindow::moveNodeTo(const QPoint& point) {
@@ -189,17 +187,15 @@ void MainWindow::moveNodeTo(const QPoint& point) {
     m_history.MoveTo(selected, target, kMoveStep);
 }
 
-core::NodeRecord MainWindow::typedUnitNameRecord(core::TreeNode node) const {
-    core::NodeRecord record = node->Record();
+std::string MainWindow::typedUnitName() const {
     // Blanks and breaks at the ends go; a break left inside ends the name,
     // which is one line in every file and export.
-    record.UnitName.Assign(toCp936(firstLine(trimBlanks(m_unitNameEdit->toPlainText()))));
-    return record;
+    return toCp936(firstLine(trimBlanks(m_unitNameEdit->toPlainText())));
 }
 
 void MainWindow::storeUnitName() {
     core::TreeNode selected = m_tree.Selected();
     if (!selected) return;
     m_unitNameEdit->document()->setModified(false);
-    m_history.SetRecord(selected, typedUnitNameRecord(selected), kStoreUnitCaption);
+    m_history.SetUnitName(selected, typedUnitName(), kStoreUnitCaption);
 }

@@ -105,11 +105,19 @@ void WritePieceIfFull(const ByteWriter& write, std::string& text) {
 
 }  // namespace
 
-std::vector<const NodeRecord*> CollectBranch(TreeNode node) {
-    std::vector<const NodeRecord*> branch;
+std::vector<TreeNode> CollectBranch(TreeNode node) {
+    std::vector<TreeNode> branch;
     TreeNode end = node.NextOutsideBranch();
-    for (TreeNode n = node; n != end; n = n->Next()) branch.push_back(&n->Record());
+    for (TreeNode n = node; n != end; n = n->Next()) branch.push_back(n);
     return branch;
+}
+
+std::string_view StoredName(TreeNode node) {
+    const std::string_view caption = node->Caption();
+    const std::string_view stored = node->Record().Name.Text();
+    return caption.size() > stored.size() && CutToBytes(caption, kNameCapacity) == stored
+               ? caption
+               : stored;
 }
 
 std::string NodePath(TreeNode node) {
@@ -142,18 +150,18 @@ void WriteToFile(const std::string& fileName, std::uintmax_t size, const FreeSpa
     file.Commit();
 }
 
-void WriteIndentedText(const std::vector<const NodeRecord*>& branch, const ByteWriter& write,
+void WriteIndentedText(const std::vector<TreeNode>& branch, const ByteWriter& write,
                        ProgressSink& progress) {
     std::string text;
     {
         ProgressScope scope(progress, static_cast<int>(branch.size()));
-        for (const NodeRecord* rec : branch) {
-            text.append(static_cast<std::size_t>(std::max(Indent(rec->Level), 0)), ' ');
-            text += rec->Name.Text();
+        for (const TreeNode n : branch) {
+            text.append(static_cast<std::size_t>(std::max(Indent(n->Level()), 0)), ' ');
+            text += StoredName(n);
             text += kUnitFileLabel;
-            text += rec->UnitName.Text();
+            text += n->UnitName();
             text += "\r\n";
-            scope.Advance(1, rec->Name.Text());
+            scope.Advance(1, StoredName(n));
             WritePieceIfFull(write, text);
         }
     }
@@ -191,7 +199,7 @@ void WritePaths(TreeNode node, const ByteWriter& write, ProgressSink& progress) 
         ForEachPath(node, [&](TreeNode n, std::string_view path) {
             text += Trim(path);
             text += kUnitFileLabelAscii;
-            text += Trim(n->Record().UnitName.Text());
+            text += Trim(n->UnitName());
             text += "\n\r\n\r";
             scope.Advance(1, n->Caption());
             WritePieceIfFull(write, text);
@@ -201,7 +209,7 @@ void WritePaths(TreeNode node, const ByteWriter& write, ProgressSink& progress) 
     write(text);
 }
 
-void WriteHtml(const std::vector<const NodeRecord*>& branch, const ByteWriter& write,
+void WriteHtml(const std::vector<TreeNode>& branch, const ByteWriter& write,
                ProgressSink& progress) {
     std::string text = HtmlHead();
     // By level: the same few levels recur on every other line.
@@ -209,19 +217,20 @@ void WriteHtml(const std::vector<const NodeRecord*>& branch, const ByteWriter& w
     std::vector<std::string> indents(kCachedIndents);
     {
         ProgressScope scope(progress, static_cast<int>(branch.size()));
-        for (const NodeRecord* rec : branch) {
-            if (rec->Level >= 0 && rec->Level < kCachedIndents) {
-                std::string& indent = indents[static_cast<std::size_t>(rec->Level)];
-                if (indent.empty()) indent = HtmlIndent(rec->Level);
+        for (const TreeNode n : branch) {
+            const std::int32_t level = n->Level();
+            if (level >= 0 && level < kCachedIndents) {
+                std::string& indent = indents[static_cast<std::size_t>(level)];
+                if (indent.empty()) indent = HtmlIndent(level);
                 text += indent;
             } else {
-                text += HtmlIndent(rec->Level);
+                text += HtmlIndent(level);
             }
-            AppendHtml(text, rec->Name.Text());
+            AppendHtml(text, StoredName(n));
             text += kUnitFileLabel;
-            AppendHtml(text, rec->UnitName.Text());
+            AppendHtml(text, n->UnitName());
             text += "<BR>\r\n";
-            scope.Advance(1, rec->Name.Text());
+            scope.Advance(1, StoredName(n));
             WritePieceIfFull(write, text);
         }
     }
@@ -229,11 +238,11 @@ void WriteHtml(const std::vector<const NodeRecord*>& branch, const ByteWriter& w
     write(text);
 }
 
-std::uintmax_t IndentedTextSize(const std::vector<const NodeRecord*>& branch) {
+std::uintmax_t IndentedTextSize(const std::vector<TreeNode>& branch) {
     std::uintmax_t size = 2;
-    for (const NodeRecord* rec : branch)
-        size += static_cast<std::uintmax_t>(std::max(Indent(rec->Level), 0)) +
-                rec->Name.Text().size() + kUnitFileLabel.size() + rec->UnitName.Text().size() + 2;
+    for (const TreeNode n : branch)
+        size += static_cast<std::uintmax_t>(std::max(Indent(n->Level()), 0)) +
+                StoredName(n).size() + kUnitFileLabel.size() + n->UnitName().size() + 2;
     return size;
 }
 
@@ -241,24 +250,23 @@ std::uintmax_t PathsSize(TreeNode node) {
     std::uintmax_t size = 2;
     ForEachPath(node, [&size](TreeNode n, std::string_view path) {
         size += Trim(path).size() + kUnitFileLabelAscii.size() +
-                Trim(n->Record().UnitName.Text()).size() + 4;
+                Trim(n->UnitName()).size() + 4;
     });
     return size;
 }
 
-std::uintmax_t HtmlSize(const std::vector<const NodeRecord*>& branch) {
+std::uintmax_t HtmlSize(const std::vector<TreeNode>& branch) {
     constexpr std::uintmax_t kNbspBytes = 6;
     std::uintmax_t size = HtmlHead().size() + kHtmlFoot.size();
-    for (const NodeRecord* rec : branch)
-        size += kNbspBytes * static_cast<std::uintmax_t>(std::max(Indent(rec->Level) + 1LL, 0LL)) +
-                HtmlSize(rec->Name.Text()) + kUnitFileLabel.size() +
-                HtmlSize(rec->UnitName.Text()) + 6;
+    for (const TreeNode n : branch)
+        size += kNbspBytes * static_cast<std::uintmax_t>(std::max(Indent(n->Level()) + 1LL, 0LL)) +
+                HtmlSize(StoredName(n)) + kUnitFileLabel.size() + HtmlSize(n->UnitName()) + 6;
     return size;
 }
 
 }  // namespace
 
-void ExportIndentedText(const std::string& fileName, const std::vector<const NodeRecord*>& branch,
+void ExportIndentedText(const std::string& fileName, const std::vector<TreeNode>& branch,
                         ProgressSink& progress) {
     WriteToFile(fileName, IndentedTextSize(branch), FreeSpaceFor,
                 [&](const ByteWriter& write) { WriteIndentedText(branch, write, progress); });
@@ -269,7 +277,7 @@ void ExportPaths(const std::string& fileName, TreeNode node, ProgressSink& progr
                 [&](const ByteWriter& write) { WritePaths(node, write, progress); });
 }
 
-void ExportHtml(const std::string& fileName, const std::vector<const NodeRecord*>& branch,
+void ExportHtml(const std::string& fileName, const std::vector<TreeNode>& branch,
                 ProgressSink& progress) {
     WriteToFile(fileName, HtmlSize(branch), FreeSpaceFor,
                 [&](const ByteWriter& write) { WriteHtml(branch, write, progress); });

@@ -13,23 +13,27 @@
 // code page 936. Files are replaced whole, or not at all.
 namespace core {
 
-// The records of the node's branch, in pre-order.
-std::vector<const NodeRecord*> CollectBranch(TreeNode node);
+// The nodes of the node's branch, in pre-order.
+std::vector<TreeNode> CollectBranch(TreeNode node);
+
+// The name the node's record stores, whole: the caption where the record holds
+// its first bytes, since a record holds 50 at most.
+std::string_view StoredName(TreeNode node);
 
 // The node's caption after those of its ancestors, each followed by "\".
 std::string NodePath(TreeNode node);
 
-// The indented text (the menu's "形式1"): per record, 3 spaces per stored level, the stored name,
+// The indented text (the menu's "形式1"): per node, 3 spaces per stored level, the stored name,
 // the label " 所在单元文件：" and the unit name, CR LF; then one more CR LF.
-void ExportIndentedText(const std::string& fileName, const std::vector<const NodeRecord*>& branch,
+void ExportIndentedText(const std::string& fileName, const std::vector<TreeNode>& branch,
                         ProgressSink& progress);
 
 // The paths (the menu's "形式2"): per node of the branch, its path and unit name, both trimmed,
 // joined by " 所在单元文件:" and followed by LF CR LF CR; then CR LF.
 void ExportPaths(const std::string& fileName, TreeNode node, ProgressSink& progress);
 
-// An HTML page with one line per record, indented with non-breaking spaces.
-void ExportHtml(const std::string& fileName, const std::vector<const NodeRecord*>& branch,
+// An HTML page with one line per node, indented with non-breaking spaces.
+void ExportHtml(const std::string& fileName, const std::vector<TreeNode>& branch,
                 ProgressSink& progress);
 
 enum class BranchFormat { IndentedText, Paths, Html };

@@ -1,6 +1,7 @@
 #include "ClassTree.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -20,6 +21,12 @@ std::string_view TreeNode::Caption() const {
 }
 const NodeRecord& TreeNode::Record() const {
     return m_store->Record(m_id);
+}
+std::string_view TreeNode::UnitName() const {
+    return m_store->UnitName(m_id);
+}
+SourceLocation TreeNode::Location() const {
+    return m_store->Location(m_id);
 }
 int TreeNode::Row() const {
     return m_store->Links[m_id].Row;
@@ -287,14 +294,37 @@ void ClassTree::Rename(TreeNode node, std::string_view caption) {
     SetCaption(node, caption);
 }
 
-void ClassTree::SetRecord(TreeNode node, const NodeRecord& record) {
+bool NodeContent::operator==(const NodeContent& other) const {
+    return Caption == other.Caption &&
+           std::memcmp(&Record, &other.Record, sizeof(NodeRecord)) == 0 &&
+           UnitName == other.UnitName && Location() == other.Location();
+}
+
+void ClassTree::SetUnitName(TreeNode node, std::string_view unitName) {
+    m_store->SetUnitName(node.m_id, unitName);
+    m_observer->NodeChanged(node);
+}
+
+void ClassTree::SetLocation(TreeNode node, SourceLocation location) {
+    m_store->SetLocation(node.m_id, location);
+    m_observer->NodeChanged(node);
+}
+
+NodeContent ClassTree::ContentOf(TreeNode node) const {
+    const SourceLocation location = node.Location();
+    return {std::string(node.Caption()), node.Record(), std::string(node.UnitName()),
+            std::string(location.File), location.Line};
+}
+
+void ClassTree::SetContent(TreeNode node, const NodeContent& content) {
     NodeStore& store = *m_store;
-    const std::string caption(node.Caption());
     NodeRecord& stored = store.Record(node.m_id);
     const std::int32_t level = stored.Level;
-    stored = record;
+    stored = content.Record;
     stored.Level = level;
-    store.SetCaption(node.m_id, caption);
+    store.SetCaption(node.m_id, content.Caption);
+    store.SetUnitName(node.m_id, content.UnitName);
+    store.SetLocation(node.m_id, content.Location());
     m_observer->NodeChanged(node);
 }
 

@@ -9,6 +9,7 @@
 #include "NodeId.h"
 #include "NodeRecord.h"
 #include "PositionIndex.h"
+#include "SourceLocation.h"
 
 namespace core {
 
@@ -32,6 +33,10 @@ class TreeNode {
 
     std::string_view Caption() const;
     const NodeRecord& Record() const;
+    // The whole unit name, of which the record holds the first 16 bytes.
+    std::string_view UnitName() const;
+    // Where the class is declared; none when the tree does not know.
+    SourceLocation Location() const;
     // Number of ancestors: 0 for a root.
     int Level() const { return Record().Level; }
     // Place among its siblings, from 0.
@@ -65,6 +70,18 @@ class TreeNode {
 
     const NodeStore* m_store = nullptr;
     NodeId m_id = kNoNode;
+};
+
+// Everything a node says about its class, as undo keeps it.
+struct NodeContent {
+    std::string Caption;
+    NodeRecord Record;
+    std::string UnitName;
+    std::string File;
+    int Line = 0;
+
+    SourceLocation Location() const { return {File, Line}; }
+    bool operator==(const NodeContent& other) const;
 };
 
 // Visits the node and every node of its branch, in pre-order.
@@ -185,8 +202,12 @@ class ClassTree {
     void SetCaption(TreeNode node, std::string_view caption);
     // Sets the caption and the record's name (the caption's first 50 bytes).
     void Rename(TreeNode node, std::string_view caption);
+    // Sets the record's unit name (its first 16 bytes) and the whole one.
+    void SetUnitName(TreeNode node, std::string_view unitName);
+    void SetLocation(TreeNode node, SourceLocation location);
+    NodeContent ContentOf(TreeNode node) const;
     // The record's level stays the node's depth.
-    void SetRecord(TreeNode node, const NodeRecord& record);
+    void SetContent(TreeNode node, const NodeContent& content);
     void SetImage(TreeNode node, int image);
     void SetSelectedImage(TreeNode node, int image);
     // Every node, in the tree or held out of it by a DetachedBranch, shows

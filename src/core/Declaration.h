@@ -12,10 +12,6 @@
 // as the units declare them, with the parent each names.
 namespace core::scan {
 
-// What fits a node record's name and unit name.
-constexpr std::size_t kNameCapacity = sizeof(NodeRecord::Name.Bytes);
-constexpr std::size_t kUnitCapacity = sizeof(NodeRecord::UnitName.Bytes);
-
 // "…" in code page 936: the tree's stand-in for a generic parameter whose
 // name the sources do not say.
 constexpr std::string_view kEllipsis = "\xA1\xAD";

@@ -91,6 +91,21 @@ std::size_t FileReader::ReadInto(std::string& bytes, std::size_t count) {
     return bytes.size() - start;
 }
 
+std::string FileReader::ReadFrom(std::size_t offset) {
+    std::string bytes(m_statedSize - std::min(offset, m_statedSize), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = pread(m_fd, bytes.data() + done, bytes.size() - done,
+                                  static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw CannotOpenFile(m_fileName, SystemReason());
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
 std::string FileReader::Read(std::size_t count) {
     std::string bytes;
     // Once, rather than doubling as the bytes come.

@@ -45,6 +45,9 @@ class FileReader {
     // Appends up to `count` bytes; returns how many, fewer only at the file's end.
     std::size_t ReadInto(std::string& bytes, std::size_t count);
     std::string Read(std::size_t count);
+    // The bytes from `offset` up to the size the file stated when opened,
+    // wherever the reading has got to.
+    std::string ReadFrom(std::size_t offset);
 
   private:
     std::string m_fileName;

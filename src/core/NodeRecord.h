@@ -31,10 +31,14 @@ struct ShortString {
     }
 };
 
+// What a record holds of a class name and of a unit name, in bytes.
+constexpr std::size_t kNameCapacity = 50;
+constexpr std::size_t kUnitNameCapacity = 16;
+
 // The node record: the unit of the tree file, 76 bytes, integers little-endian.
 struct NodeRecord {
-    ShortString<50> Name;
-    ShortString<16> UnitName;
+    ShortString<kNameCapacity> Name;
+    ShortString<kUnitNameCapacity> UnitName;
     std::int32_t Level = 0;
     std::int32_t SavedPosition = 0;
 };

@@ -4,6 +4,14 @@
 
 namespace core {
 
+std::uint32_t SharedTexts::Number(std::string_view text) {
+    const auto found = m_numbers.find(text);
+    if (found != m_numbers.end()) return found->second;
+    const auto number = static_cast<std::uint32_t>(m_texts.size());
+    m_numbers.emplace(m_texts.emplace_back(text), number);
+    return number;
+}
+
 void NodeStore::PlaceRecords(std::unique_ptr<std::byte[]> records, std::size_t count,
                              const std::function<void(const NodeRecord&)>& placed) {
     m_loadedRecords = std::move(records);
@@ -69,6 +77,8 @@ void NodeStore::FreeBranch(NodeId top) {
         std::fill_n(Slots.begin() + links.FirstSlot, links.ChildCount, kFreeSlot);
         m_usedSlots -= links.ChildCount;
         if (links.OwnCaption) Captions.erase(id);
+        if (links.OwnUnitName) m_unitNames.erase(id);
+        if (id < m_locations.size()) m_locations[id] = StoredLocation();
         links = NodeLinks();
         m_freeIds.push_back(id);
     }
@@ -82,6 +92,26 @@ void NodeStore::SetCaption(NodeId id, std::string_view caption) {
         Captions[id] = caption;
     else
         Captions.erase(id);
+}
+
+void NodeStore::SetUnitName(NodeId id, std::string_view unitName) {
+    NodeRecord& record = Record(id);
+    record.UnitName.Assign(unitName);
+    NodeLinks& links = Links[id];
+    links.OwnUnitName = unitName != record.UnitName.Text();
+    if (links.OwnUnitName)
+        m_unitNames[id] = m_texts.Number(unitName);
+    else
+        m_unitNames.erase(id);
+}
+
+void NodeStore::SetLocation(NodeId id, SourceLocation location) {
+    if (!location || location.Line <= 0) {
+        if (id < m_locations.size()) m_locations[id] = StoredLocation();
+        return;
+    }
+    if (m_locations.size() < Links.size()) m_locations.resize(Links.size());
+    m_locations[id] = {m_texts.Number(location.File), location.Line};
 }
 
 void NodeStore::InsertChild(NodeId parent, int row, NodeId child) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "NodeId.h"
 #include "NodeRecord.h"
+#include "SourceLocation.h"
 
 namespace core {
 
@@ -34,9 +36,26 @@ struct NodeLinks {
     std::int32_t ChildCount = 0;
     std::uint8_t Image = 0;
     std::uint8_t SelectedImage = 0;
-    bool Expanded = false;
+    bool Expanded : 1 = false;
     // Its caption differs from the record's name and is in NodeStore::Captions.
-    bool OwnCaption = false;
+    bool OwnCaption : 1 = false;
+    // Its whole unit name is longer than the record's and is in NodeStore's table.
+    bool OwnUnitName : 1 = false;
+};
+
+static_assert(sizeof(NodeLinks) == 24);
+
+// Texts that many nodes share, such as unit names and source paths, each held
+// once and named by a number.
+class SharedTexts {
+  public:
+    std::uint32_t Number(std::string_view text);
+    std::string_view Text(std::uint32_t number) const { return m_texts[number]; }
+
+  private:
+    // A deque never moves its strings, so the views that key the numbers stay valid.
+    std::deque<std::string> m_texts;
+    std::unordered_map<std::string_view, std::uint32_t> m_numbers;
 };
 
 // The nodes of one tree, numbered by NodeId: records in large blocks (a loaded
@@ -79,6 +98,15 @@ class NodeStore {
         return Links[id].OwnCaption ? std::string_view(Captions.find(id)->second)
                                     : Record(id).Name.Text();
     }
+    // The whole unit name; the record holds its first 16 bytes.
+    std::string_view UnitName(NodeId id) const {
+        return Links[id].OwnUnitName ? m_texts.Text(m_unitNames.find(id)->second)
+                                     : Record(id).UnitName.Text();
+    }
+    SourceLocation Location(NodeId id) const {
+        if (id >= m_locations.size() || m_locations[id].Line == 0) return {};
+        return {m_texts.Text(m_locations[id].File), m_locations[id].Line};
+    }
 
     NodeId Child(NodeId parent, int row) const { return Slots[Links[parent].FirstSlot + row]; }
 
@@ -99,6 +127,10 @@ class NodeStore {
     // Frees the node and its whole branch, whose top is out of the tree.
     void FreeBranch(NodeId top);
     void SetCaption(NodeId id, std::string_view caption);
+    // Sets the record's unit name, cut to fit, and keeps the whole one.
+    void SetUnitName(NodeId id, std::string_view unitName);
+    // A location without a file, or at no line, leaves the node without one.
+    void SetLocation(NodeId id, SourceLocation location);
 
     // Makes `child` child `row` of `parent`; branch sizes stay as they are.
     void InsertChild(NodeId parent, int row, NodeId child);
@@ -130,6 +162,16 @@ class NodeStore {
     std::size_t m_loadedCount = 0;
     std::vector<std::unique_ptr<NodeRecord[]>> m_addedRecords;
     std::vector<NodeId> m_freeIds;
+    // The unit names and source paths of the nodes.
+    SharedTexts m_texts;
+    // Unit names longer than their records', by node.
+    std::unordered_map<NodeId, std::uint32_t> m_unitNames;
+    // By node, made when the first node gets a location: most trees have none.
+    struct StoredLocation {
+        std::uint32_t File = 0;
+        std::int32_t Line = 0;  // 0: none
+    };
+    std::vector<StoredLocation> m_locations;
     // The slots that hold a child: the ChildCount of every node together.
     std::size_t m_usedSlots = 0;
 };

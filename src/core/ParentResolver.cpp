@@ -265,13 +265,11 @@ int ParentResolver::UndeclaredParent(int index) {
         LookupKey(parent.Parts.back(), parent.Arity), static_cast<int>(m_undeclared.size()));
     if (fresh) {
         // Where the compiler would look for it, for a merge to find its node.
-        // Its qualifiers first, the shortest first. The node keeps a unit name
-        // cut to its record's size, the same for every qualifier longer than
-        // that: one of them stands for all.
+        // Its qualifiers first, the shortest first.
         std::vector<std::string> units;
         const std::string folded = FoldCase(parent.Dotted());
         std::size_t end = 0;
-        for (std::size_t split = 1; split < parent.Parts.size() && end <= kUnitCapacity; ++split) {
+        for (std::size_t split = 1; split < parent.Parts.size(); ++split) {
             end += (split > 1) + parent.Parts[split - 1].size();
             units.push_back(folded.substr(0, end));
         }

@@ -1,6 +1,7 @@
 #include "SourceMerge.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -48,31 +49,64 @@ class Merger {
         for (TreeNode node = m_tree.FirstNode(); node; node = node->Next()) {
             Captioned& captioned = m_nodesOfCaption[FoldCase(node->Caption())];
             captioned.All.Nodes.push_back(node);
-            SameUnit& sameUnit = captioned.ByUnit[FoldCase(node->Record().UnitName.Text())];
+            SameUnit& sameUnit = captioned.ByUnit[FoldCase(node->UnitName())];
             sameUnit.All.Nodes.push_back(node);
             TreeNode parent = node->Parent();
             sameUnit.ByParent[parent ? FoldCase(parent->Caption()) : ""].Nodes.push_back(node);
         }
     }
 
+    // Trees saved before records had whole names beside them hold names cut
+    // at 50 bytes and units at 16: a class finds its node by either form.
+    static std::vector<std::string> FoldedForms(std::string_view text, std::size_t capacity) {
+        std::vector<std::string> forms{FoldCase(text)};
+        const std::string_view cut = CutToBytes(text, capacity);
+        if (cut.size() < text.size()) forms.push_back(FoldCase(cut));
+        return forms;
+    }
+    static std::vector<std::string> NameForms(std::string_view name) {
+        return FoldedForms(name, kNameCapacity);
+    }
+    static std::vector<std::string> UnitForms(std::string_view unit) {
+        return FoldedForms(unit, kUnitNameCapacity);
+    }
+
+    // Whether `text` is `whole` as a record of that capacity cuts it.
+    static bool IsCut(std::string_view text, std::string_view whole, std::size_t capacity) {
+        return text.size() < whole.size() && FoldCase(text) == FoldCase(CutToBytes(whole, capacity));
+    }
+
     Captioned* NodesCaptioned(const SourceClass& source) {
-        const auto found = m_nodesOfCaption.find(FoldCase(source.Name));
-        return found == m_nodesOfCaption.end() ? nullptr : &found->second;
+        for (const std::string& name : NameForms(source.Name)) {
+            const auto found = m_nodesOfCaption.find(name);
+            if (found != m_nodesOfCaption.end()) return &found->second;
+        }
+        return nullptr;
     }
 
     // A node of the class's caption and unit, under a parent of its
     // parent's caption where there is one: classes whose names a record cuts
     // to one caption each find their own node again.
-    TreeNode FirstUnclaimed(Captioned& captioned, const std::string& foldedUnit,
+    TreeNode FirstUnclaimed(Captioned& captioned, std::string_view unit,
                             const SourceClass& source) {
-        const auto sameUnit = captioned.ByUnit.find(foldedUnit);
-        if (sameUnit == captioned.ByUnit.end()) return nullptr;
-        auto& byParent = sameUnit->second.ByParent;
-        const auto underParent =
-            byParent.find(source.Parent < 0 ? "" : FoldCase(m_scan.Classes[source.Parent].Name));
-        TreeNode node =
-            underParent == byParent.end() ? nullptr : FirstUnclaimed(underParent->second);
-        return node ? node : FirstUnclaimed(sameUnit->second.All);
+        for (const std::string& foldedUnit : UnitForms(unit)) {
+            const auto sameUnit = captioned.ByUnit.find(foldedUnit);
+            if (sameUnit == captioned.ByUnit.end()) continue;
+            if (TreeNode node = FirstUnderParent(sameUnit->second, source)) return node;
+            if (TreeNode node = FirstUnclaimed(sameUnit->second.All)) return node;
+        }
+        return nullptr;
+    }
+    TreeNode FirstUnderParent(SameUnit& sameUnit, const SourceClass& source) {
+        const std::vector<std::string> parentForms =
+            source.Parent < 0 ? std::vector<std::string>{""}
+                              : NameForms(m_scan.Classes[source.Parent].Name);
+        for (const std::string& parent : parentForms) {
+            const auto underParent = sameUnit.ByParent.find(parent);
+            if (underParent == sameUnit.ByParent.end()) continue;
+            if (TreeNode node = FirstUnclaimed(underParent->second)) return node;
+        }
+        return nullptr;
     }
     TreeNode FirstUnclaimed(Candidates& candidates) {
         std::vector<TreeNode>& nodes = candidates.Nodes;
@@ -92,8 +126,7 @@ class Merger {
         const SourceClass& source = m_scan.Classes[i];
         Captioned* captioned = NodesCaptioned(source);
         if (!captioned) return;
-        if (TreeNode node = FirstUnclaimed(*captioned, FoldCase(source.UnitName), source))
-            Claim(i, node);
+        if (TreeNode node = FirstUnclaimed(*captioned, source.UnitName, source)) Claim(i, node);
     }
 
     // Then a node of the caption left over: for a parent the sources do not
@@ -113,7 +146,6 @@ class Merger {
         }
         if (TreeNode unitless = FirstUnclaimed(*captioned, "", source)) {
             Claim(i, unitless);
-            if (declared) FillUnit(unitless, source);
             return;
         }
         if (!declared) {
@@ -123,26 +155,35 @@ class Merger {
         if (TreeNode node = FirstUnclaimed(captioned->All)) {
             Claim(i, node);
             Report(i, source.Name + ": the tree gives unit " +
-                          std::string(node->Record().UnitName.Text()) + ", the sources " +
+                          std::string(node->UnitName()) + ", the sources " +
                           source.UnitName + "; the tree's is kept");
         }
     }
 
     // Not a node of a scanned class: the sources do not declare this one.
     TreeNode NodeInScope(Captioned& captioned, const std::vector<std::string>& units) {
-        for (const std::string& unit : units) {
-            const auto sameUnit = captioned.ByUnit.find(unit);
-            if (sameUnit == captioned.ByUnit.end()) continue;
-            if (TreeNode node = FirstUnclaimed(sameUnit->second.All)) return node;
-        }
+        for (const std::string& unit : units)
+            for (const std::string& foldedUnit : UnitForms(unit)) {
+                const auto sameUnit = captioned.ByUnit.find(foldedUnit);
+                if (sameUnit == captioned.ByUnit.end()) continue;
+                if (TreeNode node = FirstUnclaimed(sameUnit->second.All)) return node;
+            }
         return nullptr;
     }
 
-    void FillUnit(TreeNode node, const SourceClass& source) {
-        NodeRecord record = node->Record();
-        m_result.Growth.ReplacedRecords.push_back({node, record});
-        record.UnitName.Assign(source.UnitName);
-        m_tree.SetRecord(node, record);
+    // A kept class's node takes what the sources say and a record cannot
+    // disagree with: the whole name and unit where the node holds them cut,
+    // the unit where it has none, and where the class is declared.
+    void Update(TreeNode node, const SourceClass& source) {
+        const bool cutName = IsCut(node->Caption(), source.Name, kNameCapacity);
+        const bool newUnit =
+            node->UnitName().empty() || IsCut(node->UnitName(), source.UnitName, kUnitNameCapacity);
+        const SourceLocation location = LocationOf(source);
+        if (!cutName && !newUnit && node->Location() == location) return;
+        m_result.Growth.ReplacedContents.emplace_back(node, m_tree.ContentOf(node));
+        if (cutName) m_tree.Rename(node, source.Name);
+        if (newUnit) m_tree.SetUnitName(node, source.UnitName);
+        m_tree.SetLocation(node, location);
     }
 
     // Every class after its parent, siblings in case-insensitive name order.
@@ -178,6 +219,7 @@ class Merger {
         if (TreeNode node = m_nodes[i]) {
             if (i >= m_scan.DeclaredCount) return;
             ++m_result.Kept;
+            Update(node, source);
             if (node->Parent() != parent)
                 Report(i, source.Name + " is under " + CaptionOf(node->Parent()) +
                               " in the tree and under " + CaptionOf(parent) +
@@ -187,6 +229,8 @@ class Merger {
         const int level = parent ? parent->Level() + 1 : 0;
         TreeNode node = m_tree.AppendChild(parent, source.Name,
                                            MakeNodeRecord(source.Name, source.UnitName, level));
+        m_tree.SetUnitName(node, source.UnitName);
+        m_tree.SetLocation(node, LocationOf(source));
         // Only the top of each new branch needs remembering for undo.
         if (!parent || !m_appended.contains(parent))
             m_result.Growth.AppendedBranches.push_back(node);
@@ -196,10 +240,18 @@ class Merger {
         if (i >= m_scan.DeclaredCount) ++m_result.UndeclaredParentsAdded;
     }
 
+    // A tree keeps absolute paths, whatever folder the scan was given.
+    SourceLocation LocationOf(const SourceClass& source) {
+        if (source.File.empty()) return {};
+        auto [path, fresh] = m_absolutePaths.try_emplace(source.File);
+        if (fresh) path->second = std::filesystem::absolute(source.File).lexically_normal().string();
+        return {path->second, source.Line};
+    }
+
     // With its unit, which tells namesakes apart.
     static std::string CaptionOf(TreeNode node) {
         if (!node) return "the top";
-        const std::string_view unit = node->Record().UnitName.Text();
+        const std::string_view unit = node->UnitName();
         return std::string(node->Caption()) + (unit.empty() ? "" : " (" + std::string(unit) + ")");
     }
 
@@ -214,6 +266,7 @@ class Merger {
     std::unordered_map<std::string, Captioned> m_nodesOfCaption;
     std::unordered_set<TreeNode> m_claimed;
     std::unordered_set<TreeNode> m_appended;  // by this merge
+    std::unordered_map<std::string, std::string> m_absolutePaths;  // by the scan's path
     MergeResult m_result;
 };
 

@@ -182,7 +182,6 @@ bool Scanner::ReadUnitFile(int file, bool withoutClause) {
     const PascalToken* first = texts.back().Peek();
     const bool hasClause = texts.size() > 1 || (!include && first && IsUnitClause(*first));
     if (!hasClause && !withoutClause) return false;
-    const int line = hasClause ? first->Line : 1;
     // Told by the file's head, which a long clause would leave behind.
     CompilerSymbols symbols = SymbolsFor(texts);
     std::string name;
@@ -193,7 +192,7 @@ bool Scanner::ReadUnitFile(int file, bool withoutClause) {
         name = FileNameText(std::filesystem::path(m_files.Path(file)).stem().string());
         texts = {{lexed}};  // from its first token again
     }
-    const int unit = m_units.UnitNamed(name, texts.back().Lexed->File, line);
+    const int unit = m_units.UnitNamed(name);
     for (const SourceText& text : texts) MarkRead(unit, text.Lexed->File);
     const int usesList = m_units.NewUsesList(unit);
     DeclarationReader(*this, unit, usesList, m_units.Uses(usesList), std::move(symbols))
@@ -282,7 +281,7 @@ std::string Scanner::ReadUnitName(SourceText& text) {
     return text.Lexed->Name(name);
 }
 
-// The classes cut to fit node records: the declared ones, then the parents
+// The classes with their whole names: the declared ones, then the parents
 // the sources do not declare.
 SourceScan Scanner::Publish(const std::vector<int>& parents, const ParentResolver& resolver) {
     const std::vector<Declaration>& declarations = m_units.Declarations();
@@ -293,30 +292,15 @@ SourceScan Scanner::Publish(const std::vector<int>& parents, const ParentResolve
     scan.Classes.reserve(declarations.size() + undeclaredParents.size());
     for (std::size_t i = 0; i < declarations.size(); ++i) {
         const Declaration& declaration = declarations[i];
-        const std::string_view name = CutToBytes(declaration.Name, kNameCapacity);
-        if (name.size() < declaration.Name.size())
-            m_warnings.Add(declaration.File, declaration.Line,
-                           "class name " + declaration.Name + " is cut to " + std::string(name),
-                           static_cast<int>(i));
-        scan.Classes.push_back(
-            {std::string(name),
-             std::string(CutToBytes(m_units.UnitAt(declaration.Unit).Name, kUnitCapacity)),
-             parents[i],
-             m_files.Path(declaration.File),
-             declaration.Line,
-             {}});
+        scan.Classes.push_back({declaration.Name,
+                                m_units.UnitAt(declaration.Unit).Name,
+                                parents[i],
+                                m_files.Path(declaration.File),
+                                declaration.Line,
+                                {}});
     }
-    for (const Undeclared& undeclared : undeclaredParents) {
-        std::vector<std::string> units;
-        for (const std::string& unit : undeclared.UnitsInScope)
-            units.emplace_back(CutToBytes(unit, kUnitCapacity));
-        scan.Classes.push_back({std::string(CutToBytes(undeclared.Caption, kNameCapacity)),
-                                {},
-                                -1,
-                                {},
-                                0,
-                                std::move(units)});
-    }
+    for (const Undeclared& undeclared : undeclaredParents)
+        scan.Classes.push_back({undeclared.Caption, {}, -1, {}, 0, undeclared.UnitsInScope});
     scan.Warnings = m_files.WalkWarnings();
     scan.WarningCount = static_cast<int>(scan.Warnings.size()) + m_warnings.Count();
     for (SourceReport& warning : m_warnings.Take()) scan.Warnings.push_back(std::move(warning));

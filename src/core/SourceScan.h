@@ -21,7 +21,7 @@ struct SourceReport {
 
 // A class as the sources declare it, or a parent they name but do not declare.
 struct SourceClass {
-    // Code page 936, cut to fit a node record: "TList<T>", "TOuter.TInner".
+    // Code page 936, whole: "TList<T>", "TOuter.TInner".
     std::string Name;
     // Empty for a parent the sources do not declare.
     std::string UnitName;

@@ -1,10 +1,11 @@
 #include "TreeFile.h"
 
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <new>
@@ -12,6 +13,8 @@
 #include "Cp936.h"
 #include "Error.h"
 #include "FileBytes.h"
+#include "TreeFileExtension.h"
+#include "ZlibStream.h"
 
 namespace core {
 
@@ -103,8 +106,6 @@ std::string InflateStreaming(std::string_view compressed, const MoreInput& more,
     }
 }
 
-// Deflate expands no byte of input into more than 1032 bytes of output.
-constexpr std::size_t kMaxInflateRatio = 1032;
 
 // The inflated records: libdeflate's buffer, or zlib's copied. Raw bytes, so
 // that no page is touched before the data fills it.
@@ -128,39 +129,15 @@ Payload CopyOf(const std::string& bytes) {
 // longer than the size, or one that goes on past `compressed` into `more`.
 Payload InflatePayload(std::string_view compressed, const MoreInput& more, std::size_t size) {
     if (size <= compressed.size() * kMaxInflateRatio) {
-        const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)>
-            decompressor(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
         Payload payload;
         try {
             payload = NewPayload(size);
         } catch (const std::bad_alloc&) {
             // zlib grows its buffer as the data comes, and fails as the data says.
         }
-        // Bytes after the stream are ignored, as zlib ignores them.
-        if (decompressor && payload &&
-            libdeflate_zlib_decompress(decompressor.get(), compressed.data(), compressed.size(),
-                                       payload.get(), size, nullptr) == LIBDEFLATE_SUCCESS)
-            return payload;
+        if (payload && InflateZlibExactly(compressed, payload.get(), size)) return payload;
     }
     return CopyOf(InflateStreaming(compressed, more, size));
-}
-
-// libdeflate at its level 9 writes a standard zlib stream, which every zlib
-// reads, within half a per cent of zlib's own level 9 and in a sixth of its
-// time (see the benchmarks); its level 10, 1.6 % smaller, takes three times
-// as long, and was a scan's longest step after the reading.
-constexpr int kCompressionLevel = 9;
-
-std::string DeflatePayload(std::string_view payload) {
-    const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
-        libdeflate_alloc_compressor(kCompressionLevel), libdeflate_free_compressor);
-    if (!compressor) throw OutOfMemory();
-    std::string compressed(libdeflate_zlib_compress_bound(compressor.get(), payload.size()), '\0');
-    const std::size_t size = libdeflate_zlib_compress(
-        compressor.get(), payload.data(), payload.size(), compressed.data(), compressed.size());
-    if (size == 0) throw OutOfMemory();
-    compressed.resize(size);
-    return compressed;
 }
 
 // The records of every node in pre-order, each step reported.
@@ -184,12 +161,15 @@ void RequireFits(const ClassTree& tree, std::int32_t maxNodes) {
                     " nodes, more than a tree file holds (" + std::to_string(maxNodes) + ")");
 }
 
-// The file's bytes: the payload's size, then the payload compressed.
-std::string TreeFileOfPayload(std::string_view payload) {
+// The file's bytes: the payload's size, then the payload compressed, then
+// the extension block when a node needs one.
+std::string TreeFileOfPayload(const ClassTree& tree, std::string_view payload,
+                              const std::string& folder) {
     const std::int32_t size = static_cast<std::int32_t>(payload.size());
     std::string file(kSizeBytes, '\0');
     std::memcpy(file.data(), &size, kSizeBytes);
-    file += DeflatePayload(payload);
+    file += CompressToZlib(payload);
+    file += ExtensionBlock(tree, payload, folder);
     return file;
 }
 
@@ -222,10 +202,40 @@ int ClaimedRecordCount(std::string_view bytes) {
     return size / static_cast<int>(kNodeRecordSize);
 }
 
-// The tree of `records` records inflated from `compressed`, then `more`.
-// `fileBytes`, when given, holds `compressed` and is emptied once they are inflated.
+// The folder whose files a tree file names relative to it.
+std::string FolderOf(const std::string& fileName) {
+    return std::filesystem::absolute(fileName).parent_path().lexically_normal().string();
+}
+
+// Where a file's extension block is: its last bytes, when they end one.
+struct BlockSource {
+    std::string Block;
+    std::string Problem;  // why it could not be read
+};
+
+// The extension block at the end of a file of `size` bytes, whose bytes from
+// `offset` on `readFrom` gives; none when the file ends with no block.
+template <typename ReadFrom>
+std::optional<BlockSource> FindBlock(std::size_t size, const ReadFrom& readFrom) {
+    if (size < kSizeBytes + kExtensionTrailerSize) return std::nullopt;
+    try {
+        const std::optional<std::size_t> length =
+            ExtensionBlockLength(readFrom(size - kExtensionTrailerSize));
+        if (!length) return std::nullopt;
+        return BlockSource{readFrom(size - std::min(*length, size - kSizeBytes)), {}};
+    } catch (const Error& error) {
+        return BlockSource{{}, error.Detail().empty() ? error.what() : error.Detail()};
+    }
+}
+
+// The tree of `records` records inflated from `compressed`, then `more`, with
+// what the extension block adds when there is one and it can be read.
+// `fileBytes`, when given, holds `compressed` and is emptied once they are
+// inflated. Says in `extensionProblem` why a block could not be read.
 ClassTree Decode(int records, std::string_view compressed, const MoreInput& more,
-                 std::string* fileBytes, ProgressSink& progress) {
+                 std::string* fileBytes, std::optional<BlockSource> block,
+                 const std::string& folder, std::string* extensionProblem,
+                 ProgressSink& progress) {
     ProgressScope scope(progress, records);
     if (records == 0) return ClassTree();
     Payload payload;
@@ -234,19 +244,39 @@ ClassTree Decode(int records, std::string_view compressed, const MoreInput& more
             InflatePayload(compressed, more, static_cast<std::size_t>(records) * kNodeRecordSize);
     });
     if (fileBytes) std::string().swap(*fileBytes);
+    // Checked against the records as the file holds them, before placing
+    // them gives them the depths their nodes get.
+    std::string table;
+    if (block && block->Problem.empty()) {
+        try {
+            table = ExtensionTable(
+                block->Block, std::string_view(reinterpret_cast<const char*>(payload.get()),
+                                               static_cast<std::size_t>(records) * kNodeRecordSize));
+        } catch (const Error& error) {
+            block->Problem = error.Detail();
+        } catch (const std::bad_alloc&) {
+            block->Problem = "its table does not fit in memory";
+        }
+    }
+    if (block && extensionProblem) *extensionProblem = block->Problem;
     ClassTree tree =
         ClassTree::FromRecords(std::move(payload), records,
                                [&](const NodeRecord& rec) { scope.Advance(1, rec.Name.Text()); });
+    if (!table.empty()) ApplyExtensionTable(table, tree, folder);
     // Nodes loaded from a file show image 1 while selected.
     tree.SetEverySelectedImage(1);
     return tree;
 }
 
-ClassTree DecodeBytes(std::string_view bytes, std::string* fileBytes, ProgressSink& progress) {
+ClassTree DecodeBytes(std::string_view bytes, std::string* fileBytes, const std::string& folder,
+                      std::string* extensionProblem, ProgressSink& progress) {
     if (bytes.empty()) return ClassTree();
     // Checked before the stream is cut from it: the header may be short.
     const int records = ClaimedRecordCount(bytes);
-    return Decode(records, bytes.substr(kSizeBytes), NoMoreInput, fileBytes, progress);
+    std::optional<BlockSource> block = FindBlock(
+        bytes.size(), [&](std::size_t offset) { return std::string(bytes.substr(offset)); });
+    return Decode(records, bytes.substr(kSizeBytes), NoMoreInput, fileBytes, std::move(block),
+                  folder, extensionProblem, progress);
 }
 
 // How much of a file is read at a time once the first read has not held the
@@ -263,13 +293,16 @@ constexpr std::size_t kFirstReadLimit = std::size_t(64) << 20;
 // takes as much as a stream of the claimed size may need, up to
 // kFirstReadLimit, for the fast whole-buffer inflate; a longer stream is read
 // on step by step.
-ClassTree ReadTreeFile(const std::string& fileName, ProgressSink& progress, FileStamp& stamp) {
+ClassTree ReadTreeFile(const std::string& fileName, ProgressSink& progress, FileStamp& stamp,
+                       std::string& extensionProblem) {
     // A tree file is replaced whole, never grown in place.
     FileReader file(fileName, 0);
     stamp = file.Stamp();
     std::string compressed = file.Read(kSizeBytes);
     if (compressed.empty()) return ClassTree();
     const int records = ClaimedRecordCount(compressed);
+    std::optional<BlockSource> block = FindBlock(
+        file.StatedSize(), [&](std::size_t offset) { return file.ReadFrom(offset); });
     compressed = file.Read(std::min<std::size_t>(
         compressBound(static_cast<uLong>(records) * kNodeRecordSize), kFirstReadLimit));
     std::string step;
@@ -277,35 +310,40 @@ ClassTree ReadTreeFile(const std::string& fileName, ProgressSink& progress, File
         step = file.Read(kReadStep);
         return std::string_view(step);
     };
-    return Decode(records, compressed, more, &compressed, progress);
+    return Decode(records, compressed, more, &compressed, std::move(block), FolderOf(fileName),
+                  &extensionProblem, progress);
 }
 
 }  // namespace
 
-ClassTree DecodeTreeFile(std::string_view bytes, ProgressSink& progress) {
-    return DecodeBytes(bytes, nullptr, progress);
+ClassTree DecodeTreeFile(std::string_view bytes, ProgressSink& progress, const std::string& folder,
+                         std::string* extensionProblem) {
+    return DecodeBytes(bytes, nullptr, folder, extensionProblem, progress);
 }
 
-ClassTree DecodeTreeFile(std::string&& bytes, ProgressSink& progress) {
-    return DecodeBytes(bytes, &bytes, progress);
+ClassTree DecodeTreeFile(std::string&& bytes, ProgressSink& progress, const std::string& folder,
+                         std::string* extensionProblem) {
+    return DecodeBytes(bytes, &bytes, folder, extensionProblem, progress);
 }
 
-std::string EncodeTreeFile(const ClassTree& tree, ProgressSink& progress) {
+std::string EncodeTreeFile(const ClassTree& tree, ProgressSink& progress,
+                           const std::string& folder) {
     RequireFits(tree, kMaxTreeFileNodes);
     ProgressScope scope(progress, tree.NodeCount());
     const std::string payload = TreePayload(tree, scope);
     std::string file;
-    scope.RunBusy([&] { file = TreeFileOfPayload(payload); });
+    scope.RunBusy([&] { file = TreeFileOfPayload(tree, payload, folder); });
     return file;
 }
 
-void LoadTreeFile(ClassTree& tree, FileState& state, const std::string& fileName,
-                  ProgressSink& progress) {
+std::string LoadTreeFile(ClassTree& tree, FileState& state, const std::string& fileName,
+                         ProgressSink& progress) {
     const std::string name(Trim(fileName));
     ClassTree loaded;
     FileStamp stamp;
+    std::string extensionProblem;
     try {
-        loaded.Assign(ReadTreeFile(name, progress, stamp));
+        loaded.Assign(ReadTreeFile(name, progress, stamp, extensionProblem));
     } catch (const std::bad_alloc&) {
         throw OutOfMemory();
     }
@@ -318,6 +356,7 @@ void LoadTreeFile(ClassTree& tree, FileState& state, const std::string& fileName
     tree.Assign(std::move(loaded));
     state.CurrentFile = name;
     state.CurrentFileStamp = stamp;
+    return extensionProblem;
 }
 
 void SaveTreeFile(const ClassTree& tree, FileState& state, const std::string& fileName,
@@ -331,7 +370,7 @@ void SaveTreeFile(const ClassTree& tree, FileState& state, const std::string& fi
         const std::string payload = TreePayload(tree, scope);
         // Syncing the file to disk may take as long as compressing it.
         scope.RunBusy([&] {
-            file.Write(TreeFileOfPayload(payload));
+            file.Write(TreeFileOfPayload(tree, payload, FolderOf(name)));
             file.Commit();
         });
     }

@@ -10,7 +10,8 @@
 #include "ProgressSink.h"
 
 // The tree file: a 4-byte little-endian payload size, then the payload (one
-// NodeRecord per node in pre-order) as one zlib stream.
+// NodeRecord per node in pre-order) as one zlib stream, then, when some node
+// needs it, the extension block that TreeFileExtension.h describes.
 namespace core {
 
 // The most nodes a tree file holds: the payload's size is a signed 32-bit number.
@@ -37,20 +38,28 @@ bool ChangedByAnotherProgram(const FileState& state, const std::string& fileName
 // agree however odd the stored levels. A file's records are placed the same way.
 ClassTree TreeOfRecords(const std::vector<NodeRecord>& records);
 
-// The tree held in a file's bytes. Throws core::Error with the user's message,
-// or std::bad_alloc when the tree itself does not fit in memory.
-ClassTree DecodeTreeFile(std::string_view bytes, ProgressSink& progress);
+// The tree held in a file's bytes, relative source paths taken to lie
+// beneath `folder`. Throws core::Error with the user's message, or
+// std::bad_alloc when the tree itself does not fit in memory. An extension
+// block that cannot be read is left out, and `extensionProblem`, when
+// given, says why; it is left empty when there is no block or it was read.
+ClassTree DecodeTreeFile(std::string_view bytes, ProgressSink& progress,
+                         const std::string& folder = {}, std::string* extensionProblem = nullptr);
 // As above, giving up the file's bytes once they are inflated, so that they
 // are not held beside the tree while it is built.
-ClassTree DecodeTreeFile(std::string&& bytes, ProgressSink& progress);
-// The bytes of the file that stores the tree; a tree of more than
-// kMaxTreeFileNodes nodes is refused.
-std::string EncodeTreeFile(const ClassTree& tree, ProgressSink& progress);
+ClassTree DecodeTreeFile(std::string&& bytes, ProgressSink& progress,
+                         const std::string& folder = {}, std::string* extensionProblem = nullptr);
+// The bytes of the file that stores the tree, for a file in `folder`; a tree
+// of more than kMaxTreeFileNodes nodes is refused.
+std::string EncodeTreeFile(const ClassTree& tree, ProgressSink& progress,
+                           const std::string& folder = {});
 
 // Replaces the tree with the file's, selecting node SelectedPosition (0 when out of
-// range) and making the file current. On failure nothing changes.
-void LoadTreeFile(ClassTree& tree, FileState& state, const std::string& fileName,
-                  ProgressSink& progress);
+// range) and making the file current. On failure nothing changes. Returns why
+// the file's extension block could not be read, when it could not; the tree
+// then has the records' names.
+std::string LoadTreeFile(ClassTree& tree, FileState& state, const std::string& fileName,
+                         ProgressSink& progress);
 // Writes the tree to the file and makes it current. On failure the file on
 // disk and the state are as they were; a tree of more than `maxNodes` nodes is
 // refused before anything is written (tests lower the limit).

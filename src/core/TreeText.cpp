@@ -42,6 +42,8 @@ TextLine ParseLine(std::string_view line) {
 
 ClassTree ImportTreeText(std::string_view text) {
     std::vector<NodeRecord> records;
+    // The lines whose names or units their records cut, by position.
+    std::vector<std::pair<int, TextLine>> longLines;
     int rootIndent = -1;
     while (!text.empty()) {
         // CR LF, LF and a lone CR (old Mac editors) each end a line.
@@ -55,8 +57,17 @@ ClassTree ImportTreeText(std::string_view text) {
         const TextLine parsed = ParseLine(line);
         if (rootIndent < 0) rootIndent = parsed.Indent;
         records.push_back(MakeNodeRecord(parsed.Name, parsed.UnitName, parsed.Indent - rootIndent));
+        if (records.back().Name.Text() != parsed.Name ||
+            records.back().UnitName.Text() != parsed.UnitName)
+            longLines.emplace_back(static_cast<int>(records.size()) - 1, parsed);
     }
-    return TreeOfRecords(records);
+    ClassTree tree = TreeOfRecords(records);
+    for (const auto& [position, parsed] : longLines) {
+        const TreeNode node = tree.NodeAt(position);
+        tree.SetCaption(node, parsed.Name);
+        tree.SetUnitName(node, parsed.UnitName);
+    }
+    return tree;
 }
 
 void WriteTreeOutline(const ClassTree& tree,
@@ -66,7 +77,7 @@ void WriteTreeOutline(const ClassTree& tree,
         line.assign(3 * static_cast<std::size_t>(node->Level()), ' ');
         line += node->Caption();
         line += '\t';
-        line += node->Record().UnitName.Text();
+        line += node->UnitName();
         line += '\n';
         writeLine(line);
     }

@@ -1,7 +1,6 @@
 #include "UndoHistory.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace core {
@@ -133,14 +132,15 @@ class MoveStep : public UndoStep {
     std::vector<int> m_expandedOffsets;
 };
 
-// A node's caption and record, which undo and redo swap with the node's own.
+// What a node says about its class, which undo and redo swap with the node's own.
 class NodeStep : public UndoStep {
   public:
     // Made before the change.
-    explicit NodeStep(TreeNode node) : NodeStep(node, node->Record()) {}
-    // Made after a change of the record alone, from the record it replaced.
-    NodeStep(TreeNode node, const NodeRecord& otherRecord)
-        : m_place(PathOf(node)), m_caption(node->Caption()), m_record(otherRecord) {}
+    explicit NodeStep(TreeNode node, const ClassTree& tree)
+        : NodeStep(node, tree.ContentOf(node)) {}
+    // Made after the change, from the content it replaced.
+    NodeStep(TreeNode node, NodeContent before)
+        : m_place(PathOf(node)), m_content(std::move(before)) {}
 
     void Undo(ClassTree& tree) override { Swap(tree); }
     void Redo(ClassTree& tree) override { Swap(tree); }
@@ -148,17 +148,13 @@ class NodeStep : public UndoStep {
   private:
     void Swap(ClassTree& tree) {
         TreeNode node = NodeAtPath(tree, m_place);
-        std::string caption(node->Caption());
-        const NodeRecord record = node->Record();
-        tree.SetRecord(node, m_record);
-        tree.SetCaption(node, m_caption);
-        m_caption = std::move(caption);
-        m_record = record;
+        NodeContent now = tree.ContentOf(node);
+        tree.SetContent(node, m_content);
+        m_content = std::move(now);
     }
 
     RowPath m_place;
-    std::string m_caption;
-    NodeRecord m_record;
+    NodeContent m_content;
 };
 
 // Several steps taken as one: undone last first.
@@ -227,17 +223,17 @@ void UndoHistory::MoveTo(TreeNode node, TreeNode dest, std::string label) {
 
 void UndoHistory::Rename(TreeNode node, std::string_view caption, std::string label) {
     Perform(std::move(label), [&] {
-        auto step = std::make_unique<NodeStep>(node);
+        auto step = std::make_unique<NodeStep>(node, m_tree);
         m_tree.Rename(node, caption);
         return step;
     });
 }
 
-void UndoHistory::SetRecord(TreeNode node, const NodeRecord& record, std::string label) {
-    if (std::memcmp(&node->Record(), &record, sizeof record) == 0) return;
+void UndoHistory::SetUnitName(TreeNode node, std::string_view unitName, std::string label) {
+    if (node->UnitName() == unitName) return;
     Perform(std::move(label), [&] {
-        auto step = std::make_unique<NodeStep>(node);
-        m_tree.SetRecord(node, record);
+        auto step = std::make_unique<NodeStep>(node, m_tree);
+        m_tree.SetUnitName(node, unitName);
         return step;
     });
 }
@@ -245,13 +241,13 @@ void UndoHistory::SetRecord(TreeNode node, const NodeRecord& record, std::string
 void UndoHistory::Grow(std::string label, const std::function<TreeGrowth(ClassTree&)>& grow) {
     Perform(std::move(label), [&] {
         TreeGrowth growth = grow(m_tree);
-        if (growth.AppendedBranches.empty() && growth.ReplacedRecords.empty())
+        if (growth.AppendedBranches.empty() && growth.ReplacedContents.empty())
             return std::unique_ptr<StepGroup>();
         auto group = std::make_unique<StepGroup>();
         // Appending never changes the places of the nodes that were there, so
         // every step can be made now, from the tree as the edit left it.
-        for (const auto& [node, oldRecord] : growth.ReplacedRecords)
-            group->Append(std::make_unique<NodeStep>(node, oldRecord));
+        for (auto& [node, before] : growth.ReplacedContents)
+            group->Append(std::make_unique<NodeStep>(node, std::move(before)));
         for (TreeNode node : growth.AppendedBranches)
             group->Append(std::make_unique<BranchStep>(node));
         return group;

@@ -22,10 +22,11 @@ class UndoStep;
 
 // What an edit that only grows the tree did: the nodes it appended after the
 // existing children of their parents (the top of each new branch, in the
-// order appended) and the records it replaced on nodes that were there.
+// order appended) and what it replaced on nodes that were there, each node's
+// content before its first change.
 struct TreeGrowth {
     std::vector<TreeNode> AppendedBranches;
-    std::vector<std::pair<TreeNode, NodeRecord>> ReplacedRecords;
+    std::vector<std::pair<TreeNode, NodeContent>> ReplacedContents;
 };
 
 // Edits the tree so that each edit can be undone and redone in turn, with the
@@ -48,8 +49,8 @@ class UndoHistory {
     // As ClassTree::MoveTo; a refused move is no edit.
     void MoveTo(TreeNode node, TreeNode dest, std::string label);
     void Rename(TreeNode node, std::string_view caption, std::string label);
-    // A record equal to the node's own, byte for byte, is no edit.
-    void SetRecord(TreeNode node, const NodeRecord& record, std::string label);
+    // The node's own unit name is no edit.
+    void SetUnitName(TreeNode node, std::string_view unitName, std::string label);
 
     // Runs `grow`, an edit that only grows the tree, as one edit; one that
     // changes nothing is no edit.

@@ -8,16 +8,12 @@ const std::vector<int> kNone;
 
 }  // namespace
 
-int UnitRegistry::UnitNamed(const std::string& name, int file, int line) {
+int UnitRegistry::UnitNamed(const std::string& name) {
     auto [entry, fresh] =
         m_unitOfName.try_emplace(FoldCase(name), static_cast<int>(m_units.size()));
     if (fresh) {
         m_units.push_back({name, {}, {}, -1, {}});
         m_unitNameLengths.insert(name.size());
-        if (name.size() > kUnitCapacity)
-            m_warnings.Add(
-                file, line,
-                "unit name " + name + " is cut to " + std::string(CutToBytes(name, kUnitCapacity)));
     }
     return entry->second;
 }

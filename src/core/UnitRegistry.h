@@ -29,9 +29,8 @@ class UnitRegistry {
   public:
     explicit UnitRegistry(ScanWarnings& warnings) : m_warnings(warnings) {}
 
-    // The unit of that name without regard to case, added when new; a name
-    // too long for a node record is reported at `file`:`line`.
-    int UnitNamed(const std::string& name, int file, int line);
+    // The unit of that name without regard to case, added when new.
+    int UnitNamed(const std::string& name);
     // The unit whose name FoldCase made `foldedName`; costs nothing when no
     // unit's name has its length, so that trying each qualifier of a long
     // dotted name costs no more than the names of the units.

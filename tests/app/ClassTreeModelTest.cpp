@@ -104,7 +104,7 @@ TEST_F(ClassTreeModelTest, FollowsUndoAndRedoOfEveryKindOfStep) {
         {"add a root", [&] { history.Add(nullptr, "I", core::NodeRecord{}, "add"); }},
         {"rename", [&] { history.Rename(Find(tree, "H"), "\xd6\xd0", "rename"); }},
         {"change the record",
-         [&] { history.SetRecord(Find(tree, "E"), core::MakeNodeRecord("E", "U", 1), "unit"); }},
+         [&] { history.SetUnitName(Find(tree, "E"), "U", "unit"); }},
         {"move into a later sibling's branch",
          [&] { history.MoveTo(Find(tree, "B"), Find(tree, "E"), "move"); }},
         {"move a root under a node",

@@ -391,11 +391,12 @@ TEST(ClassTreeTest, CaptionAndRecordNameAreIndependent) {
     EXPECT_EQ("TControl", node->Caption());
     EXPECT_EQ("newnode0", node->Record().Name.Text());
 
-    tree.SetRecord(node, core::MakeNodeRecord("TWinControl", "Controls", 0));
-    EXPECT_EQ("TControl", node->Caption()) << "a new record keeps the caption";
+    tree.SetUnitName(node, "Controls");
+    EXPECT_EQ("TControl", node->Caption()) << "a new unit keeps the caption";
+    EXPECT_EQ("newnode0", node->Record().Name.Text());
     tree.SetCaption(node, "");
     EXPECT_EQ("", node->Caption()) << "an empty caption is a caption";
-    tree.SetRecord(node, core::MakeNodeRecord("", "Controls", 0));
+    tree.Rename(node, "");
     tree.SetCaption(node, "TWinControl");
     EXPECT_EQ("TWinControl", node->Caption());
     EXPECT_EQ("", node->Record().Name.Text());

@@ -137,7 +137,7 @@ TEST(MergeSourceClasses, ScanningTheSameSourcesAgainAddsNothing) {
     EXPECT_EQ(once, TreeOutline(tree));
     EXPECT_EQ(0, again.Added);
     EXPECT_TRUE(again.Growth.AppendedBranches.empty());
-    EXPECT_TRUE(again.Growth.ReplacedRecords.empty());
+    EXPECT_TRUE(again.Growth.ReplacedContents.empty());
 }
 
 TEST(MergeSourceClasses, NamesakesFindTheirOwnNodesAgain) {
