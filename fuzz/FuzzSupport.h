@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/ClassTree.h"
+#include "core/Cp936.h"
 
 #define FUZZ_CHECK(condition)                                                                  \
     do {                                                                                       \
@@ -28,17 +29,17 @@ inline std::string_view Bytes(const std::uint8_t* data, std::size_t size) {
 }
 
 // A tree built from records, by the loader or the importer: depths follow the
-// parents, each record agrees with its node, texts fit their records, and the
-// positions count the nodes in order.
+// parents, each record holds its node's names cut to fit, and the positions
+// count the nodes in order.
 inline void CheckBuiltTree(const core::ClassTree& tree) {
     int position = 0;
     for (core::TreeNode n = tree.FirstNode(); n; n = n->Next(), ++position) {
         core::TreeNode parent = n->Parent();
         FUZZ_CHECK(n->Level() == (parent ? parent->Level() + 1 : 0));
         FUZZ_CHECK(n->Record().Level == n->Level());
-        FUZZ_CHECK(n->Caption() == n->Record().Name.Text());
-        FUZZ_CHECK(n->Caption().size() <= 50);
-        FUZZ_CHECK(n->Record().UnitName.Text().size() <= 16);
+        FUZZ_CHECK(n->Record().Name.Text() == core::CutToBytes(n->Caption(), core::kNameCapacity));
+        FUZZ_CHECK(n->Record().UnitName.Text() ==
+                   core::CutToBytes(n->UnitName(), core::kUnitNameCapacity));
         FUZZ_CHECK(tree.PositionOf(n) == position);
     }
     FUZZ_CHECK(position == tree.NodeCount());
@@ -54,7 +55,8 @@ inline void CheckSameTree(const core::ClassTree& a, const core::ClassTree& b) {
         FUZZ_CHECK(x->Level() == y->Level());
         FUZZ_CHECK(x->ChildCount() == y->ChildCount());
         FUZZ_CHECK(x->Caption() == y->Caption());
-        FUZZ_CHECK(x->Record().UnitName.Text() == y->Record().UnitName.Text());
+        FUZZ_CHECK(x->UnitName() == y->UnitName());
+        FUZZ_CHECK(x->Location() == y->Location());
     }
     FUZZ_CHECK(!x && !y);
 }

@@ -36,6 +36,26 @@ def tree_file(data):
     return size(len(data)) + zlib.compress(data, 9)
 
 
+EXTENSION_MAGIC = b"ORVESSA\x1a"
+
+
+def extension_block(records, files, entries, version=1, checksum=None):
+    """The block after the stream: entries are (position, whole name, whole unit, (file, line))."""
+    text = lambda t: struct.pack("<I", len(t)) + t
+    table = struct.pack("<I", len(files)) + b"".join(text(f) for f in files)
+    table += struct.pack("<I", len(entries))
+    previous = -1
+    for position, name, unit, location in entries:
+        kinds = (1 if name else 0) | (2 if unit else 0) | (4 if location else 0)
+        table += struct.pack("<IB", position - previous, kinds)
+        previous = position
+        table += (text(name) if name else b"") + (text(unit) if unit else b"")
+        table += struct.pack("<II", *location) if location else b""
+    stream = zlib.compress(table, 9)
+    crc = zlib.crc32(records + table) if checksum is None else checksum
+    return stream + struct.pack("<IIII", len(stream) + 24, version, len(table), crc) + EXTENSION_MAGIC
+
+
 def write(target, name, data):
     folder = os.path.join(HERE, "corpus", target)
     os.makedirs(folder, exist_ok=True)
@@ -76,6 +96,20 @@ def tree_file_seeds():
         "preset-dictionary.dvcl": size(76) + b"\x78\xbb\x00\x00\x00\x01",
         "deep-chain-1000.dvcl": tree_file(b"".join(record("n", "", d) for d in range(1000))),
     }
+    long_name = b"TDictionary<TPair<string,TList<Integer>>>.TKeyEnumerator"
+    long_unit = b"System.Generics.Collections"
+    named = record(long_name, long_unit, 0) + record("TObject", "System", 1)
+    whole = [(0, long_name, long_unit, (0, 120)), (1, None, None, (1, 7))]
+    files = [b"src/Collections.pas", b"/abs/System.pas"]
+    block = extension_block(named, files, whole)
+    seeds.update({
+        "extension-block.dvcl": tree_file(named) + block,
+        "extension-bad-checksum.dvcl": tree_file(named) + extension_block(named, files, whole, checksum=1),
+        "extension-newer-version.dvcl": tree_file(named) + extension_block(named, files, whole, version=2),
+        "extension-cut-short.dvcl": tree_file(named) + block[len(block) // 2:],
+        "extension-disagrees.dvcl": tree_file(named) + extension_block(
+            named, files, [(0, b"TOther" + long_name, None, None)]),
+    })
     for name, data in seeds.items():
         write("tree_file", name, data)
 

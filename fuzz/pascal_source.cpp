@@ -50,8 +50,7 @@ void CheckScan(const core::SourceScan& scan) {
     FUZZ_CHECK(scan.DeclaredCount >= 0 && scan.DeclaredCount <= count);
     for (int i = 0; i < count; ++i) {
         const core::SourceClass& c = scan.Classes[i];
-        FUZZ_CHECK(!c.Name.empty() && c.Name.size() <= 50);
-        FUZZ_CHECK(c.UnitName.size() <= 16);
+        FUZZ_CHECK(!c.Name.empty());
         FUZZ_CHECK(c.Parent >= -1 && c.Parent < count);
         // Parents the sources do not declare are roots without a unit.
         if (i >= scan.DeclaredCount) FUZZ_CHECK(c.Parent == -1 && c.UnitName.empty());

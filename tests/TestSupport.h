@@ -120,7 +120,7 @@ inline core::ClassTree BuildTree(std::string_view outline) {
 // The whole outline of a tree as one text, so one assertion shows both trees.
 inline std::string TreeOutline(const core::ClassTree& tree) {
     std::string text;
-    core::WriteTreeOutline(tree, [&](std::string_view line) { text += line; });
+    core::WriteTreeOutline(tree, [&](core::TreeNode, std::string_view line) { text += line; });
     return text;
 }
 

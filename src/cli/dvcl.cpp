@@ -69,12 +69,19 @@ auto OnFile(const std::string& file, Step step) -> decltype(step()) {
 const std::string kStandardInput = "standard input";
 const std::string kStandardOutput = "standard output";
 
+// A tree file whose extension block cannot be read still loads, with the
+// names its records hold; the user is told, as a warning.
 core::ClassTree Load(const std::string& fileName) {
     return OnFile(fileName, [&] {
         core::ClassTree tree;
         core::FileState state;
         core::NoProgress progress;
-        core::LoadTreeFile(tree, state, fileName, progress);
+        const std::string problem = core::LoadTreeFile(tree, state, fileName, progress);
+        if (!problem.empty())
+            std::fprintf(stderr,
+                         "dvcl: %s: warning: the whole names and source locations after the "
+                         "tree cannot be read (%s); the names its records hold are shown\n",
+                         fileName.c_str(), problem.c_str());
         return tree;
     });
 }
@@ -99,9 +106,16 @@ int Check(const Args& args) {
 }
 
 int Show(const Args& args) {
-    if (args.size() != 1) return kWrongArguments;
-    core::WriteTreeOutline(Load(args[0]),
-                           [](std::string_view line) { WriteOut(core::Cp936ToUtf8(line)); });
+    const bool locations = !args.empty() && args[0] == "--locations";
+    if (args.size() != (locations ? 2u : 1u)) return kWrongArguments;
+    core::WriteTreeOutline(Load(args.back()), [&](core::TreeNode node, std::string_view line) {
+        const core::SourceLocation location = node->Location();
+        if (!locations || !location) return WriteOut(core::Cp936ToUtf8(line));
+        line.remove_suffix(1);
+        // The path is a file name's own bytes, not code page 936.
+        WriteOut(core::Cp936ToUtf8(line) + "\t" + std::string(location.File) + ":" +
+                 std::to_string(location.Line) + "\n");
+    });
     return 0;
 }
 
@@ -261,8 +275,11 @@ struct Command {
 
 const Command kCommands[] = {
     {"check", "check FILE", "    Loads FILE and prints \"N nodes\".\n", Check},
-    {"show", "show FILE",
-     "    Prints every node: 3 spaces per depth, caption, TAB, unit name (UTF-8).\n", Show},
+    {"show", "show [--locations] FILE",
+     "    Prints every node: 3 spaces per depth, caption, TAB, unit name (UTF-8).\n"
+     "    --locations adds a TAB and where the class is declared, PATH:LINE, to each\n"
+     "    node whose declaration the tree knows.\n",
+     Show},
     {"find", "find FILE TEXT",
      "    Prints, for every node whose caption contains TEXT, its pre-order index,\n"
      "    a TAB and its path (the captions from the root down, joined by \"\\\"), one\n"

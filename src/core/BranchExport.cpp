@@ -115,9 +115,8 @@ std::vector<TreeNode> CollectBranch(TreeNode node) {
 std::string_view StoredName(TreeNode node) {
     const std::string_view caption = node->Caption();
     const std::string_view stored = node->Record().Name.Text();
-    return caption.size() > stored.size() && CutToBytes(caption, kNameCapacity) == stored
-               ? caption
-               : stored;
+    return caption.size() > stored.size() && CutToBytes(caption, kNameCapacity) == stored ? caption
+                                                                                          : stored;
 }
 
 std::string NodePath(TreeNode node) {
@@ -249,8 +248,7 @@ std::uintmax_t IndentedTextSize(const std::vector<TreeNode>& branch) {
 std::uintmax_t PathsSize(TreeNode node) {
     std::uintmax_t size = 2;
     ForEachPath(node, [&size](TreeNode n, std::string_view path) {
-        size += Trim(path).size() + kUnitFileLabelAscii.size() +
-                Trim(n->UnitName()).size() + 4;
+        size += Trim(path).size() + kUnitFileLabelAscii.size() + Trim(n->UnitName()).size() + 4;
     });
     return size;
 }

@@ -265,11 +265,15 @@ int ParentResolver::UndeclaredParent(int index) {
         LookupKey(parent.Parts.back(), parent.Arity), static_cast<int>(m_undeclared.size()));
     if (fresh) {
         // Where the compiler would look for it, for a merge to find its node.
-        // Its qualifiers first, the shortest first.
+        // Its qualifiers first, the shortest first, as long as a unit's name
+        // may be: a parent of thousands of parts would make a list of
+        // gigabytes.
+        constexpr std::size_t kLongestUnitName = 255;
         std::vector<std::string> units;
         const std::string folded = FoldCase(parent.Dotted());
         std::size_t end = 0;
-        for (std::size_t split = 1; split < parent.Parts.size(); ++split) {
+        for (std::size_t split = 1; split < parent.Parts.size() && end <= kLongestUnitName;
+             ++split) {
             end += (split > 1) + parent.Parts[split - 1].size();
             units.push_back(folded.substr(0, end));
         }

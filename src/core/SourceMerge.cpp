@@ -73,7 +73,8 @@ class Merger {
 
     // Whether `text` is `whole` as a record of that capacity cuts it.
     static bool IsCut(std::string_view text, std::string_view whole, std::size_t capacity) {
-        return text.size() < whole.size() && FoldCase(text) == FoldCase(CutToBytes(whole, capacity));
+        return text.size() < whole.size() &&
+               FoldCase(text) == FoldCase(CutToBytes(whole, capacity));
     }
 
     Captioned* NodesCaptioned(const SourceClass& source) {
@@ -154,9 +155,8 @@ class Merger {
         }
         if (TreeNode node = FirstUnclaimed(captioned->All)) {
             Claim(i, node);
-            Report(i, source.Name + ": the tree gives unit " +
-                          std::string(node->UnitName()) + ", the sources " +
-                          source.UnitName + "; the tree's is kept");
+            Report(i, source.Name + ": the tree gives unit " + std::string(node->UnitName()) +
+                          ", the sources " + source.UnitName + "; the tree's is kept");
         }
     }
 
@@ -244,7 +244,8 @@ class Merger {
     SourceLocation LocationOf(const SourceClass& source) {
         if (source.File.empty()) return {};
         auto [path, fresh] = m_absolutePaths.try_emplace(source.File);
-        if (fresh) path->second = std::filesystem::absolute(source.File).lexically_normal().string();
+        if (fresh)
+            path->second = std::filesystem::absolute(source.File).lexically_normal().string();
         return {path->second, source.Line};
     }
 
@@ -265,7 +266,7 @@ class Merger {
     std::vector<TreeNode> m_nodes;  // the node of each scanned class
     std::unordered_map<std::string, Captioned> m_nodesOfCaption;
     std::unordered_set<TreeNode> m_claimed;
-    std::unordered_set<TreeNode> m_appended;  // by this merge
+    std::unordered_set<TreeNode> m_appended;                       // by this merge
     std::unordered_map<std::string, std::string> m_absolutePaths;  // by the scan's path
     MergeResult m_result;
 };

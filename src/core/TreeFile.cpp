@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "Cp936.h"
 #include "Error.h"
@@ -38,8 +38,9 @@ std::string_view NoMoreInput() {
 // Inflates exactly `size` bytes from `compressed` and then whatever `more`
 // gives, asking for it only when the stream needs it. The buffer grows with
 // the bytes actually inflated, so a small file claiming a huge size costs no
-// more than it holds.
-std::string InflateStreaming(std::string_view compressed, const MoreInput& more, std::size_t size) {
+// more than it holds. `streamLength` gets how many bytes of input it read.
+std::string InflateStreaming(std::string_view compressed, const MoreInput& more, std::size_t size,
+                             std::size_t& streamLength) {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) throw OutOfMemory();
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
@@ -85,6 +86,7 @@ std::string InflateStreaming(std::string_view compressed, const MoreInput& more,
         throw OutOfMemory();
     }
     const uLong inflated = zs.total_out;
+    streamLength = zs.total_in;
     const std::string reason = zs.msg ? zs.msg : "";
     inflateEnd(&zs);
 
@@ -106,7 +108,6 @@ std::string InflateStreaming(std::string_view compressed, const MoreInput& more,
     }
 }
 
-
 // The inflated records: libdeflate's buffer, or zlib's copied. Raw bytes, so
 // that no page is touched before the data fills it.
 using Payload = std::unique_ptr<std::byte[]>;
@@ -127,7 +128,9 @@ Payload CopyOf(const std::string& bytes) {
 // cost memory. Whatever it cannot inflate to exactly `size` bytes, zlib
 // inflates again, to fail with zlib's message for the damage, to read a stream
 // longer than the size, or one that goes on past `compressed` into `more`.
-Payload InflatePayload(std::string_view compressed, const MoreInput& more, std::size_t size) {
+// `streamLength` gets how many bytes of input the stream took.
+Payload InflatePayload(std::string_view compressed, const MoreInput& more, std::size_t size,
+                       std::size_t& streamLength) {
     if (size <= compressed.size() * kMaxInflateRatio) {
         Payload payload;
         try {
@@ -135,9 +138,10 @@ Payload InflatePayload(std::string_view compressed, const MoreInput& more, std::
         } catch (const std::bad_alloc&) {
             // zlib grows its buffer as the data comes, and fails as the data says.
         }
-        if (payload && InflateZlibExactly(compressed, payload.get(), size)) return payload;
+        if (payload && InflateZlibExactly(compressed, payload.get(), size, &streamLength))
+            return payload;
     }
-    return CopyOf(InflateStreaming(compressed, more, size));
+    return CopyOf(InflateStreaming(compressed, more, size, streamLength));
 }
 
 // The records of every node in pre-order, each step reported.
@@ -231,34 +235,41 @@ std::optional<BlockSource> FindBlock(std::size_t size, const ReadFrom& readFrom)
 // The tree of `records` records inflated from `compressed`, then `more`, with
 // what the extension block adds when there is one and it can be read.
 // `fileBytes`, when given, holds `compressed` and is emptied once they are
-// inflated. Says in `extensionProblem` why a block could not be read.
+// inflated. `afterHeader` is how many bytes follow the header in the file.
+// Says in `extensionProblem` why a block could not be read.
 ClassTree Decode(int records, std::string_view compressed, const MoreInput& more,
-                 std::string* fileBytes, std::optional<BlockSource> block,
-                 const std::string& folder, std::string* extensionProblem,
-                 ProgressSink& progress) {
+                 std::string* fileBytes, std::size_t afterHeader, std::optional<BlockSource> block,
+                 const std::string& folder, std::string* extensionProblem, ProgressSink& progress) {
     ProgressScope scope(progress, records);
     if (records == 0) return ClassTree();
     Payload payload;
+    std::size_t streamLength = 0;
     scope.RunBusy([&] {
-        payload =
-            InflatePayload(compressed, more, static_cast<std::size_t>(records) * kNodeRecordSize);
+        payload = InflatePayload(compressed, more,
+                                 static_cast<std::size_t>(records) * kNodeRecordSize, streamLength);
     });
     if (fileBytes) std::string().swap(*fileBytes);
+    // A block that lost its end leaves bytes after the stream without a trailer.
+    if (!block && streamLength < afterHeader)
+        block = BlockSource{{},
+                            "the bytes after the records' stream end without the block's "
+                            "trailer: the file may be cut short"};
     // Checked against the records as the file holds them, before placing
     // them gives them the depths their nodes get.
     std::string table;
     if (block && block->Problem.empty()) {
         try {
             table = ExtensionTable(
-                block->Block, std::string_view(reinterpret_cast<const char*>(payload.get()),
-                                               static_cast<std::size_t>(records) * kNodeRecordSize));
+                block->Block,
+                std::string_view(reinterpret_cast<const char*>(payload.get()),
+                                 static_cast<std::size_t>(records) * kNodeRecordSize));
         } catch (const Error& error) {
             block->Problem = error.Detail();
         } catch (const std::bad_alloc&) {
             block->Problem = "its table does not fit in memory";
         }
     }
-    if (block && extensionProblem) *extensionProblem = block->Problem;
+    if (extensionProblem) *extensionProblem = block ? block->Problem : std::string();
     ClassTree tree =
         ClassTree::FromRecords(std::move(payload), records,
                                [&](const NodeRecord& rec) { scope.Advance(1, rec.Name.Text()); });
@@ -275,8 +286,8 @@ ClassTree DecodeBytes(std::string_view bytes, std::string* fileBytes, const std:
     const int records = ClaimedRecordCount(bytes);
     std::optional<BlockSource> block = FindBlock(
         bytes.size(), [&](std::size_t offset) { return std::string(bytes.substr(offset)); });
-    return Decode(records, bytes.substr(kSizeBytes), NoMoreInput, fileBytes, std::move(block),
-                  folder, extensionProblem, progress);
+    return Decode(records, bytes.substr(kSizeBytes), NoMoreInput, fileBytes,
+                  bytes.size() - kSizeBytes, std::move(block), folder, extensionProblem, progress);
 }
 
 // How much of a file is read at a time once the first read has not held the
@@ -301,8 +312,8 @@ ClassTree ReadTreeFile(const std::string& fileName, ProgressSink& progress, File
     std::string compressed = file.Read(kSizeBytes);
     if (compressed.empty()) return ClassTree();
     const int records = ClaimedRecordCount(compressed);
-    std::optional<BlockSource> block = FindBlock(
-        file.StatedSize(), [&](std::size_t offset) { return file.ReadFrom(offset); });
+    std::optional<BlockSource> block =
+        FindBlock(file.StatedSize(), [&](std::size_t offset) { return file.ReadFrom(offset); });
     compressed = file.Read(std::min<std::size_t>(
         compressBound(static_cast<uLong>(records) * kNodeRecordSize), kFirstReadLimit));
     std::string step;
@@ -310,8 +321,8 @@ ClassTree ReadTreeFile(const std::string& fileName, ProgressSink& progress, File
         step = file.Read(kReadStep);
         return std::string_view(step);
     };
-    return Decode(records, compressed, more, &compressed, std::move(block), FolderOf(fileName),
-                  &extensionProblem, progress);
+    return Decode(records, compressed, more, &compressed, file.StatedSize() - kSizeBytes,
+                  std::move(block), FolderOf(fileName), &extensionProblem, progress);
 }
 
 }  // namespace

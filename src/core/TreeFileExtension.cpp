@@ -52,7 +52,7 @@ std::string StoredPath(std::string_view path, const std::string& folder) {
 
 std::string PathInMemory(std::string_view stored, const std::string& folder) {
     const std::filesystem::path path(stored);
-    if (path.is_absolute() || folder.empty()) return std::string(stored);
+    if (path.is_absolute() || folder.empty()) return path.lexically_normal().string();
     return (std::filesystem::path(folder) / path).lexically_normal().string();
 }
 
@@ -104,7 +104,10 @@ void ForEachEntry(std::string_view table, Visit visit) {
     if (fileCount > table.size() / 4) throw Damaged("the table names more files than it holds");
     std::vector<std::string_view> files;
     files.reserve(fileCount);
-    for (std::uint32_t i = 0; i < fileCount; ++i) files.push_back(reader.Text());
+    for (std::uint32_t i = 0; i < fileCount; ++i) {
+        files.push_back(reader.Text());
+        if (files.back().empty()) throw Damaged("a source file without a path");
+    }
     const std::uint32_t entryCount = reader.Number();
     std::size_t position = static_cast<std::size_t>(-1);
     for (std::uint32_t i = 0; i < entryCount; ++i) {
@@ -152,9 +155,10 @@ std::string ExtensionBlock(const ClassTree& tree, std::string_view records,
     for (TreeNode node = tree.FirstNode(); node; node = node->Next(), ++position) {
         const NodeRecord& record = RecordAt(records, position);
         const SourceLocation location = node->Location();
-        const std::uint8_t kinds = (node->Caption() != record.Name.Text() ? kWholeName : 0) |
-                                   (node->UnitName() != record.UnitName.Text() ? kWholeUnitName : 0) |
-                                   (location ? kLocation : 0);
+        const std::uint8_t kinds =
+            (node->Caption() != record.Name.Text() ? kWholeName : 0) |
+            (node->UnitName() != record.UnitName.Text() ? kWholeUnitName : 0) |
+            (location ? kLocation : 0);
         if (kinds == 0) continue;
         AppendNumber(entries, static_cast<std::uint32_t>(position - previous));
         previous = position;
@@ -212,13 +216,15 @@ std::string ExtensionTable(std::string_view block, std::string_view records) {
     if (!InflateZlibExactly(compressed, table.data(), table.size()))
         throw Damaged("its table's stream is damaged");
     if (Checksum(records, table) != checksum)
-        throw Damaged("its checksum does not match the records: they were written by another program");
+        throw Damaged(
+            "its checksum does not match the records: they were written by another program");
 
     const std::size_t recordCount = records.size() / kNodeRecordSize;
     ForEachEntry(table, [&](const std::vector<std::string_view>&, const Entry& entry) {
         if (entry.Position >= recordCount) throw Damaged("an entry for a node the records lack");
         const NodeRecord& record = RecordAt(records, entry.Position);
-        if (((entry.Kinds & kWholeName) && !Extends(entry.Name, record.Name.Text(), kNameCapacity)) ||
+        if (((entry.Kinds & kWholeName) &&
+             !Extends(entry.Name, record.Name.Text(), kNameCapacity)) ||
             ((entry.Kinds & kWholeUnitName) &&
              !Extends(entry.UnitName, record.UnitName.Text(), kUnitNameCapacity)))
             throw Damaged("the names of node " + std::to_string(entry.Position) +

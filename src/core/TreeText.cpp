@@ -71,7 +71,7 @@ ClassTree ImportTreeText(std::string_view text) {
 }
 
 void WriteTreeOutline(const ClassTree& tree,
-                      const std::function<void(std::string_view)>& writeLine) {
+                      const std::function<void(TreeNode, std::string_view)>& writeLine) {
     std::string line;
     for (TreeNode node = tree.FirstNode(); node; node = node->Next()) {
         line.assign(3 * static_cast<std::size_t>(node->Level()), ' ');
@@ -79,7 +79,7 @@ void WriteTreeOutline(const ClassTree& tree,
         line += '\t';
         line += node->UnitName();
         line += '\n';
-        writeLine(line);
+        writeLine(node, line);
     }
 }
 

@@ -21,8 +21,9 @@ inline constexpr std::string_view kUnitFileLabel =
 ClassTree ImportTreeText(std::string_view text);
 
 // Every node in pre-order as one line: 3 spaces per level, caption, TAB,
-// unit name, LF. Line by line, since deep trees make long outlines.
+// unit name, LF, handed over with its node. Line by line, since deep trees
+// make long outlines.
 void WriteTreeOutline(const ClassTree& tree,
-                      const std::function<void(std::string_view)>& writeLine);
+                      const std::function<void(TreeNode, std::string_view)>& writeLine);
 
 }  // namespace core

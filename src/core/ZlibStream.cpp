@@ -30,12 +30,17 @@ std::string CompressToZlib(std::string_view bytes) {
     return compressed;
 }
 
-bool InflateZlibExactly(std::string_view compressed, void* out, std::size_t size) {
+bool InflateZlibExactly(std::string_view compressed, void* out, std::size_t size,
+                        std::size_t* streamLength) {
     const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)>
         decompressor(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-    return decompressor &&
-           libdeflate_zlib_decompress(decompressor.get(), compressed.data(), compressed.size(), out,
-                                      size, nullptr) == LIBDEFLATE_SUCCESS;
+    std::size_t length = 0;
+    const bool inflated =
+        decompressor &&
+        libdeflate_zlib_decompress_ex(decompressor.get(), compressed.data(), compressed.size(), out,
+                                      size, &length, nullptr) == LIBDEFLATE_SUCCESS;
+    if (inflated && streamLength) *streamLength = length;
+    return inflated;
 }
 
 }  // namespace core

@@ -15,7 +15,9 @@ std::string CompressToZlib(std::string_view bytes);
 
 // Inflates the zlib stream that starts `compressed` into exactly `size`
 // bytes at `out`; false when it is damaged or holds another size. Bytes after
-// the stream are ignored, as zlib ignores them.
-bool InflateZlibExactly(std::string_view compressed, void* out, std::size_t size);
+// the stream are ignored, as zlib ignores them; `streamLength`, when given,
+// gets where the stream ends.
+bool InflateZlibExactly(std::string_view compressed, void* out, std::size_t size,
+                        std::size_t* streamLength = nullptr);
 
 }  // namespace core

@@ -27,7 +27,7 @@ using testing_support::WriteFile;
 
 constexpr const char* kUsage =
     "usage: dvcl check FILE\n"
-    "       dvcl show FILE\n"
+    "       dvcl show [--locations] FILE\n"
     "       dvcl find FILE TEXT\n"
     "       dvcl import [--utf8] TEXT|- OUT\n"
     "       dvcl export form1|form2|html FILE OUT|- [--node INDEX]\n"
@@ -198,7 +198,7 @@ TEST(DvclHelp, HelpAndVersionGoToStdoutAndExitWithZero) {
         const char* synopsis;
     } commands[] = {
         {"check", "check FILE"},
-        {"show", "show FILE"},
+        {"show", "show [--locations] FILE"},
         {"find", "find FILE TEXT"},
         {"import", "import [--utf8] TEXT|- OUT"},
         {"export", "export form1|form2|html FILE OUT|- [--node INDEX]"},
@@ -545,6 +545,56 @@ TEST_F(DvclTest, ScanBuildsTheTreeAndReportsWhatItCouldNotPlace) {
               "TObject\t\n"
               "   TBase\tBase\n"
               "      TChild\tChild\n");
+}
+
+TEST_F(DvclTest, ScanKeepsWholeNamesAndWhereEachClassIsDeclared) {
+    const std::string longName = "TObjectDictionary<TKey,TValue>.TValueCollection.TEnumerator";
+    WriteFile(dir / "Spring.Collections.Dictionaries.pas",
+              "unit Spring.Collections.Dictionaries;\ninterface\ntype\n"
+              "  TObjectDictionary<TKey,TValue> = class\n  type\n"
+              "    TValueCollection = class\n    type\n"
+              "      TEnumerator = class end;\n    end;\n  end;\nimplementation\nend.\n");
+    const Result scan = Dvcl({"scan", dir / "out.dvcl", dir.Path().string()});
+    EXPECT_EQ("", scan.err) << "nothing is cut, so nothing is reported";
+    const std::string source = dir / "Spring.Collections.Dictionaries.pas";
+    EXPECT_EQ(Dvcl({"show", "--locations", dir / "out.dvcl"}).out,
+              "TObject\t\n"
+              "   TObjectDictionary<TKey,TValue>\tSpring.Collections.Dictionaries\t" +
+                  source +
+                  ":4\n"
+                  "   TObjectDictionary<TKey,TValue>.TValueCollection\tSpring.Collections."
+                  "Dictionaries\t" +
+                  source + ":6\n   " + longName + "\tSpring.Collections.Dictionaries\t" + source +
+                  ":8\n");
+    EXPECT_EQ(Dvcl({"find", dir / "out.dvcl", "TEnumerator"}).out,
+              "3\tTObject\\" + longName + "\n");
+
+    // A tree made when names were cut: scanning into it keeps its nodes.
+    core::FileState state;
+    core::NoProgress progress;
+    core::SaveTreeFile(
+        core::TreeOfRecords({core::MakeNodeRecord("TObject", "", 0),
+                             core::MakeNodeRecord(longName, "Spring.Collections.Dictionaries", 1)}),
+        state, dir / "old.dvcl", progress);
+    const Result into = Dvcl({"scan", "--into", dir / "old.dvcl", dir / "new.dvcl", source});
+    EXPECT_EQ(
+        "3 classes in 1 files: 2 added, 1 kept, 0 conflicts, 0 warnings\n"
+        "2 added: 2 classes, 0 undeclared parents\n",
+        into.out);
+    EXPECT_EQ("", into.err);
+    EXPECT_NE(std::string::npos,
+              Dvcl({"show", dir / "new.dvcl"})
+                  .out.find("   " + longName + "\tSpring.Collections.Dictionaries\n"));
+
+    // A damaged block: the records' names, a warning, and success.
+    std::string bytes = ReadFile(dir / "out.dvcl");
+    bytes[bytes.size() - 40] ^= 0x01;
+    WriteFile(dir / "damaged.dvcl", bytes);
+    const Result shown = Dvcl({"show", dir / "damaged.dvcl"});
+    EXPECT_EQ(0, shown.code);
+    EXPECT_TRUE(shown.err.starts_with("dvcl: " + dir / "damaged.dvcl" + ": warning: "))
+        << shown.err;
+    EXPECT_NE(std::string::npos, shown.out.find("\tSpring.Collectio\n"));
 }
 
 // The symbols a scan starts each unit with decide the branch that counts.

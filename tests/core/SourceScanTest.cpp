@@ -559,18 +559,15 @@ INSTANTIATE_TEST_SUITE_P(Units, ScanTable, testing::ValuesIn(kUnits),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 const std::string kLongName = "TA" + std::string(60, 'b');
-const std::string kLongNameCut = "TA" + std::string(48, 'b');
 
 const ScanCase kText[] = {
     {"Utf8WithByteOrderMarkAndChineseName",
      {{"a.pas", "\xEF\xBB\xBF" + Unit("A", "type T\xE7\xB1\xBB = class end; // \xE6\xB3\xA8}")}},
      {"TObject -", "T\xC0\xE0(TObject) A"}},
-    {"LongNamesAreCutAndReported",
+    {"LongNamesAreKeptWhole",
      {{"a.pas", "unit System.Generics.Collections;\ninterface\ntype " + kLongName +
                     " = class end;\nend.\n"}},
-     {kLongNameCut + "(TObject) System.Generics.", "TObject -"},
-     {"a.pas:1: unit name System.Generics.Collections is cut to System.Generics.",
-      "a.pas:3: class name " + kLongName + " is cut to " + kLongNameCut}},
+     {kLongName + "(TObject) System.Generics.Collections", "TObject -"}},
     {"UnitNamedAfterAUtf8FileName",
      {{"\xE5\x8D\x95\xE5\x85\x83.pas", "type TA = class end;\n"}},
      {"TA(TObject) \xB5\xA5\xD4\xAA", "TObject -"}},
@@ -798,7 +795,6 @@ TEST(ScanSources, ParentsAreLookedUpInTheUnitsUsedBeforeTheClass) {
 // Each warning about a class names it by its index, so that the window can
 // show its node; one about a file or a unit names none.
 TEST(ScanSources, WarningsTellTheClassTheyAreAbout) {
-    const std::string longName(60, 'T');
     TempDir folder;
     const core::SourceScan scan =
         ScanFiles(folder, {{"a.pas",
@@ -809,11 +805,8 @@ TEST(ScanSources, WarningsTellTheClassTheyAreAbout) {
                             "  TBack = class(TLoop) end;\n"
                             "  TAgain = class(TOne) end;\n"
                             "  TAgain = class(TTwo) end;\n"
-                            "  " +
-                                longName +
-                                " = class(TOne) end;\n"
-                                "{$I missing.inc}\n"
-                                "implementation\nend.\n"},
+                            "{$I missing.inc}\n"
+                            "implementation\nend.\n"},
                            {"x.pas", Unit("X", "type TShared = class end;")},
                            {"y.pas", Unit("Y", "type TShared = class end;")}});
     std::vector<std::string> reported;
@@ -823,8 +816,7 @@ TEST(ScanSources, WarningsTellTheClassTheyAreAbout) {
         reported.push_back(std::to_string(w.Line) + " " + about);
     }
     std::sort(reported.begin(), reported.end());
-    EXPECT_EQ((std::vector<std::string>{"1 -", "10 TTTTTTTT", "11 -", "4 TOne", "5 TTwo", "6 TLoop",
-                                        "9 TAgain"}),
+    EXPECT_EQ((std::vector<std::string>{"10 -", "4 TOne", "5 TTwo", "6 TLoop", "9 TAgain"}),
               reported)
         << testing::PrintToString(WarningLines(scan, folder));
 }
@@ -1147,7 +1139,7 @@ const HostileCase kHostile[] = {
                       {"b.pas", Unit("B", "type TC = class(" + DottedName(20001).substr(2) +
                                               ".TBase) end;")}};
      },
-     {"TBase(TObject) " + DottedName(20000).substr(0, 16), "TC(TBase) B", "TObject -"}},
+     {"TBase(TObject) " + DottedName(20000), "TC(TBase) B", "TObject -"}},
     {"ManyFilesOfAUnitWithALongUsesClause",
      [] { return FilesOfOneUnitWithLongUses(1000, 20000); },
      {"TB(TBase) B", "TBase -"}},

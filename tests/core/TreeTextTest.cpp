@@ -149,7 +149,7 @@ TEST(TreeText, NamesAndUnitNames) {
     for (const auto& c : cases) EXPECT_EQ(ImportedOutline(c.line + "\r\n"), c.outline) << c.line;
 }
 
-TEST(TreeText, LongNamesAreCutTo50BytesAtWholeCharacters) {
+TEST(TreeText, LongNamesAreKeptWholeAndCutTo50BytesAtWholeCharactersInRecords) {
     const std::string zhong = "\xd6\xd0";
     std::string doubleBytes;
     for (int i = 0; i < 25; ++i) doubleBytes += zhong;
@@ -167,9 +167,14 @@ TEST(TreeText, LongNamesAreCutTo50BytesAtWholeCharacters) {
         {std::string(48, 'x') + "\x81\x40" + "y", std::string(48, 'x') + "\x81\x40"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ImportedOutline("A\n   " + c.name + kSep + "U\n"), "A\t\n   " + c.kept + "\tU\n")
-            << c.name;
-        EXPECT_EQ(ImportedOutline(c.name + "\n"), c.kept + "\t\n") << c.name;
+        const core::ClassTree tree = core::ImportTreeText("A\n   " + c.name + kSep + c.name + "\n");
+        const core::TreeNode node = tree.NodeAt(1);
+        EXPECT_EQ(c.name, node->Caption());
+        EXPECT_EQ(c.kept, node->Record().Name.Text());
+        EXPECT_EQ(c.name, node->UnitName());
+        EXPECT_EQ(core::CutToBytes(c.name, core::kUnitNameCapacity),
+                  node->Record().UnitName.Text());
+        EXPECT_EQ(ImportedOutline(c.name + "\n"), c.name + "\t\n") << c.name;
     }
 }
 
@@ -229,7 +234,7 @@ TEST(TreeTextForm1, WhatDoesNotComeBackAsItWas) {
         {"three leading blanks are a level", {1, "   X", "U"}, "      X\tU\n"},
         {"a leading TAB is a level", {1, "\tX", "U"}, "      X\tU\n"},
         {"a name of blanks is a level", {1, "   ", "U"}, "      \tU\n"},
-        {"the separator in a name ends it", {1, "X" + kSep + "Y", "U"}, "   X\tY" + kSep + "\n"},
+        {"the separator in a name ends it", {1, "X" + kSep + "Y", "U"}, "   X\tY" + kSep + "U\n"},
         {"a line break in a name ends the line", {1, "X\r\nY", "U"}, "   X\t\nY\tU\n"},
         {"a line break in a unit name ends the line", {1, "X", "U\nV"}, "   X\tU\nV\t\n"},
     };
