@@ -58,6 +58,35 @@ inline const std::string& TreeFileOf(int nodes) {
     return it->second;
 }
 
+// MakeTree(nodes) with every class declared somewhere: a file of about 30
+// classes each, in folders of 20 files, at lines ten apart.
+inline core::ClassTree MakeTreeWithLocations(int nodes) {
+    core::ClassTree tree = MakeTree(nodes);
+    constexpr int kClassesPerFile = 30;
+    constexpr int kFilesPerFolder = 20;
+    int index = 0;
+    std::string file;
+    for (core::TreeNode node = tree.FirstNode(); node; node = node->Next(), ++index) {
+        const int number = index / kClassesPerFile;
+        if (index % kClassesPerFile == 0)
+            file = "/home/user/projects/library/source/folder" +
+                   std::to_string(number / kFilesPerFolder) + "/Unit" + std::to_string(number) +
+                   ".pas";
+        tree.SetLocation(node, {file, 10 * (index % kClassesPerFile) + 12});
+    }
+    return tree;
+}
+
+inline const std::string& TreeFileWithLocationsOf(int nodes) {
+    static std::map<int, std::string> files;
+    auto [it, inserted] = files.try_emplace(nodes);
+    if (inserted) {
+        core::NoProgress progress;
+        it->second = core::EncodeTreeFile(MakeTreeWithLocations(nodes), progress);
+    }
+    return it->second;
+}
+
 // TreeFileOf(nodes) written to a file, whose name it returns.
 inline std::string TreeFileOnDisk(int nodes) {
     const std::string name = "/tmp/orvessa-bench-" + std::to_string(nodes) + ".dvcl";

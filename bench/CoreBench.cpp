@@ -41,6 +41,14 @@ void BM_Load(benchmark::State& state) {
     SetRates(state, state.range(0), state.range(0) * 76);
 }
 
+void BM_LoadWithLocations(benchmark::State& state) {
+    const std::string& file = bench::TreeFileWithLocationsOf(state.range(0));
+    core::NoProgress progress;
+    for (auto _ : state) benchmark::DoNotOptimize(core::DecodeTreeFile(file, progress));
+    state.counters["file_bytes"] = static_cast<double>(file.size());
+    SetRates(state, state.range(0), state.range(0) * 76);
+}
+
 void BM_LoadFloor_Inflate(benchmark::State& state) {
     const std::string& file = bench::TreeFileOf(state.range(0));
     for (auto _ : state) benchmark::DoNotOptimize(InflateAlone(file));
@@ -49,6 +57,13 @@ void BM_LoadFloor_Inflate(benchmark::State& state) {
 
 void BM_Save(benchmark::State& state) {
     const core::ClassTree tree = bench::MakeTree(state.range(0));
+    core::NoProgress progress;
+    for (auto _ : state) benchmark::DoNotOptimize(core::EncodeTreeFile(tree, progress));
+    SetRates(state, state.range(0), state.range(0) * 76);
+}
+
+void BM_SaveWithLocations(benchmark::State& state) {
+    const core::ClassTree tree = bench::MakeTreeWithLocations(state.range(0));
     core::NoProgress progress;
     for (auto _ : state) benchmark::DoNotOptimize(core::EncodeTreeFile(tree, progress));
     SetRates(state, state.range(0), state.range(0) * 76);
@@ -122,8 +137,7 @@ std::size_t HeapBytesInUse() {
 // overhead included; the load's passing buffers are gone by then. Every
 // node is looked up by position and back, so that whatever numbering the tree
 // keeps is counted, however lazily it is made.
-void BM_MemoryPerNode(benchmark::State& state) {
-    const std::string& file = bench::TreeFileOf(state.range(0));
+void MeasureMemoryPerNode(benchmark::State& state, const std::string& file) {
     core::NoProgress progress;
     for (auto _ : state) {
         const std::size_t before = HeapBytesInUse();
@@ -133,6 +147,14 @@ void BM_MemoryPerNode(benchmark::State& state) {
         state.counters["bytes_per_node"] =
             static_cast<double>(HeapBytesInUse() - before) / state.range(0);
     }
+}
+
+void BM_MemoryPerNode(benchmark::State& state) {
+    MeasureMemoryPerNode(state, bench::TreeFileOf(state.range(0)));
+}
+
+void BM_MemoryPerNodeWithLocations(benchmark::State& state) {
+    MeasureMemoryPerNode(state, bench::TreeFileWithLocationsOf(state.range(0)));
 }
 
 // A settings file of about 100 MB in short lines: many sections of a few
@@ -198,8 +220,10 @@ void BM_SettingsExit(benchmark::State& state) {
 
 #define SIZES Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_Load)->SIZES;
+BENCHMARK(BM_LoadWithLocations)->SIZES;
 BENCHMARK(BM_LoadFloor_Inflate)->SIZES;
 BENCHMARK(BM_Save)->SIZES;
+BENCHMARK(BM_SaveWithLocations)->SIZES;
 BENCHMARK(BM_SaveFloor_Deflate9)->SIZES;
 BENCHMARK(BM_FindNoHit)->SIZES;
 BENCHMARK(BM_FindNextAcrossTree)->SIZES;
@@ -210,5 +234,9 @@ BENCHMARK(BM_ExportHtml)->SIZES;
 BENCHMARK(BM_SettingsStart)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettingsExit)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryPerNode)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryPerNodeWithLocations)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -77,6 +77,9 @@ goal("window launch until idle / (inflate + empty-tree launch)",
 goal("window launch: peak resident memory",
      lambda: counter(f"BM_WindowLaunchUntilIdle/{n}", "peak_rss_mib"), " MiB", 150)
 goal("save / zlib level-9 deflate alone", lambda: time_ms(f"BM_Save/{n}") / time_ms(f"BM_SaveFloor_Deflate9/{n}"), "", 0.35)
+goal("a location on every node: heap per node more than without",
+     lambda: counter(f"BM_MemoryPerNodeWithLocations/{n}", "bytes_per_node")
+     - counter(f"BM_MemoryPerNode/{n}", "bytes_per_node"), " B", 16)
 for form, label in (("IndentedText", "form 1"), ("Paths", "form 2"), ("Html", "HTML")):
     goal(f"export {label} of the whole tree / zlib inflate alone",
          lambda form=form: time_ms(f"BM_Export{form}/{n}") / time_ms(inflate), "", 0.5)

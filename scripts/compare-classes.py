@@ -13,7 +13,7 @@ pairs that the lister has. A pair is (class, its unit, parent, the parent's unit
 for a parent the sources do not declare), compared case-insensitively with generic
 parameters reduced to their number (`TDictionary<TKey,TValue>` is `tdictionary<2>`,
 and an undeclared parent's `TList<...>` matches any number); the loose key drops the
-units. The lister cuts names as dvcl does (classes 50 bytes, units 16).
+units. Both keep names whole.
 """
 import argparse
 import collections
@@ -277,12 +277,8 @@ def main(argv=None):
 
 
 def declared_at(raw, caption):
-    """Where locate_raw saw a class of that caption's last name; by prefix for a cut one."""
-    name = last_name(caption)
-    hits = raw.get(name, [])
-    if not hits and len(caption) >= 48 and name:
-        hits = [h for k, v in raw.items() if k.startswith(name) for h in v]
-    return hits
+    """Where locate_raw saw a class of that caption's last name."""
+    return raw.get(last_name(caption), [])
 
 
 def last_name(caption):

@@ -998,19 +998,6 @@ def scan(folders):
     return units, Resolver(units), sources
 
 
-def cut(text, limit):
-    """Cuts a code page 936 name (latin-1 str) to `limit` bytes at a whole character."""
-    if len(text) <= limit:
-        return text
-    i = 0
-    while i < len(text):
-        step = 2 if text[i] >= '\x80' else 1
-        if i + step > limit:
-            break
-        i += step
-    return text[:i]
-
-
 def pairs(units, resolver):
     """Yields (class, unit, parent, parent unit, Class) for every class, first declaration of a
     caption in a unit kept."""
@@ -1018,8 +1005,8 @@ def pairs(units, resolver):
     for u in units:
         for c in u.classes:
             enc = c.src.encoding
-            caption = cut(to_cp936(c.caption, enc), 50)
-            unit = cut(to_cp936(u.name, u.src.encoding), 16)
+            caption = to_cp936(c.caption, enc)
+            unit = to_cp936(u.name, u.src.encoding)
             k = (caption.lower(), unit.lower())
             if k in seen:
                 continue
@@ -1028,10 +1015,10 @@ def pairs(units, resolver):
             if p is None:
                 parent, punit = '', ''
             elif isinstance(p, Class):
-                parent = cut(to_cp936(p.caption, p.src.encoding), 50)
-                punit = cut(to_cp936(p.unit.name, p.unit.src.encoding), 16)
+                parent = to_cp936(p.caption, p.src.encoding)
+                punit = to_cp936(p.unit.name, p.unit.src.encoding)
             else:
-                parent, punit = cut(to_cp936(p, enc), 50), ''
+                parent, punit = to_cp936(p, enc), ''
             yield caption, unit, parent, punit, c
 
 

@@ -66,7 +66,7 @@ done
 # Chains read from the libraries' declarations. The VCL and the RTL of Delphi
 # are not among them, so their classes are roots without a unit, but for
 # TObject, which every unit has from System: Free Pascal's where it is
-# scanned. Unit names stand cut to 16 bytes, as a tree file holds them.
+# scanned. Unit names are whole.
 chain() {
     local name=$1
     shift
@@ -77,10 +77,11 @@ chain() {
 for name in delphi all; do
     system=$([ $name = all ] && echo System || true)
     chain $name TSynEdit:SynEdit TCustomSynEdit:SynEdit TCustomControl:
-    chain $name TSynPasSyn:SynHighlighterPa TSynCustomCodeFoldingHighlighter:SynEditCodeFoldi \
-        TSynCustomHighlighter:SynEditHighlight TComponent:
+    chain $name TSynPasSyn:SynHighlighterPas TSynCustomCodeFoldingHighlighter:SynEditCodeFolding \
+        TSynCustomHighlighter:SynEditHighlighter TComponent:
     chain $name TSkLabel:Vcl.Skia TSkCustomControl:Vcl.Skia TGraphicControl:
-    chain $name TMVCActiveRecord:MVCFramework.Act TMVCValidatable:MVCFramework.Val "TObject:$system"
+    chain $name TMVCActiveRecord:MVCFramework.ActiveRecord TMVCValidatable:MVCFramework.Validation \
+        "TObject:$system"
 done
 echo
 echo "Trees, outlines (.txt) and warnings are in $out/"

@@ -153,7 +153,7 @@ std::string TreePayload(const ClassTree& tree, ProgressScope& scope) {
         const NodeRecord rec = MakeNodeRecord(node->Caption(), node->Record().UnitName.Text(),
                                               node->Level(), position++);
         payload.append(reinterpret_cast<const char*>(&rec), kNodeRecordSize);
-        scope.Advance(1, rec.Name.Text());
+        scope.Advance(1, node->Caption());
     }
     return payload;
 }
