@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "DisplayText.h"
+#include "FileNames.h"
 
 using core::TreeNode;
 
@@ -60,6 +61,19 @@ QString ClassTreeModel::ancestryText(core::TreeNode node) {
     return path.join(QString::fromUtf8(kAncestrySeparator));
 }
 
+QString ClassTreeModel::locationText(core::TreeNode node) {
+    const core::SourceLocation location = node->Location();
+    if (!location) return {};
+    const QString file = fileNameText(std::string(location.File));
+    return location.Line > 0 ? file + ":" + QString::number(location.Line) : file;
+}
+
+QString ClassTreeModel::toolTipText(core::TreeNode node) {
+    const QString location = locationText(node);
+    return ancestryText(node) +
+           (location.isEmpty() ? QString() : QString::fromUtf8("\n声明位置：") + location);
+}
+
 QVariant ClassTreeModel::data(const QModelIndex& index, int role) const {
     TreeNode node = nodeFromIndex(index);
     if (!node) return {};
@@ -72,7 +86,7 @@ QVariant ClassTreeModel::data(const QModelIndex& index, int role) const {
             return image >= 0 && image < m_images.size() ? QVariant(m_images[image]) : QVariant();
         }
         case Qt::ToolTipRole:
-            return ancestryText(node);
+            return toolTipText(node);
         default:
             return {};
     }

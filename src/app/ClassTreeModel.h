@@ -48,6 +48,10 @@ class ClassTreeModel : public QAbstractItemModel, private core::TreeObserver {
     static QString ancestryText(core::TreeNode node);
     // What stands between two classes of an ancestry.
     static constexpr char kAncestrySeparator[] = " › ";
+    // "/src/StdCtrls.pas:120", where the node's class is declared; empty when unknown.
+    static QString locationText(core::TreeNode node);
+    // The ancestry, then the place of the declaration on a line of its own when there is one.
+    static QString toolTipText(core::TreeNode node);
 
     // Null for the invalid index, which stands for the list of roots.
     core::TreeNode nodeFromIndex(const QModelIndex& index) const;

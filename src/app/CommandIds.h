@@ -36,6 +36,8 @@ inline constexpr char ExpandAll[] = "N30";
 inline constexpr char CollapseAll[] = "N31";
 inline constexpr char CountNodes[] = "N33";
 inline constexpr char ImportSources[] = "importSources";
+inline constexpr char OpenDeclaration[] = "openDeclaration";
+inline constexpr char EditorCommand[] = "editorCommand";
 
 // The export menus' commands.
 inline constexpr char ExportAsIndentedText[] = "N16";

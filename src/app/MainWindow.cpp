@@ -33,16 +33,34 @@ namespace {
 
 // Too long for its line, an ancestry keeps the selected class and as many of
 // its nearest ancestors as fit, each whole: "… › TWinControl (Controls) › TButton (StdCtrls)".
-QString shortAncestry(const QString& ancestry, const QFontMetrics& metrics, int width) {
+// A declaration's place follows in brackets, its file name before any
+// ancestor and then as many of its innermost folders as the room left takes.
+// Without room for the class and its file name, the class alone shows as much
+// of its end as fits.
+QString shortAncestry(const QString& ancestry, const QString& location, const QFontMetrics& metrics,
+                      int width) {
+    const auto placed = [](const QString& classes, const QString& place) {
+        return place.isEmpty() ? classes : classes + " (" + place + ")";
+    };
+    const auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; };
+    if (fits(placed(ancestry, location))) return placed(ancestry, location);
+    const qsizetype folderEnd = location.lastIndexOf('/');
+    const QString fileOnly =
+        folderEnd <= 0 ? location : QString::fromUtf8("…") + location.mid(folderEnd);
     const QString separator = QString::fromUtf8(ClassTreeModel::kAncestrySeparator);
-    QString shown = ancestry;
-    for (int from = 0; metrics.horizontalAdvance(shown) > width;) {
+    QString classes = ancestry;
+    for (int from = 0; !fits(placed(classes, fileOnly));) {
         const int next = ancestry.indexOf(separator, from);
-        if (next < 0) return metrics.elidedText(shown, Qt::ElideLeft, width);
+        if (next < 0) return metrics.elidedText(classes, Qt::ElideLeft, width);
         from = next + separator.size();
-        shown = QString::fromUtf8("…") + separator + ancestry.mid(from);
+        classes = QString::fromUtf8("…") + separator + ancestry.mid(from);
     }
-    return shown;
+    for (qsizetype slash = 0; slash >= 0 && slash < folderEnd;
+         slash = location.indexOf('/', slash + 1)) {
+        const QString place = slash == 0 ? location : QString::fromUtf8("…") + location.mid(slash);
+        if (fits(placed(classes, place))) return placed(classes, place);
+    }
+    return placed(classes, fileOnly);
 }
 
 // Where the window first opens and how big, until the settings remember a place of its own.
@@ -98,6 +116,8 @@ constexpr const char* kContextMenu[] = {
     commands::CollapseAll,
     kSeparator,
     commands::CountNodes,
+    kSeparator,
+    commands::OpenDeclaration,
     kSeparator,
     commands::ExportAsIndentedText,
     commands::ExportAsPaths,
@@ -235,6 +255,16 @@ std::span<const MainWindow::Command> MainWindow::commandTable() {
          .menu = commands::NodeMenu,
          .caption = "从源码导入…",
          .handler = &MainWindow::importSources},
+        {.id = "openDeclarationSeparator", .menu = commands::NodeMenu, .caption = "-"},
+        {.id = commands::OpenDeclaration,
+         .menu = commands::NodeMenu,
+         .caption = "打开声明",
+         .handler = &MainWindow::openDeclaration,
+         .needsLocation = true},
+        {.id = commands::EditorCommand,
+         .menu = commands::NodeMenu,
+         .caption = "编辑器命令…",
+         .handler = &MainWindow::askEditorCommand},
 
         {.id = commands::ExportAsIndentedText,
          .menu = commands::ExportAsTextMenu,
@@ -392,12 +422,13 @@ void MainWindow::createMenus() {
         if (row.handler)
             connect(action, &QAction::triggered, this,
                     [this, handler = row.handler] { runCommand([&] { (this->*handler)(); }); });
-        // Opening a menu whose commands need nodes enables them by the tree as it is now.
-        if (row.needsNodes) {
-            m_nodeCommands.push_back(action);
+        if (row.needsNodes) m_nodeCommands.push_back(action);
+        if (row.needsLocation) m_locationCommands.push_back(action);
+        // Opening a menu whose commands need nodes or a declaration enables
+        // them by the tree as it is now.
+        if (row.needsNodes || row.needsLocation)
             connect(menu, &QMenu::aboutToShow, this, &MainWindow::refreshCommands,
                     Qt::UniqueConnection);
-        }
     }
 
     m_undoAction = command(commands::Undo);
@@ -483,8 +514,9 @@ void MainWindow::followExpansion(core::TreeNode node, bool wholeBranch) {
 void MainWindow::showAncestry() {
     core::TreeNode selected = m_tree.Selected();
     const QString ancestry = selected ? ClassTreeModel::ancestryText(selected) : QString();
-    m_ancestryLine->setToolTip(ancestry);
-    m_ancestryLine->setText(shortAncestry(ancestry, m_ancestryLine->fontMetrics(),
+    const QString location = selected ? ClassTreeModel::locationText(selected) : QString();
+    m_ancestryLine->setToolTip(selected ? ClassTreeModel::toolTipText(selected) : QString());
+    m_ancestryLine->setText(shortAncestry(ancestry, location, m_ancestryLine->fontMetrics(),
                                           std::max(m_ancestryLine->width(), 1)));
 }
 
@@ -516,6 +548,9 @@ void MainWindow::followSelection(core::TreeNode node) {
 void MainWindow::refreshCommands() {
     const bool hasNodes = m_tree.NodeCount() > 0;
     for (QAction* action : m_nodeCommands) action->setEnabled(hasNodes);
+    const core::TreeNode selected = m_tree.Selected();
+    const bool located = selected && selected->Location();
+    for (QAction* action : m_locationCommands) action->setEnabled(located);
 }
 
 const char* MainWindow::tableCaption(std::string_view id) {

@@ -69,6 +69,8 @@ class MainWindow : public QMainWindow {
         const char* shortcut = "";  // in QKeySequence's portable text; empty for none
         void (MainWindow::*handler)() = nullptr;
         bool needsNodes = false;  // enabled only while the tree has nodes
+        // Enabled only while the selected class knows where it is declared.
+        bool needsLocation = false;
         bool hidden = false;
     };
     // Every row of the menu, in the order shown; the tests walk it to reach every command.
@@ -96,7 +98,8 @@ class MainWindow : public QMainWindow {
     void showAncestry();
     // The tree's context menu: the node commands and exports, enabled as in the menus.
     void showContextMenu(const QPoint& point);
-    // Enables the commands that need nodes exactly when the tree has some.
+    // Enables the commands that need nodes exactly when the tree has some, and
+    // those that need a declaration exactly when the selected class has one.
     void refreshCommands();
     // Names the next step to undo and to redo, and enables them when there is one.
     void refreshUndoCommands();
@@ -208,6 +211,15 @@ class MainWindow : public QMainWindow {
     void collapseAll();
     void countNodes();
 
+    // --- A class's declaration in the user's editor (MainWindowEditor.cpp) ---
+    // Opens the selected class's source file at its line with the editor
+    // command the settings keep, else with the desktop's handler for the file.
+    void openDeclaration();
+    // Asks for the editor command and keeps it; an empty one means the desktop's handler.
+    void askEditorCommand();
+    // Shows a failure of opening a declaration, which has no exception to show.
+    void complain(const QString& text);
+
     // --- Import from sources (MainWindowImport.cpp) ---
     void importSources();
     // The folder last imported from, else the current file's.
@@ -234,8 +246,9 @@ class MainWindow : public QMainWindow {
     core::TreeNode m_unitNameNode;
     QPlainTextEdit* m_unitNameEdit;
     QToolButton* m_storeUnitButton;
-    // The actions of the commands that need nodes.
+    // The actions of the commands that need nodes, and of those that need a declaration.
     std::vector<QAction*> m_nodeCommands;
+    std::vector<QAction*> m_locationCommands;
     QAction* m_undoAction;
     QAction* m_redoAction;
     QAction* m_findNextAction;

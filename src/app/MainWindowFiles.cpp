@@ -18,6 +18,9 @@ const QString kTreeFileFilter = QString::fromUtf8("DELPHI的VCL树文件(*.dvcl)
 const QString kTreeFileExtension = "dvcl";
 // The settings' section that keeps the folder of the last export.
 constexpr const char* kExportSection = "export";
+// A file whose block of whole names and declarations could not be read.
+constexpr const char* kRecordNamesOnly =
+    "文件中的长名称和声明位置无法读取，树中显示记录里保存的名称。";
 
 }  // namespace
 
@@ -29,11 +32,19 @@ QString MainWindow::withDefaultExtension(const QString& fileName, const QString&
 }
 
 void MainWindow::loadTreeFile(const std::string& fileName) {
-    const BusyCursor busy;
-    core::LoadTreeFile(m_tree, m_fileState, fileName, *m_progressWindow);
-    m_history.Clear();
+    std::string extensionProblem;
+    {
+        const BusyCursor busy;
+        extensionProblem = core::LoadTreeFile(m_tree, m_fileState, fileName, *m_progressWindow);
+        m_history.Clear();
+    }
     // The keyboard goes to the new tree; what had it may have shown the old one.
     m_treeView->setFocus();
+    // The tree is usable with the records' names; the user learns why some
+    // are cut, the reason kept behind the box's details.
+    if (!extensionProblem.empty())
+        showMessage(*m_dialogs, QString::fromUtf8(kRecordNamesOnly), QString::fromUtf8("提示"),
+                    MessageKind::Information, QString::fromStdString(extensionProblem));
 }
 
 bool MainWindow::saveTreeFile(const std::string& fileName) {

@@ -6,8 +6,8 @@
 #include <QUrl>
 #include <vector>
 
-// Stands in for the desktop's browser and mail program: records every
-// address handed over while it is installed for "https" and "mailto".
+// Stands in for the desktop's browser, mail program and file handler:
+// records every address handed over while it is installed.
 class DesktopStandIn : public QObject {
     Q_OBJECT
 
@@ -25,5 +25,5 @@ class DesktopStandIn : public QObject {
     void Open(const QUrl& url) { Opened.push_back(url.toString()); }
 
   private:
-    static constexpr const char* kSchemes[] = {"https", "http", "mailto"};
+    static constexpr const char* kSchemes[] = {"https", "http", "mailto", "file"};
 };

@@ -400,19 +400,21 @@ TEST_F(EditingTest, SelectingANodeShowsItsUnitName) {
     EXPECT_EQ("System", window.unitNameEdit()->toPlainText());
 }
 
-TEST_F(EditingTest, ChangeUnitStoresTheTrimmedFirstSixteenBytes) {
+// The node keeps the whole unit typed, trimmed to one line; its record holds
+// the first 16 bytes that make whole characters.
+TEST_F(EditingTest, ChangeUnitStoresTheWholeTrimmedUnit) {
     struct Case {
         const char* typed;
-        const char* stored;  // code page 936
-        const char* shown;
+        const char* whole;   // UTF-8
+        const char* record;  // code page 936
     } cases[] = {
-        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
+        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP"},
         {" \n\t Forms \n\n", "Forms", "Forms"},
-        {"\n  ABCDEFGHIJKLMNOPQRST\n", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
-        // The character at bytes 16 and 17 does not fit and is left out whole.
-        {"ABCDEFGHIJKLMNO中文", "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO"},
-        {"单元名称单元名称单元", "\xb5\xa5\xd4\xaa\xc3\xfb\xb3\xc6\xb5\xa5\xd4\xaa\xc3\xfb\xb3\xc6",
-         "单元名称单元名称"},
+        {"\n  ABCDEFGHIJKLMNOPQRST\n", "ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP"},
+        // The character at bytes 16 and 17 does not fit the record and is left out whole.
+        {"ABCDEFGHIJKLMNO中文", "ABCDEFGHIJKLMNO中文", "ABCDEFGHIJKLMNO"},
+        {"单元名称单元名称单元", "单元名称单元名称单元",
+         "\xb5\xa5\xd4\xaa\xc3\xfb\xb3\xc6\xb5\xa5\xd4\xaa\xc3\xfb\xb3\xc6"},
         {"", "", ""},
         {"   ", "", ""},
         // A break pasted inside ends the name: every file and export holds it as one line.
@@ -427,15 +429,37 @@ TEST_F(EditingTest, ChangeUnitStoresTheTrimmedFirstSixteenBytes) {
         window.storeUnitButton()->click();
 
         core::TreeNode node = Node(window, "TObject");
-        EXPECT_EQ(c.stored, node->Record().UnitName.Text());
+        EXPECT_EQ(toCp936(Q(c.whole)), node->UnitName());
+        EXPECT_EQ(c.record, node->Record().UnitName.Text());
         EXPECT_EQ("TObject", node->Caption());
         EXPECT_EQ("TObject", node->Record().Name.Text());
         EXPECT_EQ(0, node->Record().Level);
         Click(window, "TInterfacedObject");
         Click(window, "TObject");
-        EXPECT_EQ(Q(c.shown), window.unitNameEdit()->toPlainText());
+        EXPECT_EQ(Q(c.whole), window.unitNameEdit()->toPlainText());
         EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
     }
+}
+
+// Saved and opened again through the window, a unit longer than its record
+// comes back whole.
+TEST_F(EditingTest, AWholeUnitSurvivesSaveAndOpen) {
+    const std::string unit = "Vcl.Controls.Extended.Unit1";
+    ASSERT_EQ(27u, unit.size());
+    MainWindow& window = StartWith(kTree);
+    Click(window, "TControl");
+    window.unitNameEdit()->setPlainText(Q(unit));
+    window.storeUnitButton()->click();
+    dialogs->FileAnswers = {Q(dir / "units.dvcl"), Q(dir / "units.dvcl")};
+    Pick(window, commands::SaveFileAs);
+    window.tree().Clear();
+    Pick(window, commands::OpenFile);
+    EXPECT_EQ(std::vector{Q("保存成功！")}, dialogs->MessageTexts());
+
+    window.tree().FullExpand();
+    Click(window, "TControl");
+    EXPECT_EQ(Q(unit), window.unitNameEdit()->toPlainText());
+    EXPECT_EQ(unit.substr(0, 16), Node(window, "TControl")->Record().UnitName.Text());
 }
 
 TEST_F(EditingTest, EnterInTheUnitNameStoresItAsTheButtonDoes) {
@@ -721,13 +745,16 @@ TEST_F(EditingTest, LongCaptionsScrollSidewaysUncut) {
 
 // --- Ancestry and the context menu ------------------------------------------
 
-// The whole ancestry; the line shows as much of its end as fits.
+// The whole ancestry, and the declaration's place when there is one, as the
+// line's tooltip holds them; the line shows as much of the ancestry's end as fits.
 QString Ancestry(MainWindow& window) {
     const QLabel* line = window.statusBar()->findChild<QLabel*>("ancestry");
     const QString shown = line->text();
-    EXPECT_TRUE(
-        line->toolTip().endsWith(shown.startsWith(QString::fromUtf8("…")) ? shown.mid(1) : shown))
-        << shown.toStdString();
+    const QString ancestry = line->toolTip().section('\n', 0, 0);
+    if (ancestry == line->toolTip()) {
+        EXPECT_TRUE(ancestry.endsWith(shown.startsWith(Q("…")) ? shown.mid(1) : shown))
+            << shown.toStdString();
+    }
     return line->toolTip();
 }
 
@@ -752,6 +779,43 @@ TEST_F(EditingTest, TheSelectedClassShowsItsAncestryWithUnits) {
     // A command's tip, shown there as the pointer passes over a menu, leaves it.
     window.command(commands::Find)->showStatusText(&window);
     EXPECT_EQ("TNoUnit", Ancestry(window));
+}
+
+// The selected class's declaration follows its ancestry, on the line and in
+// the tooltips; a narrow line drops ancestors before the declaration's file
+// name and keeps what folders still fit.
+TEST_F(EditingTest, TheAncestryShowsWhereTheSelectedClassIsDeclared) {
+    MainWindow& window = StartWith(kTree);
+    const std::string file = "/home/user/src/vcl/源码/Controls.pas";
+    // A path is a file name: the file system's bytes, not code page 936.
+    window.tree().SetLocation(Node(window, "TControl"), {file, 120});
+    window.tree().SetLocation(Node(window, "TObject"), {"/src/System.pas", 7});
+    Click(window, "TControl");
+    const QString ancestry =
+        Q("TObject (System) › TPersistent (Classes) › TComponent (Comps) › TControl (Controls)");
+    EXPECT_EQ(ancestry + Q("\n声明位置：") + Q(file) + ":120", Ancestry(window));
+    EXPECT_EQ(Ancestry(window),
+              window.model().data(IndexOf(window, "TControl"), Qt::ToolTipRole).toString());
+    auto* line = window.statusBar()->findChild<QLabel*>("ancestry");
+    window.resize(1600, window.height());
+    EXPECT_EQ(ancestry + " (" + Q(file) + ":120)", line->text());
+
+    window.resize(400, window.height());
+    const QString shown = line->text();
+    EXPECT_TRUE(shown.startsWith(Q("… › TControl (Controls) (…/"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(Q("/Controls.pas:120)"))) << shown.toStdString();
+    const QString folders = shown.section(Q("(…"), 1).chopped(1);
+    EXPECT_TRUE(Q(file + ":120").endsWith(folders)) << "whole folders cut from the front";
+    EXPECT_GT(folders.size(), Q("/Controls.pas:120").size()) << "the room left holds folders";
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(shown), line->width());
+
+    // No room for the file name beside the class: the class stays whole.
+    window.resize(window.minimumSize());
+    EXPECT_EQ(Q("… › TControl (Controls)"), line->text());
+
+    // A class without a declaration shows its ancestry alone, as before.
+    Click(window, "Exception");
+    EXPECT_EQ(Q("TObject (System) › Exception (SysUtils)"), Ancestry(window));
 }
 
 // Right click selects the node under the pointer and offers the node commands
@@ -783,6 +847,7 @@ TEST_F(EditingTest, TheContextMenuActsOnTheNodeUnderThePointer) {
                                                 commands::ExpandAll,
                                                 commands::CollapseAll,
                                                 commands::CountNodes,
+                                                commands::OpenDeclaration + QString("(disabled)"),
                                                 commands::ExportAsIndentedText,
                                                 commands::ExportAsPaths,
                                                 commands::ExportAsHtml};

@@ -35,6 +35,7 @@
 #include "app/ProgressWindow.h"
 #include "core/IniFile.h"
 #include "core/TreeFile.h"
+#include "core/TreeFileExtension.h"
 
 using namespace testing_support;
 
@@ -163,6 +164,9 @@ TEST_F(MainWindowTest, MenuTable) {
         {"N33", "统计个数", none, "N11"},
         {"importSourcesSeparator", "", none, "N11"},
         {"importSources", "从源码导入…", none, "N11"},
+        {"openDeclarationSeparator", "", none, "N11"},
+        {"openDeclaration", "打开声明", none, "N11"},
+        {"editorCommand", "编辑器命令…", none, "N11"},
         {"N8", "局部导出", none, "MainMenu1"},
         {"N9", "导出成文本", none, "N8"},
         {"N16", "形式1", none, "N9"},
@@ -214,10 +218,12 @@ TEST_F(MainWindowTest, MenuTable) {
 
 TEST_F(MainWindowTest, OpeningAnyMenuEnablesNodeCommandsExactlyWhenTheTreeHasNodes) {
     MainWindow& window = Create();
-    // Undo and redo follow the history, to which nothing here adds a step.
-    const std::set<std::string> undoAndRedo = {commands::Undo, commands::Redo};
+    // Undo and redo follow the history, to which nothing here adds a step,
+    // and no node here knows where its class is declared.
+    const std::set<std::string> withNodes = {commands::Undo, commands::Redo,
+                                             commands::OpenDeclaration};
     std::set<std::string> onEmptyTree = kNodeCommands;
-    onEmptyTree.insert(undoAndRedo.begin(), undoAndRedo.end());
+    onEmptyTree.insert(withNodes.begin(), withNodes.end());
     EXPECT_EQ(onEmptyTree, DisabledCommands(window));
     for (QMenu* menu : {window.findChild<QMenu*>(commands::StartMenu),
                         window.findChild<QMenu*>(commands::NodeMenu),
@@ -225,7 +231,7 @@ TEST_F(MainWindowTest, OpeningAnyMenuEnablesNodeCommandsExactlyWhenTheTreeHasNod
         SCOPED_TRACE(menu->objectName().toStdString());
         AddRoot(window, "TObject");
         emit menu->aboutToShow();
-        EXPECT_EQ(undoAndRedo, DisabledCommands(window));
+        EXPECT_EQ(withNodes, DisabledCommands(window));
         window.tree().Clear();
         emit menu->aboutToShow();
         EXPECT_EQ(onEmptyTree, DisabledCommands(window));
@@ -939,6 +945,60 @@ TEST_F(MainWindowTest, RefreshReloadsTheCurrentFile) {
     ExpectOnlyException(Q("Cannot open file " + current + "."));
     EXPECT_EQ(before, TreeOutline(window.tree()));
     EXPECT_EQ(current, CurrentFile());
+}
+
+// A file whose block of whole names cannot be read opens with the records'
+// names, and the user is told once the tree is loaded, however it was loaded.
+TEST_F(MainWindowTest, ALoadThatCannotReadTheWholeNamesSaysSoOnce) {
+    const std::string wholeUnit = "Vcl.Controls.Extended.Unit";
+    core::ClassTree tree = BuildTree("TObject\tSystem\n   TControl\tControls\n");
+    tree.SetUnitName(Find(tree, "TControl"), wholeUnit);
+    const std::string intact = dir / "intact.dvcl", damaged = dir / "damaged.dvcl";
+    core::FileState saved;
+    core::NoProgress progress;
+    core::SaveTreeFile(tree, saved, intact, progress);
+    std::string bytes = ReadFile(intact);
+    // A byte of the block's table, which is compressed just before the trailer.
+    bytes[bytes.size() - core::kExtensionTrailerSize - 2] ^= 0x55;
+    WriteFile(damaged, bytes);
+
+    enum class Load { Open, StartUp, Refresh };
+    const QString notice = Q("文件中的长名称和声明位置无法读取，树中显示记录里保存的名称。");
+    const struct {
+        const char* label;
+        std::string file;
+        Load load;
+        std::vector<QString> messages;
+        std::string unit;
+    } cases[] = {
+        {"an intact file", intact, Load::Open, {}, wholeUnit},
+        {"opened", damaged, Load::Open, {notice}, wholeUnit.substr(0, 16)},
+        {"at start-up", damaged, Load::StartUp, {notice}, wholeUnit.substr(0, 16)},
+        {"refreshed", damaged, Load::Refresh, {notice, Q("刷新成功！")}, wholeUnit.substr(0, 16)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(IniPath());
+        if (c.load != Load::Open) WriteSettings(c.file, 0);
+        MainWindow& window = Create();
+        dialogs->OnMessage = [&] { EXPECT_EQ(2, window.tree().NodeCount()) << "before the load"; };
+        window.show();
+        QCoreApplication::processEvents();
+        if (c.load == Load::Open) {
+            dialogs->FileAnswers = {Q(c.file)};
+            Pick(window, commands::OpenFile);
+        } else if (c.load == Load::Refresh) {
+            dialogs->Messages.clear();
+            Pick(window, commands::ReloadFile);
+        }
+        EXPECT_EQ(c.messages, dialogs->MessageTexts());
+        for (const AskedMessage& m : dialogs->Messages)
+            EXPECT_EQ(QMessageBox::Information, m.Style.icon);
+        EXPECT_EQ("TObject\tSystem\n   TControl\t" + c.unit + "\n", TreeOutline(window.tree()));
+        EXPECT_EQ(c.unit, Node(window, "TControl")->UnitName());
+        EXPECT_EQ(c.file, CurrentFile());
+        window.close();
+    }
 }
 
 // --- Feedback -----------------------------------------------------------------
