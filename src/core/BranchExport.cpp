@@ -113,8 +113,11 @@ std::vector<TreeNode> CollectBranch(TreeNode node) {
 }
 
 std::string_view StoredName(TreeNode node) {
-    const std::string_view caption = node->Caption();
     const std::string_view stored = node->Record().Name.Text();
+    // Only a full record can hold a longer name's first bytes: a cut at a
+    // whole character of at most two bytes keeps one byte less at most.
+    if (stored.size() + 1 < kNameCapacity) return stored;
+    const std::string_view caption = node->Caption();
     return caption.size() > stored.size() && CutToBytes(caption, kNameCapacity) == stored ? caption
                                                                                           : stored;
 }
@@ -155,12 +158,13 @@ void WriteIndentedText(const std::vector<TreeNode>& branch, const ByteWriter& wr
     {
         ProgressScope scope(progress, static_cast<int>(branch.size()));
         for (const TreeNode n : branch) {
+            const std::string_view name = StoredName(n);
             text.append(static_cast<std::size_t>(std::max(Indent(n->Level()), 0)), ' ');
-            text += StoredName(n);
+            text += name;
             text += kUnitFileLabel;
             text += n->UnitName();
             text += "\r\n";
-            scope.Advance(1, StoredName(n));
+            scope.Advance(1, name);
             WritePieceIfFull(write, text);
         }
     }
@@ -225,11 +229,12 @@ void WriteHtml(const std::vector<TreeNode>& branch, const ByteWriter& write,
             } else {
                 text += HtmlIndent(level);
             }
-            AppendHtml(text, StoredName(n));
+            const std::string_view name = StoredName(n);
+            AppendHtml(text, name);
             text += kUnitFileLabel;
             AppendHtml(text, n->UnitName());
             text += "<BR>\r\n";
-            scope.Advance(1, StoredName(n));
+            scope.Advance(1, name);
             WritePieceIfFull(write, text);
         }
     }
