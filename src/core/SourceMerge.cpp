@@ -18,7 +18,11 @@ class Merger {
 
     MergeResult Run() {
         IndexTree();
-        for (int i = 0; i < m_scan.DeclaredCount; ++i) MatchExactly(i);
+        // Whole names first, so that a class whose name a record would cut
+        // never takes the node of a namesake that is whole at that length.
+        for (const bool cut : {false, true})
+            for (int i = 0; i < m_scan.DeclaredCount; ++i)
+                if (!m_nodes[i]) MatchExactly(i, cut);
         for (int i = 0; i < static_cast<int>(m_scan.Classes.size()); ++i)
             if (!m_nodes[i]) MatchByCaption(i);
         for (const int i : SourceOrder()) Place(i);
@@ -67,6 +71,13 @@ class Merger {
     static std::vector<std::string> NameForms(std::string_view name) {
         return FoldedForms(name, kNameCapacity);
     }
+    // The class's name, folded, whole or as a record cuts it; empty when
+    // asked for its cut and a record holds it whole.
+    static std::string FoldedName(const SourceClass& source, bool cut) {
+        if (!cut) return FoldCase(source.Name);
+        const std::string_view kept = CutToBytes(source.Name, kNameCapacity);
+        return kept.size() < source.Name.size() ? FoldCase(kept) : std::string();
+    }
     static std::vector<std::string> UnitForms(std::string_view unit) {
         return FoldedForms(unit, kUnitNameCapacity);
     }
@@ -77,12 +88,11 @@ class Merger {
                FoldCase(text) == FoldCase(CutToBytes(whole, capacity));
     }
 
-    Captioned* NodesCaptioned(const SourceClass& source) {
-        for (const std::string& name : NameForms(source.Name)) {
-            const auto found = m_nodesOfCaption.find(name);
-            if (found != m_nodesOfCaption.end()) return &found->second;
-        }
-        return nullptr;
+    Captioned* NodesCaptioned(const SourceClass& source, bool cut) {
+        const std::string name = FoldedName(source, cut);
+        if (name.empty()) return nullptr;
+        const auto found = m_nodesOfCaption.find(name);
+        return found == m_nodesOfCaption.end() ? nullptr : &found->second;
     }
 
     // A node of the class's caption and unit, under a parent of its
@@ -123,9 +133,9 @@ class Merger {
 
     // First the nodes whose caption and unit both match, so that a class
     // never takes the node of its namesake in another unit.
-    void MatchExactly(int i) {
+    void MatchExactly(int i, bool cut) {
         const SourceClass& source = m_scan.Classes[i];
-        Captioned* captioned = NodesCaptioned(source);
+        Captioned* captioned = NodesCaptioned(source, cut);
         if (!captioned) return;
         if (TreeNode node = FirstUnclaimed(*captioned, source.UnitName, source)) Claim(i, node);
     }
@@ -133,22 +143,27 @@ class Merger {
     // Then a node of the caption left over: for a parent the sources do not
     // declare, one in a unit where the classes naming it would look; then
     // one without a unit, which is how an earlier import adds such a parent.
-    // Such a parent may share a node.
+    // Such a parent may share a node. A cut caption counts only so far: in
+    // any other unit it is some other class's.
     void MatchByCaption(int i) {
         const SourceClass& source = m_scan.Classes[i];
-        Captioned* captioned = NodesCaptioned(source);
-        if (!captioned) return;
         const bool declared = i < m_scan.DeclaredCount;
-        if (!declared) {
-            if (TreeNode node = NodeInScope(*captioned, source.UnitsInScope)) {
-                m_nodes[i] = node;
+        for (const bool cut : {false, true}) {
+            Captioned* captioned = NodesCaptioned(source, cut);
+            if (!captioned) continue;
+            if (!declared) {
+                if (TreeNode node = NodeInScope(*captioned, source.UnitsInScope)) {
+                    m_nodes[i] = node;
+                    return;
+                }
+            }
+            if (TreeNode unitless = FirstUnclaimed(*captioned, "", source)) {
+                Claim(i, unitless);
                 return;
             }
         }
-        if (TreeNode unitless = FirstUnclaimed(*captioned, "", source)) {
-            Claim(i, unitless);
-            return;
-        }
+        Captioned* captioned = NodesCaptioned(source, false);
+        if (!captioned) return;
         if (!declared) {
             m_nodes[i] = captioned->All.Nodes.front();
             return;
@@ -173,11 +188,13 @@ class Merger {
 
     // A kept class's node takes what the sources say and a record cannot
     // disagree with: the whole name and unit where the node holds them cut,
-    // the unit where it has none, and where the class is declared.
+    // the unit where it has none, and where the class is declared. A node
+    // of another unit is the user's, as the conflict about it says.
     void Update(TreeNode node, const SourceClass& source) {
         const bool cutName = IsCut(node->Caption(), source.Name, kNameCapacity);
         const bool newUnit =
             node->UnitName().empty() || IsCut(node->UnitName(), source.UnitName, kUnitNameCapacity);
+        if (!newUnit && FoldCase(node->UnitName()) != FoldCase(source.UnitName)) return;
         const SourceLocation location = LocationOf(source);
         if (!cutName && !newUnit && node->Location() == location) return;
         m_result.Growth.ReplacedContents.emplace_back(node, m_tree.ContentOf(node));

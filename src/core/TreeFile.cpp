@@ -229,6 +229,8 @@ std::optional<BlockSource> FindBlock(std::size_t size, const ReadFrom& readFrom)
         return BlockSource{readFrom(size - std::min(*length, size - kSizeBytes)), {}};
     } catch (const Error& error) {
         return BlockSource{{}, error.Detail().empty() ? error.what() : error.Detail()};
+    } catch (const std::bad_alloc&) {
+        return BlockSource{{}, "the block does not fit in memory"};
     }
 }
 
@@ -254,9 +256,11 @@ ClassTree Decode(int records, std::string_view compressed, const MoreInput& more
         block = BlockSource{{},
                             "the bytes after the records' stream end without the block's "
                             "trailer: the file may be cut short"};
+    if (block && block->Problem.empty() && streamLength + block->Block.size() != afterHeader)
+        block->Problem = "the block does not start where the records' stream ends";
     // Checked against the records as the file holds them, before placing
     // them gives them the depths their nodes get.
-    std::string table;
+    ExtensionTableBytes table;
     if (block && block->Problem.empty()) {
         try {
             table = ExtensionTable(
@@ -273,7 +277,7 @@ ClassTree Decode(int records, std::string_view compressed, const MoreInput& more
     ClassTree tree =
         ClassTree::FromRecords(std::move(payload), records,
                                [&](const NodeRecord& rec) { scope.Advance(1, rec.Name.Text()); });
-    if (!table.empty()) ApplyExtensionTable(table, tree, folder);
+    if (table.Bytes) ApplyExtensionTable(table.View(), tree, folder);
     // Nodes loaded from a file show image 1 while selected.
     tree.SetEverySelectedImage(1);
     return tree;

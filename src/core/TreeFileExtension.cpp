@@ -20,6 +20,12 @@ namespace {
 constexpr std::string_view kMagic("ORVESSA\x1a", 8);
 constexpr std::uint32_t kVersion = 1;
 
+// The most a table may hold: a node's whole names and place take a few
+// hundred bytes at most; a block that claims far more is not read, rather
+// than inflated into gigabytes.
+constexpr std::size_t kTableBytesPerRecord = 1024;
+constexpr std::size_t kTableBytesBeyondRecords = std::size_t(1) << 20;
+
 enum EntryKind : std::uint8_t { kWholeName = 1, kWholeUnitName = 2, kLocation = 4 };
 constexpr std::uint8_t kEveryKind = kWholeName | kWholeUnitName | kLocation;
 
@@ -198,7 +204,7 @@ std::optional<std::size_t> ExtensionBlockLength(std::string_view trailer) {
     return length;
 }
 
-std::string ExtensionTable(std::string_view block, std::string_view records) {
+ExtensionTableBytes ExtensionTable(std::string_view block, std::string_view records) {
     if (block.size() < kExtensionTrailerSize || ExtensionBlockLength(block) != block.size())
         throw Damaged("the block is cut short");
     TableReader trailer(block.substr(block.size() - kExtensionTrailerSize));
@@ -212,14 +218,17 @@ std::string ExtensionTable(std::string_view block, std::string_view records) {
     const std::string_view compressed = block.substr(0, block.size() - kExtensionTrailerSize);
     if (tableSize > compressed.size() * kMaxInflateRatio)
         throw Damaged("its table is larger than its stream can hold");
-    std::string table(tableSize, '\0');
-    if (!InflateZlibExactly(compressed, table.data(), table.size()))
+    const std::size_t recordCount = records.size() / kNodeRecordSize;
+    if (tableSize > kTableBytesBeyondRecords + kTableBytesPerRecord * recordCount)
+        throw Damaged("its table is larger than its records can need");
+    ExtensionTableBytes inflated{std::make_unique_for_overwrite<char[]>(tableSize), tableSize};
+    if (!InflateZlibExactly(compressed, inflated.Bytes.get(), tableSize))
         throw Damaged("its table's stream is damaged");
+    const std::string_view table = inflated.View();
     if (Checksum(records, table) != checksum)
         throw Damaged(
             "its checksum does not match the records: they were written by another program");
 
-    const std::size_t recordCount = records.size() / kNodeRecordSize;
     ForEachEntry(table, [&](const std::vector<std::string_view>&, const Entry& entry) {
         if (entry.Position >= recordCount) throw Damaged("an entry for a node the records lack");
         const NodeRecord& record = RecordAt(records, entry.Position);
@@ -230,7 +239,7 @@ std::string ExtensionTable(std::string_view block, std::string_view records) {
             throw Damaged("the names of node " + std::to_string(entry.Position) +
                           " do not agree with its record");
     });
-    return table;
+    return inflated;
 }
 
 void ApplyExtensionTable(std::string_view table, ClassTree& tree, const std::string& folder) {

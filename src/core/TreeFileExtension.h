@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,9 +47,19 @@ std::string ExtensionBlock(const ClassTree& tree, std::string_view records,
 // when they end no block.
 std::optional<std::size_t> ExtensionBlockLength(std::string_view trailer);
 
+// An extension block's table, inflated.
+struct ExtensionTableBytes {
+    // Left unwritten until inflated, so that a table that claims more than
+    // its stream holds costs only what the stream fills.
+    std::unique_ptr<char[]> Bytes;
+    std::size_t Size = 0;
+
+    std::string_view View() const { return {Bytes.get(), Size}; }
+};
+
 // The table of a whole block, checked against the records of the file that
 // ends with it. Throws Error saying what is wrong.
-std::string ExtensionTable(std::string_view block, std::string_view records);
+ExtensionTableBytes ExtensionTable(std::string_view block, std::string_view records);
 
 // Gives the nodes of a tree just made from the records what a checked table
 // holds for them; relative paths lie beneath `folder`.

@@ -175,7 +175,12 @@ TEST(TreeFileExtension, ABlockThatCannotBeReadLeavesTheRecordsNames) {
         std::string problem;  // a piece of it
     } cases[] = {
         {"a byte of the table's stream flipped", flipped, "stream is damaged"},
-        {"the block's start lost", recordsOnly + block.substr(10), "damaged"},
+        {"the block's start lost", recordsOnly + block.substr(10), "does not start"},
+        {"bytes between the stream and the block", recordsOnly + "xx" + block, "does not start"},
+        {"a table larger than its records can need",
+         recordsOnly + block.substr(0, block.size() - 16) + LE(1u << 30) +
+             block.substr(block.size() - 12),
+         "larger than"},
         {"the block's end lost", recordsOnly + block.substr(0, block.size() - 5), "cut short"},
         {"a newer version", recordsOnly + SealedBlock(saved.payload, LE(0) + LE(0), 2),
          "version 2 is newer"},
@@ -337,4 +342,53 @@ TEST(TreeFileExtension, AMergeIntoATreeOfCutNamesKeepsItsNodesAndMakesThemWhole)
     EXPECT_EQ(1u, moved.Growth.ReplacedContents.size());
     EXPECT_TRUE(moved.Conflicts.empty());
     EXPECT_EQ(210, tree.NodeAt(1)->Location().Line);
+}
+
+// A record's cut name is no proof: a name of 49 or 50 bytes may be whole, and
+// in another unit it is another class's.
+TEST(TreeFileExtension, ACutNameFindsItsNodeOnlyInItsUnitAndAfterWholeNames) {
+    const std::string whole50 = "T" + std::string(49, 'a');
+    const struct {
+        const char* what;
+        std::string tree;
+        std::vector<core::SourceClass> classes;
+        int declared;
+        std::string outline;  // after the merge
+        int conflicts;
+    } cases[] = {
+        {"a longer class scanned first leaves the whole name its node",
+         whole50 + "\tU\n",
+         {{whole50 + ".TEnumerator", "U", -1, "/s/u.pas", 9, {}},
+          {whole50, "U", -1, "/s/u.pas", 3, {}}},
+         2,
+         whole50 + "\tU\n" + whole50 + ".TEnumerator\tU\n",
+         0},
+        {"a longer class of another unit is a class of its own",
+         whole50 + "\tUnitA\n",
+         {{whole50 + "Ex", "UnitB", -1, "/s/b.pas", 9, {}}},
+         1,
+         whole50 + "\tUnitA\n" + whole50 + "Ex\tUnitB\n",
+         0},
+        {"a longer parent the sources do not declare is not the whole name's node",
+         whole50 + "\tUnitA\n",
+         {{"TChild", "UnitB", 1, "/s/b.pas", 9, {}}, {whole50 + "Ex", "", -1, "", 0, {"unitb"}}},
+         1,
+         whole50 + "\tUnitA\n" + whole50 + "Ex\t\n   TChild\tUnitB\n",
+         0},
+        {"a node without a unit, as an import adds an undeclared parent, is found by its cut",
+         whole50 + "\n",
+         {{"TChild", "UnitB", 1, "/s/b.pas", 9, {}}, {whole50 + "Ex", "", -1, "", 0, {"unitb"}}},
+         1,
+         whole50 + "\t\n   TChild\tUnitB\n",
+         0},
+    };
+    for (const auto& c : cases) {
+        ClassTree tree = BuildTree(c.tree);
+        core::SourceScan scan;
+        scan.Classes = c.classes;
+        scan.DeclaredCount = c.declared;
+        const core::MergeResult merge = core::MergeSourceClasses(tree, scan);
+        EXPECT_EQ(c.outline, TreeOutline(tree)) << c.what;
+        EXPECT_EQ(c.conflicts, static_cast<int>(merge.Conflicts.size())) << c.what;
+    }
 }
