@@ -20,6 +20,10 @@ std::optional<DiagramFormat> FormatOfFileName(std::string_view fileName);
 // coordinates). Throws core::Error with Graphviz's own message when it fails.
 std::string RenderDiagram(const FamilyDiagram& diagram, DiagramFormat format);
 
+// DOT text laid out and rendered as RenderDiagram does it, for text of
+// another origin; its faults fail as Graphviz's own do.
+std::string RenderDotText(const std::string& dotText, DiagramFormat format);
+
 // Where dot put a box, in the SVG rendering's coordinates: points, y down.
 struct BoxPlace {
     double Left = 0;
