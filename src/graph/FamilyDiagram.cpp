@@ -17,21 +17,11 @@ namespace {
 // that Chinese captions need in PNG and PDF, where Graphviz draws the text.
 constexpr const char* kFontName = "AR PL UMing CN";
 
-}  // namespace
-
-FamilyDiagram SelectFamily(core::TreeNode node, const FamilyLimits& limits) {
+// The family within `classBoxesAtMost` class boxes, `chain` holding the
+// class's ancestors from the root down and the class.
+FamilyDiagram Select(const std::vector<core::TreeNode>& chain, int depth, int classBoxesAtMost) {
     FamilyDiagram diagram;
-    if (!node) return diagram;
-
-    std::vector<core::TreeNode> chain;
-    for (core::TreeNode n = node; n; n = n->Parent()) chain.push_back(n);
-    // The ancestors are the diagram's frame: without them all it would not
-    // say where the class stands, so none is ever left out.
-    if (static_cast<int>(chain.size()) > std::max(limits.MaxBoxes, 1))
-        throw core::Error("The class has " + std::to_string(chain.size() - 1) +
-                          " ancestors, more than a diagram of " + std::to_string(limits.MaxBoxes) +
-                          " boxes can show");
-    std::reverse(chain.begin(), chain.end());
+    const core::TreeNode node = chain.back();
     for (const core::TreeNode& n : chain) {
         diagram.ParentBox.push_back(static_cast<int>(diagram.Boxes.size()) - 1);
         diagram.Boxes.push_back({n, 0, n == node});
@@ -52,8 +42,8 @@ FamilyDiagram SelectFamily(core::TreeNode node, const FamilyLimits& limits) {
         const core::TreeNode n = diagram.Boxes[parent.box].Node;
         const int children = n->ChildCount();
         int taken = 0;
-        if (limits.Depth == kWholeBranch || parent.depth < limits.Depth) {
-            for (; taken < children && classBoxes() < limits.MaxBoxes; ++taken) {
+        if (depth == kWholeBranch || parent.depth < depth) {
+            for (; taken < children && classBoxes() < classBoxesAtMost; ++taken) {
                 diagram.ParentBox.push_back(parent.box);
                 diagram.Boxes.push_back({n->Child(taken), 0, false});
                 pending.push_back({classBoxes() - 1, parent.depth + 1});
@@ -66,6 +56,39 @@ FamilyDiagram SelectFamily(core::TreeNode node, const FamilyLimits& limits) {
         diagram.Boxes.push_back({diagram.Boxes[box].Node, count, false});
     }
     return diagram;
+}
+
+}  // namespace
+
+FamilyDiagram SelectFamily(core::TreeNode node, const FamilyLimits& limits) {
+    if (!node) return {};
+    std::vector<core::TreeNode> chain;
+    for (core::TreeNode n = node; n; n = n->Parent()) chain.push_back(n);
+    const int limit = std::min(std::max(limits.MaxBoxes, 1), kMostBoxes);
+    // The ancestors are the diagram's frame: without them all it would not
+    // say where the class stands, so none is ever left out.
+    if (static_cast<int>(chain.size()) > limit)
+        throw core::Error("The class has " + std::to_string(chain.size() - 1) +
+                          " ancestors, more than a diagram of " + std::to_string(limit) +
+                          " boxes can show");
+    std::reverse(chain.begin(), chain.end());
+    FamilyDiagram diagram = Select(chain, limits.Depth, limit);
+    if (static_cast<int>(diagram.Boxes.size()) <= kMostBoxes) return diagram;
+
+    // Another class box adds at most two boxes (itself and the box of its
+    // children) and may take one away (its parent's), so the boxes grow with
+    // the class boxes allowed: the most that stay within kMostBoxes are found
+    // by halving.
+    int fits = static_cast<int>(chain.size());
+    int exceeds = limit;
+    while (exceeds - fits > 1) {
+        const int middle = fits + (exceeds - fits) / 2;
+        if (static_cast<int>(Select(chain, limits.Depth, middle).Boxes.size()) <= kMostBoxes)
+            fits = middle;
+        else
+            exceeds = middle;
+    }
+    return Select(chain, limits.Depth, fits);
 }
 
 namespace {

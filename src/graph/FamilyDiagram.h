@@ -12,6 +12,11 @@ namespace graph {
 // Every level of descendants.
 constexpr int kWholeBranch = -1;
 
+// The most boxes of either kind a diagram holds, whatever its limits say:
+// dot's time grows with the square of the boxes, and this many take it about
+// 20 s. Past it a diagram holds fewer class boxes, and more "… k more".
+constexpr int kMostBoxes = 20000;
+
 struct FamilyLimits {
     // Levels of descendants below the class, or kWholeBranch.
     int Depth = 2;

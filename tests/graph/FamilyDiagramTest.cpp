@@ -6,6 +6,7 @@
 #include "SmallLibrary.h"
 #include "TestSupport.h"
 #include "core/Error.h"
+#include "core/NodeRecord.h"
 #include "graph/FamilyDiagram.h"
 
 namespace {
@@ -84,6 +85,35 @@ TEST(SelectFamily, RefusesAClassWithMoreAncestorsThanBoxes) {
     } catch (const core::Error& error) {
         EXPECT_STREQ(error.what(),
                      "The class has 5 ancestors, more than a diagram of 5 boxes can show");
+    }
+}
+
+// However many boxes are asked for, a diagram stops at what dot lays out in
+// seconds, the children it leaves out counted in the boxes it draws instead.
+TEST(SelectFamily, HoldsNoMoreThanTheMostBoxesOfBothKinds) {
+    const struct {
+        int children;
+        int grandchildren;
+    } shapes[] = {{graph::kMostBoxes + 5000, 0}, {200, 200}};
+    for (const auto& shape : shapes) {
+        core::ClassTree tree;
+        const core::TreeNode root = tree.AppendRoot("T", core::MakeNodeRecord("T", "U", 0));
+        for (int i = 0; i < shape.children; ++i) {
+            const core::TreeNode child =
+                tree.AppendChild(root, "C", core::MakeNodeRecord("C", "U", 1));
+            for (int j = 0; j < shape.grandchildren; ++j)
+                tree.AppendChild(child, "G", core::MakeNodeRecord("G", "U", 2));
+        }
+        const graph::FamilyDiagram diagram =
+            graph::SelectFamily(root, {graph::kWholeBranch, 1000000});
+        // One more class box would add one or two boxes.
+        EXPECT_LE(diagram.Boxes.size(), graph::kMostBoxes) << shape.children;
+        EXPECT_GE(diagram.Boxes.size(), graph::kMostBoxes - 1) << shape.children;
+        int leftOut = 0;
+        for (const graph::FamilyBox& box : diagram.Boxes) leftOut += box.LeftOut;
+        int classBoxes = 0;
+        for (const graph::FamilyBox& box : diagram.Boxes) classBoxes += box.LeftOut == 0;
+        EXPECT_EQ(classBoxes + leftOut, tree.NodeCount()) << shape.children;
     }
 }
 
