@@ -158,11 +158,12 @@ DiagramWindow::DiagramWindow(ClassTreeModel& model, Dialogs& dialogs, QWidget* p
     addAction(fit);
     connect(fit, &QAction::triggered, this, &DiagramWindow::fitDiagram);
 
-    connect(m_depthField, &QSpinBox::valueChanged, this, &DiagramWindow::redraw);
-    connect(m_maxBoxesField, &QSpinBox::valueChanged, this, &DiagramWindow::redraw);
+    // The same class with other limits keeps the zoom the user chose.
+    connect(m_depthField, &QSpinBox::valueChanged, this, [this] { redraw(View::Kept); });
+    connect(m_maxBoxesField, &QSpinBox::valueChanged, this, [this] { redraw(View::Kept); });
     connect(m_wholeBranchBox, &QCheckBox::toggled, this, [this](bool whole) {
         m_depthField->setEnabled(!whole);
-        redraw();
+        redraw(View::Kept);
     });
     connect(m_exportButton, &QPushButton::clicked, this, &DiagramWindow::exportRequested);
 
@@ -212,10 +213,10 @@ void DiagramWindow::showFamily(core::TreeNode node) {
     show();
     raise();
     activateWindow();
-    redraw();
+    redraw(View::Start);
 }
 
-void DiagramWindow::redraw() {
+void DiagramWindow::redraw(View view) {
     m_refreshTimer->stop();
     m_stale = false;
     m_picture->hide();
@@ -242,7 +243,11 @@ void DiagramWindow::redraw() {
     m_picture->show();
     const QRectF drawn = m_picture->boundingRect();
     m_scene->setSceneRect(drawn.adjusted(-kMargin, -kMargin, kMargin, kMargin));
-    showStartView();
+    if (view == View::Start) {
+        showStartView();
+    } else {
+        centreOnSubject();
+    }
 }
 
 void DiagramWindow::treeChanged() {
@@ -271,7 +276,7 @@ void DiagramWindow::refresh() {
         // Drawing it again tells the user why it cannot be drawn.
     }
     if (!same) {
-        redraw();
+        redraw(View::Kept);
         return;
     }
     m_stale = false;
@@ -284,6 +289,10 @@ void DiagramWindow::showStartView() {
     const double fitting = std::min(room.width() / whole.width(), room.height() / whole.height());
     const double zoom = std::clamp(fitting, kLeastStartZoom, 1.0);
     m_view->setTransform(QTransform::fromScale(zoom, zoom));
+    centreOnSubject();
+}
+
+void DiagramWindow::centreOnSubject() {
     // The class itself in the middle: a wide family may not fit.
     const auto subject = std::find_if(m_diagram.Boxes.begin(), m_diagram.Boxes.end(),
                                       [](const graph::FamilyBox& box) { return box.IsSubject; });
@@ -292,7 +301,7 @@ void DiagramWindow::showStartView() {
         const graph::BoxPlace& place = m_laidOut.Boxes[index];
         m_view->centerOn(place.Left + place.Width / 2, place.Top + place.Height / 2);
     } else {
-        m_view->centerOn(whole.center());
+        m_view->centerOn(m_scene->sceneRect().center());
     }
 }
 
@@ -340,7 +349,7 @@ void DiagramWindow::clickAt(QPointF viewPoint) {
     }
     m_subject = node;
     emit classChosen(node);
-    if (m_subject == node) redraw();
+    if (m_subject == node) redraw(View::Start);
 }
 
 bool DiagramWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -67,8 +67,11 @@ class DiagramWindow : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    // Lays out the subject's family again and shows it.
-    void redraw();
+    // How a diagram drawn again is put in the view: as a new class's at
+    // first, or at the zoom of the one it replaces.
+    enum class View { Start, Kept };
+    // Lays out the subject's family again and shows it, centred on the class.
+    void redraw(View view);
     // The tree changed: what is drawn may name nodes no longer there, so it
     // goes from the screen until the tree is drawn again, once the change is over.
     void treeChanged();
@@ -76,6 +79,7 @@ class DiagramWindow : public QWidget {
     // Draws the family again when it differs from what was drawn, else shows that again.
     void refresh();
     void showStartView();
+    void centreOnSubject();
     void zoomAround(double factor, QPointF viewPoint);
     void clickAt(QPointF viewPoint);
     void showError(const std::exception& e);

@@ -280,6 +280,10 @@ TEST_F(DiagramTest, TheDepthAndBoxFieldsDrawTheFamilyAgain) {
     EXPECT_EQ(60, diagram->maxBoxesField()->value());
     EXPECT_FALSE(diagram->wholeBranchBox()->isChecked());
 
+    // The zoom the user chose stays through them.
+    diagram->view()->scale(1.7, 1.7);
+    const double zoom = diagram->view()->transform().m11();
+
     const std::string ancestors = "TObject TPersistent TComponent TControl* ";
     struct Case {
         const char* label;
@@ -304,6 +308,7 @@ TEST_F(DiagramTest, TheDepthAndBoxFieldsDrawTheFamilyAgain) {
         EXPECT_EQ(!c.whole, diagram->depthField()->isEnabled());
         EXPECT_EQ(diagram->shownDiagram().Boxes.size(), diagram->shownLayout().Boxes.size());
         EXPECT_TRUE(diagram->showsDiagram());
+        EXPECT_EQ(zoom, diagram->view()->transform().m11());
     }
     EXPECT_TRUE(dialogs->Messages.empty()) << Shown();
 
