@@ -116,7 +116,7 @@ DiagramWindow::DiagramWindow(ClassTreeModel& model, Dialogs& dialogs, QWidget* p
     m_depthField->setValue(graph::FamilyLimits().Depth);
     m_wholeBranchBox->setObjectName("diagramWholeBranch");
     m_maxBoxesField->setObjectName("diagramMaxBoxes");
-    m_maxBoxesField->setRange(1, kMostBoxes);
+    m_maxBoxesField->setRange(1, kMostBoxesOffered);
     m_maxBoxesField->setValue(graph::FamilyLimits().MaxBoxes);
     // A number typed digit by digit is drawn once, when it is complete.
     m_depthField->setKeyboardTracking(false);
@@ -341,7 +341,7 @@ void DiagramWindow::clickAt(QPointF viewPoint) {
     // descendants; the boxes grow to take them all, and the field says so.
     const core::TreeNode node = m_diagram.Boxes[box].Node;
     if (m_diagram.Boxes[box].LeftOut > 0) {
-        const int needed = std::min(node->Level() + 1 + node->ChildCount(), kMostBoxes);
+        const int needed = std::min(node->Level() + 1 + node->ChildCount(), kMostBoxesOffered);
         if (m_maxBoxesField->value() < needed) {
             const QSignalBlocker quiet(m_maxBoxesField);
             m_maxBoxesField->setValue(needed);

@@ -29,8 +29,9 @@ class DiagramWindow : public QWidget {
   public:
     // Levels of descendants the depth field offers, past any class library.
     static constexpr int kMostLevels = 99;
-    // Boxes the field offers; Graphviz takes seconds past these.
-    static constexpr int kMostBoxes = 9999;
+    // Boxes the field offers; Graphviz takes seconds past these (it allows up to
+    // graph::kMostBoxes).
+    static constexpr int kMostBoxesOffered = 9999;
 
     DiagramWindow(ClassTreeModel& model, Dialogs& dialogs, QWidget* parent);
 
