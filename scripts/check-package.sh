@@ -43,8 +43,8 @@ depends_on() {
     for package; do grep -qE "(^|, )$package( |,|$)" <<<"$depends" || return 1; done
 }
 check "package file named as Debian names it" named_as_debian_does
-check "package depends on Qt's libraries, platform plugins and translations, and the Song face" \
-    depends_on libqt6widgets6 qt6-qpa-plugins qt6-translations-l10n fonts-arphic-uming
+check "package depends on Qt's libraries, platform plugins and translations, the Song face and Graphviz" \
+    depends_on libqt6widgets6 qt6-qpa-plugins qt6-translations-l10n fonts-arphic-uming libgvc6
 
 package_installed() {
     dpkg-query -W -f='${Status}' orvessa 2>/dev/null | grep -q "install ok installed"

@@ -38,6 +38,7 @@ inline constexpr char CountNodes[] = "N33";
 inline constexpr char ImportSources[] = "importSources";
 inline constexpr char OpenDeclaration[] = "openDeclaration";
 inline constexpr char EditorCommand[] = "editorCommand";
+inline constexpr char InheritanceDiagram[] = "inheritanceDiagram";
 
 // The export menus' commands.
 inline constexpr char ExportAsIndentedText[] = "N16";

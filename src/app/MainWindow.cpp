@@ -22,6 +22,7 @@
 #include "AboutDialog.h"
 #include "ClassTreeModel.h"
 #include "CommandIds.h"
+#include "DiagramWindow.h"
 #include "ImportReportWindow.h"
 #include "MessageBoxes.h"
 #include "NodeImages.h"
@@ -118,6 +119,7 @@ constexpr const char* kContextMenu[] = {
     commands::CountNodes,
     kSeparator,
     commands::OpenDeclaration,
+    commands::InheritanceDiagram,
     kSeparator,
     commands::ExportAsIndentedText,
     commands::ExportAsPaths,
@@ -265,6 +267,13 @@ std::span<const MainWindow::Command> MainWindow::commandTable() {
          .menu = commands::NodeMenu,
          .caption = "编辑器命令…",
          .handler = &MainWindow::askEditorCommand},
+        {.id = "inheritanceDiagramSeparator", .menu = commands::NodeMenu, .caption = "-"},
+        {.id = commands::InheritanceDiagram,
+         .menu = commands::NodeMenu,
+         .caption = "继承图",
+         .shortcut = "F7",
+         .handler = &MainWindow::showInheritanceDiagram,
+         .needsSelection = true},
 
         {.id = commands::ExportAsIndentedText,
          .menu = commands::ExportAsTextMenu,
@@ -322,6 +331,8 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, core::StartFiles startF
 
 MainWindow::~MainWindow() {
     delete m_progressWindow;
+    // The diagram follows the model, which goes below.
+    delete m_diagramWindow;
     // The view goes before the model it shows, and the model before the tree.
     delete m_treeView;
     delete m_model;
@@ -424,9 +435,10 @@ void MainWindow::createMenus() {
                     [this, handler = row.handler] { runCommand([&] { (this->*handler)(); }); });
         if (row.needsNodes) m_nodeCommands.push_back(action);
         if (row.needsLocation) m_locationCommands.push_back(action);
-        // Opening a menu whose commands need nodes or a declaration enables
-        // them by the tree as it is now.
-        if (row.needsNodes || row.needsLocation)
+        if (row.needsSelection) m_selectionCommands.push_back(action);
+        // Opening a menu whose commands need nodes, a selected class or a
+        // declaration enables them by the tree as it is now.
+        if (row.needsNodes || row.needsSelection || row.needsLocation)
             connect(menu, &QMenu::aboutToShow, this, &MainWindow::refreshCommands,
                     Qt::UniqueConnection);
     }
@@ -549,6 +561,7 @@ void MainWindow::refreshCommands() {
     const bool hasNodes = m_tree.NodeCount() > 0;
     for (QAction* action : m_nodeCommands) action->setEnabled(hasNodes);
     const core::TreeNode selected = m_tree.Selected();
+    for (QAction* action : m_selectionCommands) action->setEnabled(bool(selected));
     const bool located = selected && selected->Location();
     for (QAction* action : m_locationCommands) action->setEnabled(located);
 }

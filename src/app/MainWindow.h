@@ -22,6 +22,7 @@
 #include "core/UndoHistory.h"
 
 class ClassTreeModel;
+class DiagramWindow;
 class ImportReportWindow;
 class ProgressWindow;
 class QAction;
@@ -53,6 +54,8 @@ class MainWindow : public QMainWindow {
     QToolButton* storeUnitButton() const { return m_storeUnitButton; }
     ProgressWindow& progressWindow() const { return *m_progressWindow; }
     ImportReportWindow& importReport() const { return *m_importReport; }
+    // The inheritance diagram's window; null until first asked for.
+    DiagramWindow* diagramWindow() const { return m_diagramWindow; }
     // The menu command whose id (its objectName) is given; null when none.
     QAction* command(const char* id) const;
 
@@ -69,6 +72,8 @@ class MainWindow : public QMainWindow {
         const char* shortcut = "";  // in QKeySequence's portable text; empty for none
         void (MainWindow::*handler)() = nullptr;
         bool needsNodes = false;  // enabled only while the tree has nodes
+        // Enabled only while a class is selected.
+        bool needsSelection = false;
         // Enabled only while the selected class knows where it is declared.
         bool needsLocation = false;
         bool hidden = false;
@@ -98,8 +103,9 @@ class MainWindow : public QMainWindow {
     void showAncestry();
     // The tree's context menu: the node commands and exports, enabled as in the menus.
     void showContextMenu(const QPoint& point);
-    // Enables the commands that need nodes exactly when the tree has some, and
-    // those that need a declaration exactly when the selected class has one.
+    // Enables the commands that need nodes exactly when the tree has some,
+    // those that need a selected class when one is, and those that need a
+    // declaration exactly when the selected class has one.
     void refreshCommands();
     // Names the next step to undo and to redo, and enables them when there is one.
     void refreshUndoCommands();
@@ -220,6 +226,14 @@ class MainWindow : public QMainWindow {
     // Shows a failure of opening a declaration, which has no exception to show.
     void complain(const QString& text);
 
+    // --- The inheritance diagram of a class (MainWindowDiagram.cpp) ---
+    // Opens the diagram window on the selected class, or turns the open one to it.
+    void showInheritanceDiagram();
+    // A class picked in the diagram becomes the tree's selection, in view.
+    void selectDiagramClass(core::TreeNode node);
+    // Writes the diagram on show to a file the user names, in the format its extension asks for.
+    void exportDiagram();
+
     // --- Import from sources (MainWindowImport.cpp) ---
     void importSources();
     // The folder last imported from, else the current file's.
@@ -238,6 +252,8 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<core::IniFile> m_settings;
     ProgressWindow* m_progressWindow;
     ImportReportWindow* m_importReport;
+    // Made on the first request, then shown again for each.
+    DiagramWindow* m_diagramWindow = nullptr;
     ClassTreeModel* m_model;
 
     ClassTreeView* m_treeView;
@@ -246,9 +262,10 @@ class MainWindow : public QMainWindow {
     core::TreeNode m_unitNameNode;
     QPlainTextEdit* m_unitNameEdit;
     QToolButton* m_storeUnitButton;
-    // The actions of the commands that need nodes, and of those that need a declaration.
+    // The actions of the commands that need nodes, a selected class or a declaration.
     std::vector<QAction*> m_nodeCommands;
     std::vector<QAction*> m_locationCommands;
+    std::vector<QAction*> m_selectionCommands;
     QAction* m_undoAction;
     QAction* m_redoAction;
     QAction* m_findNextAction;

@@ -26,6 +26,8 @@
 #include "core/TreeFile.h"
 #include "core/TreeText.h"
 #include "core/UpdateLock.h"
+#include "graph/FamilyDiagram.h"
+#include "graph/GraphvizLayout.h"
 
 namespace {
 
@@ -266,6 +268,65 @@ int Scan(const Args& args) {
     return 0;
 }
 
+// The class a diagram is of: the first node whose caption is the name, in
+// any case, else the first whose caption contains it as `find` matches.
+core::TreeNode DiagramSubject(const core::ClassTree& tree, const std::string& name) {
+    const std::string query(core::Trim(core::Utf8ToCp936(name)));
+    const std::string folded = core::FoldCase(query);
+    if (!folded.empty())
+        for (core::TreeNode node = tree.FirstNode(); node; node = node->Next())
+            if (core::FoldCase(node->Caption()) == folded) return node;
+    const std::vector<int> hits = core::FindEveryCaption(tree, query);
+    return hits.empty() ? core::TreeNode() : tree.NodeAt(hits.front());
+}
+
+// A count given to --depth or --max: a whole number from `least` on.
+bool ParseCount(const std::string& text, int least, int& count) {
+    return ParsePosition(text, count) && count >= least;
+}
+
+// Draws a class's family with Graphviz, in the format OUT's extension names.
+int Diagram(const Args& args) {
+    Args files;
+    graph::FamilyLimits limits;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--depth" && args[i] != "--max") {
+            files.push_back(args[i]);
+            continue;
+        }
+        if (i + 1 == args.size()) return kWrongArguments;
+        const std::string& value = args[++i];
+        if (args[i - 1] == "--max") {
+            if (!ParseCount(value, 1, limits.MaxBoxes)) return kWrongArguments;
+        } else if (value == "all") {
+            limits.Depth = graph::kWholeBranch;
+        } else if (!ParseCount(value, 0, limits.Depth)) {
+            return kWrongArguments;
+        }
+    }
+    if (files.size() != 3) return kWrongArguments;
+    const std::string& out = files[2];
+    const std::optional<graph::DiagramFormat> format =
+        out == "-" ? graph::DiagramFormat::Dot : graph::FormatOfFileName(out);
+    if (!format)
+        throw Failure(out + ": no diagram format ends its name; name it .svg, .png, .pdf or .dot");
+    const core::ClassTree tree = Load(files[0]);
+    const core::TreeNode subject = DiagramSubject(tree, files[1]);
+    if (!subject) throw Failure(files[0] + ": no class is named or contains \"" + files[1] + "\"");
+    // Drawn whole before OUT is touched, so that a failure leaves it as it was.
+    const std::string bytes = graph::RenderDiagram(graph::SelectFamily(subject, limits), *format);
+    if (out == "-") {
+        WriteOut(bytes);
+        return 0;
+    }
+    OnFile(out, [&] {
+        core::AtomicFile file(out);
+        file.Write(bytes);
+        file.Commit();
+    });
+    return 0;
+}
+
 struct Command {
     const char* name;
     const char* synopsis;  // what follows "dvcl "
@@ -309,6 +370,16 @@ const Command kCommands[] = {
      "    on 64-bit Windows for any other. --define and --undefine change the\n"
      "    symbols each unit starts with.\n",
      Scan},
+    {"diagram", "diagram FILE CLASS OUT|- [--depth D|all] [--max M]",
+     "    Draws the family of CLASS with Graphviz's dot: its ancestors up to its\n"
+     "    root, CLASS highlighted, and its descendants D levels down (default 2,\n"
+     "    all for every level), breadth first, in at most M class boxes (default\n"
+     "    60, ancestors included). A class some of whose children are left out\n"
+     "    gets one box \"… k more\" for them. CLASS is the first class named so,\n"
+     "    in any case, else the first whose name contains it as find matches it.\n"
+     "    OUT's extension gives the format: .svg, .png, .pdf or .dot (laid out);\n"
+     "    - writes DOT to standard output. Exits 1 when no class matches.\n",
+     Diagram},
 };
 
 constexpr const char* kExitStatus =

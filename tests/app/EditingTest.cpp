@@ -848,6 +848,7 @@ TEST_F(EditingTest, TheContextMenuActsOnTheNodeUnderThePointer) {
                                                 commands::CollapseAll,
                                                 commands::CountNodes,
                                                 commands::OpenDeclaration + QString("(disabled)"),
+                                                commands::InheritanceDiagram,
                                                 commands::ExportAsIndentedText,
                                                 commands::ExportAsPaths,
                                                 commands::ExportAsHtml};

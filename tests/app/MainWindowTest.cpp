@@ -167,6 +167,8 @@ TEST_F(MainWindowTest, MenuTable) {
         {"openDeclarationSeparator", "", none, "N11"},
         {"openDeclaration", "打开声明", none, "N11"},
         {"editorCommand", "编辑器命令…", none, "N11"},
+        {"inheritanceDiagramSeparator", "", none, "N11"},
+        {"inheritanceDiagram", "继承图", QKeySequence(Qt::Key_F7), "N11"},
         {"N8", "局部导出", none, "MainMenu1"},
         {"N9", "导出成文本", none, "N8"},
         {"N16", "形式1", none, "N9"},
@@ -219,9 +221,9 @@ TEST_F(MainWindowTest, MenuTable) {
 TEST_F(MainWindowTest, OpeningAnyMenuEnablesNodeCommandsExactlyWhenTheTreeHasNodes) {
     MainWindow& window = Create();
     // Undo and redo follow the history, to which nothing here adds a step,
-    // and no node here knows where its class is declared.
-    const std::set<std::string> withNodes = {commands::Undo, commands::Redo,
-                                             commands::OpenDeclaration};
+    // no node here knows where its class is declared, and none is selected.
+    const std::set<std::string> withNodes = {
+        commands::Undo, commands::Redo, commands::OpenDeclaration, commands::InheritanceDiagram};
     std::set<std::string> onEmptyTree = kNodeCommands;
     onEmptyTree.insert(withNodes.begin(), withNodes.end());
     EXPECT_EQ(onEmptyTree, DisabledCommands(window));

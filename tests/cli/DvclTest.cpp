@@ -32,6 +32,7 @@ constexpr const char* kUsage =
     "       dvcl import [--utf8] TEXT|- OUT\n"
     "       dvcl export form1|form2|html FILE OUT|- [--node INDEX]\n"
     "       dvcl scan [--into TREE] [--define SYMBOL]... [--undefine SYMBOL]... OUT PATH...\n"
+    "       dvcl diagram FILE CLASS OUT|- [--depth D|all] [--max M]\n"
     "       dvcl COMMAND --help\n"
     "       dvcl --help|--version\n";
 
@@ -171,6 +172,13 @@ TEST_F(DvclTest, UsageErrorsExitWithTwo) {
         {"scan", "--define", "X", dir / "out"},
         {"scan", dir / "out", "--define", "X", dir / "a.pas"},
         {"scan", "--into", file, "--into", file, dir / "out", dir / "a.pas"},
+        {"diagram", file, "TObject"},
+        {"diagram", file, "TObject", dir / "out.svg", dir / "extra.svg"},
+        {"diagram", file, "TObject", dir / "out.svg", "--depth"},
+        {"diagram", file, "TObject", dir / "out.svg", "--depth", "-1"},
+        {"diagram", file, "TObject", dir / "out.svg", "--depth", "everything"},
+        {"diagram", file, "TObject", dir / "out.svg", "--max", "0"},
+        {"diagram", file, "TObject", dir / "out.svg", "--max", "all"},
     };
     for (const auto& args : cases) {
         const Result r = Dvcl(args);
@@ -179,6 +187,7 @@ TEST_F(DvclTest, UsageErrorsExitWithTwo) {
         EXPECT_EQ(r.code, 2) << Describe(args);
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.svg"));
 }
 
 TEST(DvclHelp, HelpAndVersionGoToStdoutAndExitWithZero) {
@@ -203,6 +212,7 @@ TEST(DvclHelp, HelpAndVersionGoToStdoutAndExitWithZero) {
         {"import", "import [--utf8] TEXT|- OUT"},
         {"export", "export form1|form2|html FILE OUT|- [--node INDEX]"},
         {"scan", "scan [--into TREE] [--define SYMBOL]... [--undefine SYMBOL]... OUT PATH..."},
+        {"diagram", "diagram FILE CLASS OUT|- [--depth D|all] [--max M]"},
     };
     for (const auto& c : commands) {
         const std::string synopsis = "dvcl " + std::string(c.synopsis) + "\n";
@@ -717,6 +727,117 @@ TEST_F(DvclTest, ScanOfAFolderThatCannotBeReadWritesNothing) {
         "^dvcl: " + locked + ": cannot read folder \\(Permission denied\\)\n$");
     EXPECT_FALSE(std::filesystem::exists(out));
     chmod((dir / "locked").c_str(), 0755);
+}
+
+// A family with a class whose name holds another's ahead of it in tree order.
+std::string DiagramTree() {
+    return TreeFileBytes(Payload({{0, "TObject"},
+                                  {1, "TPersistent"},
+                                  {2, "TControlActionLink"},
+                                  {2, "TComponent"},
+                                  {3, "TControl"},
+                                  {4, "TWinControl"},
+                                  {4, "TGraphicControl"},
+                                  {3, "TMenu"}}));
+}
+
+// The class the laid-out DOT highlights.
+std::string HighlightedClass(const std::string& dot) {
+    const std::size_t highlight = dot.find("fillcolor=\"#ffe08a\"");
+    if (highlight == std::string::npos) return "(none)";
+    const std::size_t name = dot.find("label=<<b>", highlight) + 10;
+    return dot.substr(name, dot.find("</b>", name) - name);
+}
+
+TEST_F(DvclTest, DiagramDrawsTheClassNamedElseTheFirstThatContainsTheName) {
+    const std::string file = dir / "tree.dvcl";
+    WriteFile(file, DiagramTree());
+    const struct {
+        const char* name;
+        const char* subject;
+    } cases[] = {
+        {"TControl", "TControl"},           {"tcontrol", "TControl"},          {" TMenu ", "TMenu"},
+        {"ActionLi", "TControlActionLink"}, {"Control", "TControlActionLink"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Dvcl({"diagram", file, c.name, "-"});
+        EXPECT_EQ(r.err, "") << c.name;
+        EXPECT_EQ(r.code, 0) << c.name;
+        EXPECT_TRUE(r.out.starts_with("digraph family {")) << r.out;
+        EXPECT_EQ(HighlightedClass(r.out), c.subject) << c.name;
+    }
+}
+
+TEST_F(DvclTest, DiagramWritesTheFormatOfTheExtensionWithinDepthAndBoxes) {
+    const std::string file = dir / "tree.dvcl";
+    WriteFile(file, DiagramTree());
+    const struct {
+        const char* subject;
+        std::vector<std::string> options;
+        const char* out;
+        const char* start;
+        std::vector<const char*> holds;
+    } cases[] = {
+        {"TComponent", {}, "d.svg", "<?xml", {">TObject<", ">TControl<", ">UTControl<", ">TMenu<"}},
+        {"TComponent", {"--depth", "0"}, "d.SVG", "<?xml", {">TComponent<", ">… 2 more<"}},
+        {"TObject",
+         {"--depth", "all", "--max", "3"},
+         "d.dot",
+         "digraph",
+         {"TControlActionLink", "… 1 more"}},
+        {"TComponent", {"--max", "5"}, "d.png", "\x89PNG", {}},
+        {"TComponent", {}, "d.pdf", "%PDF-", {}},
+    };
+    for (const auto& c : cases) {
+        const std::string out = dir / c.out;
+        std::vector<std::string> args = {"diagram", file, c.subject, out};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result r = Dvcl(args);
+        EXPECT_EQ(r.err, "") << Describe(args);
+        EXPECT_EQ(r.code, 0) << Describe(args);
+        const std::string bytes = ReadFile(out);
+        EXPECT_TRUE(bytes.starts_with(c.start)) << Describe(args);
+        for (const char* text : c.holds)
+            EXPECT_NE(bytes.find(text), std::string::npos) << text << " in " << Describe(args);
+    }
+}
+
+// Each failure says what is wrong and leaves the file already at OUT as it was.
+TEST_F(DvclTest, DiagramFailuresSayWhyAndKeepTheOldFile) {
+    const std::string file = dir / "tree.dvcl";
+    WriteFile(file, DiagramTree());
+    const std::string old = dir / "old.svg";
+    WriteFile(old, "old");
+    std::filesystem::create_directory(dir / "folder.svg");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"diagram", file, "TNothing", old},
+         "dvcl: " + file + ": no class is named or contains \"TNothing\"\n"},
+        {{"diagram", file, "", old}, "dvcl: " + file + ": no class is named or contains \"\"\n"},
+        {{"diagram", file, "TControl", dir / "old.jpg"},
+         "dvcl: " + dir / "old.jpg" +
+             ": no diagram format ends its name; name it .svg, .png, .pdf or .dot\n"},
+        {{"diagram", file, "TControl", old, "--max", "3"},
+         "dvcl: The class has 3 ancestors, more than a diagram of 3 boxes can show\n"},
+        {{"diagram", dir / "none.dvcl", "TControl", old},
+         "dvcl: " + dir / "none.dvcl" + ": Cannot open file (No such file or directory)\n"},
+        {{"diagram", file, "TControl", dir / "no/d.svg"},
+         "dvcl: " + dir / "no/d.svg" + ": Cannot create file (No such file or directory)\n"},
+        {{"diagram", file, "TControl", dir / "folder.svg"},
+         "dvcl: " + dir / "folder.svg" + ": Cannot create file (Is a directory)\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Dvcl(c.args);
+        EXPECT_EQ(r.err, c.err) << Describe(c.args);
+        EXPECT_EQ(r.code, 1) << Describe(c.args);
+        EXPECT_EQ(r.out, "") << Describe(c.args);
+    }
+    EXPECT_EQ(ReadFile(old), "old");
+    EXPECT_FALSE(std::filesystem::exists(dir / "old.jpg"));
+    EXPECT_EQ(testing_support::FolderNames(dir.Path()),
+              (std::vector<std::string>{"folder.svg", "old.svg", "tree.dvcl"}));
 }
 
 TEST(DvclStarterTree, LoadsAndStartsAtTObject) {
