@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QInputDialog>
@@ -18,10 +19,15 @@ QMessageBox* createMessageBox(QWidget* parent, const QString& text, const QStrin
     return box;
 }
 
+QWidget* QtDialogs::owner() const {
+    QWidget* active = QApplication::activeWindow();
+    return active ? active : m_parent;
+}
+
 QMessageBox::StandardButton QtDialogs::message(const QString& text, const QString& caption,
                                                const MessageBoxStyle& style,
                                                const QString& details) {
-    QMessageBox* box = createMessageBox(m_parent, text, caption, style, details);
+    QMessageBox* box = createMessageBox(owner(), text, caption, style, details);
     box->exec();
     auto* clicked = box->clickedButton();
     const auto button = clicked ? box->standardButton(clicked) : QMessageBox::Cancel;
@@ -80,7 +86,7 @@ class FileDialog : public QFileDialog {
 std::optional<QString> QtDialogs::saveFileName(const QString& filter, const QString& defaultSuffix,
                                                const QString& folder,
                                                const QString& suggestedName) {
-    FileDialog dialog(m_parent, filter, folder);
+    FileDialog dialog(owner(), filter, folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(defaultSuffix);
     if (!suggestedName.isEmpty()) dialog.selectFile(suggestedName);
@@ -88,7 +94,7 @@ std::optional<QString> QtDialogs::saveFileName(const QString& filter, const QStr
 }
 
 std::optional<QString> QtDialogs::openFileName(const QString& filter, const QString& folder) {
-    FileDialog dialog(m_parent, filter, folder);
+    FileDialog dialog(owner(), filter, folder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     return dialog.run();
@@ -96,7 +102,7 @@ std::optional<QString> QtDialogs::openFileName(const QString& filter, const QStr
 
 std::optional<QString> QtDialogs::sourceFolder(const QString& caption, const QString& folder,
                                                QString& symbols) {
-    QFileDialog dialog(m_parent, caption, folder);
+    QFileDialog dialog(owner(), caption, folder);
     dialog.setFileMode(QFileDialog::Directory);
     // Qt's own dialog, whose grid takes one more row for the symbols.
     dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
@@ -121,7 +127,7 @@ std::optional<QString> QtDialogs::sourceFolder(const QString& caption, const QSt
 
 std::optional<QString> QtDialogs::inputText(const QString& caption, const QString& prompt,
                                             const QString& value, int maxLength) {
-    QInputDialog dialog(m_parent);
+    QInputDialog dialog(owner());
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
     dialog.setTextValue(value);

@@ -45,7 +45,8 @@ class Dialogs {
                                              const QString& value, int maxLength) = 0;
 };
 
-// The real dialogs, owned by `parent`.
+// The real dialogs, over the program's active window (the diagram's, when
+// asked from there), else over `parent`.
 class QtDialogs : public Dialogs {
   public:
     explicit QtDialogs(QWidget* parent) : m_parent(parent) {}
@@ -62,6 +63,8 @@ class QtDialogs : public Dialogs {
                                      const QString& value, int maxLength) override;
 
   private:
+    QWidget* owner() const;
+
     QWidget* m_parent;
 };
 
