@@ -137,7 +137,9 @@ std::string BoxStatement(const FamilyDiagram& diagram, std::size_t index) {
     if (box.LeftOut > 0)
         return line + "label=\"\xe2\x80\xa6 " + std::to_string(box.LeftOut) +
                " more\", style=\"rounded,dashed\", fontsize=11, fontcolor=\"#555555\"];\n";
-    line += "label=<<b>" + HtmlLabelText(core::Cp936ToUtf8(box.Node->Caption())) + "</b>";
+    // Graphviz refuses an empty <b></b> and shows the box's id instead.
+    const std::string caption = HtmlLabelText(core::Cp936ToUtf8(box.Node->Caption()));
+    line += "label=<<b>" + (caption.empty() ? std::string("&#160;") : caption) + "</b>";
     if (!box.Node->UnitName().empty())
         line += "<br/><font point-size=\"10\" color=\"#555555\">" +
                 HtmlLabelText(core::Cp936ToUtf8(box.Node->UnitName())) + "</font>";

@@ -63,6 +63,12 @@ class GraphvizSession {
         return context;
     }
 
+    // Graphviz reports some failures, such as a label it cannot read, and
+    // then goes on as if it had not failed.
+    void ThrowIfFailed(const std::string& what) const {
+        if (Messages().find("Error") != std::string::npos) throw Failure(what);
+    }
+
     // "WHAT: Graphviz's own words", its lines joined into one.
     core::Error Failure(const std::string& what) const {
         std::string said;
@@ -96,6 +102,13 @@ class LaidOutGraph {
             agclose(m_graph);
             throw session.Failure("Graphviz cannot lay out the diagram");
         }
+        try {
+            session.ThrowIfFailed("Graphviz cannot lay out the diagram");
+        } catch (...) {
+            gvFreeLayout(m_context, m_graph);
+            agclose(m_graph);
+            throw;
+        }
     }
     ~LaidOutGraph() {
         gvFreeLayout(m_context, m_graph);
@@ -107,6 +120,7 @@ class LaidOutGraph {
     Agraph_t* Graph() const { return m_graph; }
 
     std::string Render(const GraphvizSession& session, DiagramFormat format) const {
+        if (format == DiagramFormat::Png) LimitBitmapSize();
         const char* name = RendererName(format);
         char* data = nullptr;
         unsigned int length = 0;
@@ -116,10 +130,29 @@ class LaidOutGraph {
         }
         std::string bytes(data, length);
         gvFreeRenderData(data);
+        session.ThrowIfFailed(std::string("Graphviz cannot render the diagram as ") + name);
         return bytes;
     }
 
   private:
+    // A bitmap takes 4 bytes a pixel while it is drawn: a whole library at
+    // Graphviz's 96 dots an inch would take gigabytes, so a large diagram is
+    // drawn at the resolution that keeps its longer side to this.
+    static constexpr double kLongestBitmapSide = 10000;
+    static constexpr double kBitmapDotsPerInch = 96;
+
+    void LimitBitmapSize() const {
+        // The drawing has a margin of 4 points on every side.
+        constexpr double kMarginPoints = 8;
+        const boxf bounds = GD_bb(m_graph);
+        const double inches =
+            (std::max(bounds.UR.x - bounds.LL.x, bounds.UR.y - bounds.LL.y) + kMarginPoints) / 72;
+        double& dpi = GD_drawing(m_graph)->dpi;
+        const double asked = dpi > 0 ? dpi : kBitmapDotsPerInch;
+        // A pixel less, for the rounding of the sides.
+        dpi = inches * asked > kLongestBitmapSide ? (kLongestBitmapSide - 1) / inches : asked;
+    }
+
     // PNG and PDF through cairo and pango, which find the CJK face through
     // fontconfig; SVG names the face and leaves the glyphs to its viewer.
     static const char* RendererName(DiagramFormat format) {

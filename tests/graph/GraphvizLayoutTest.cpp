@@ -199,3 +199,37 @@ TEST(RenderDiagram, ServesThreadsAtOnce) {
 }
 
 }  // namespace
+
+// Graphviz shows a box's id for a label it cannot read, and says so only
+// through its messages.
+TEST(RenderDiagram, AnEmptyNameIsAnEmptyBoxAndALabelGraphvizCannotReadFails) {
+    core::ClassTree tree = BuildTree("TObject\n   X\tUnit\n");
+    tree.SetCaption(Find(tree, "X"), "");
+    const std::string svg =
+        graph::RenderDiagram(graph::SelectFamily(tree.NodeAt(1), {}), graph::DiagramFormat::Svg);
+    EXPECT_EQ(svg.find(">b1</text>"), std::string::npos) << svg;
+    EXPECT_NE(svg.find(">Unit<"), std::string::npos) << svg;
+    EXPECT_THROW(
+        graph::RenderDotText("digraph { a [label=<<b>x</c>>] }", graph::DiagramFormat::Svg),
+        core::Error);
+}
+
+// Drawn at 96 dots an inch, this row of boxes would be some 40,000 pixels wide.
+TEST(RenderDiagram, ABitmapOfAWideDiagramKeepsItsLongerSideTo10000Pixels) {
+    std::string outline = "TObject\n";
+    for (int i = 0; i < 400; ++i) outline += "   TChildNumber" + std::to_string(i) + "\n";
+    const core::ClassTree tree = BuildTree(outline);
+    const std::string png = graph::RenderDiagram(graph::SelectFamily(tree.FirstNode(), {1, 1000}),
+                                                 graph::DiagramFormat::Png);
+    ASSERT_TRUE(png.starts_with("\x89PNG\r\n"));
+    // The IHDR chunk: width and height, big-endian, from byte 16.
+    const auto bigEndian = [&](std::size_t at) {
+        return (static_cast<unsigned char>(png[at]) << 24) |
+               (static_cast<unsigned char>(png[at + 1]) << 16) |
+               (static_cast<unsigned char>(png[at + 2]) << 8) |
+               static_cast<unsigned char>(png[at + 3]);
+    };
+    EXPECT_LE(bigEndian(16), 10000);
+    EXPECT_GT(bigEndian(16), 9000) << "the resolution drops no further than it must";
+    EXPECT_LE(bigEndian(20), 10000);
+}
