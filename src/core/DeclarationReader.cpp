@@ -349,7 +349,7 @@ void DeclarationReader::ReadUses() {
     // Old.Base; {$ELSE} New.Base; {$ENDIF}" goes on to the branch taken.
     const int usesDepth = m_conditions.Depth();
     auto add = [&] {
-        if (!name.empty()) m_uses.Add(FoldCase(Text(name)), taken);
+        if (!name.empty()) m_uses.Add(FoldCase(name), taken);
         name.clear();
     };
     // A section's word names no unit: the clause ended without a ";" of a
@@ -365,7 +365,9 @@ void DeclarationReader::ReadUses() {
         } else if (word || token->IsSymbol('.')) {
             if (word && !afterDot) add();
             if (name.empty()) taken = m_conditions.Taken();
-            name += token->Text;
+            // Converted while its file is open: the clause may run to the
+            // end of the last file, which closes it.
+            name += Text(token->Text);
         }
         afterDot = token->IsSymbol('.');
     }

@@ -496,6 +496,9 @@ Files IncludeLadder(int steps, int width) {
 }
 
 const ScanCase kUnits[] = {
+    {"AUsesClauseThatRunsToTheEndOfTheFile",
+     {{"a.pas", "unit K;\ninterface\nuses A in"}, {"b.pas", "unit B;\ninterface\nuses A, B"}},
+     {}},
     {"UnitProgramLibraryAndDottedNames",
      {{"classes.pas", "unit System.Classes platform;\ninterface\ntype TA = class end;\nend.\n"},
       {"prog.dpr", "program Prog;\ntype TB = class end;\nbegin end.\n"},
