@@ -47,15 +47,21 @@ inline core::ClassTree MakeTree(int nodes) {
     return core::TreeOfRecords(records);
 }
 
-// The tree file of MakeTree(nodes), made once per size.
-inline const std::string& TreeFileOf(int nodes) {
+// The tree file of make(nodes), made once per size; each caller's own
+// template argument keeps its own files.
+template <core::ClassTree (*make)(int)>
+const std::string& CachedTreeFile(int nodes) {
     static std::map<int, std::string> files;
     auto [it, inserted] = files.try_emplace(nodes);
     if (inserted) {
         core::NoProgress progress;
-        it->second = core::EncodeTreeFile(MakeTree(nodes), progress);
+        it->second = core::EncodeTreeFile(make(nodes), progress);
     }
     return it->second;
+}
+
+inline const std::string& TreeFileOf(int nodes) {
+    return CachedTreeFile<MakeTree>(nodes);
 }
 
 // MakeTree(nodes) with every class declared somewhere: a file of about 30
@@ -78,13 +84,7 @@ inline core::ClassTree MakeTreeWithLocations(int nodes) {
 }
 
 inline const std::string& TreeFileWithLocationsOf(int nodes) {
-    static std::map<int, std::string> files;
-    auto [it, inserted] = files.try_emplace(nodes);
-    if (inserted) {
-        core::NoProgress progress;
-        it->second = core::EncodeTreeFile(MakeTreeWithLocations(nodes), progress);
-    }
-    return it->second;
+    return CachedTreeFile<MakeTreeWithLocations>(nodes);
 }
 
 // TreeFileOf(nodes) written to a file, whose name it returns.

@@ -118,8 +118,7 @@ std::string_view StoredName(TreeNode node) {
     // whole character of at most two bytes keeps one byte less at most.
     if (stored.size() + 1 < kNameCapacity) return stored;
     const std::string_view caption = node->Caption();
-    return caption.size() > stored.size() && CutToBytes(caption, kNameCapacity) == stored ? caption
-                                                                                          : stored;
+    return HoldsCutOf(stored, caption, kNameCapacity) ? caption : stored;
 }
 
 std::string NodePath(TreeNode node) {

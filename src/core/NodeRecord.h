@@ -53,6 +53,12 @@ static_assert(offsetof(NodeRecord, SavedPosition) == 72);
 // Records are copied to and from files as they lie in memory.
 static_assert(std::endian::native == std::endian::little);
 
+// Whether `stored` is what a record's text of `capacity` bytes keeps of the
+// longer `whole`: its first bytes, cut at a whole character.
+inline bool HoldsCutOf(std::string_view stored, std::string_view whole, std::size_t capacity) {
+    return whole.size() > stored.size() && CutToBytes(whole, capacity) == stored;
+}
+
 NodeRecord MakeNodeRecord(std::string_view name, std::string_view unitName, std::int32_t level,
                           std::int32_t savedPosition = 0);
 

@@ -82,12 +82,6 @@ class Merger {
         return FoldedForms(unit, kUnitNameCapacity);
     }
 
-    // Whether `text` is `whole` as a record of that capacity cuts it.
-    static bool IsCut(std::string_view text, std::string_view whole, std::size_t capacity) {
-        return text.size() < whole.size() &&
-               FoldCase(text) == FoldCase(CutToBytes(whole, capacity));
-    }
-
     Captioned* NodesCaptioned(const SourceClass& source, bool cut) {
         const std::string name = FoldedName(source, cut);
         if (name.empty()) return nullptr;
@@ -191,9 +185,11 @@ class Merger {
     // the unit where it has none, and where the class is declared. A node
     // of another unit is the user's, as the conflict about it says.
     void Update(TreeNode node, const SourceClass& source) {
-        const bool cutName = IsCut(node->Caption(), source.Name, kNameCapacity);
+        const bool cutName =
+            HoldsCutOf(FoldCase(node->Caption()), FoldCase(source.Name), kNameCapacity);
         const bool newUnit =
-            node->UnitName().empty() || IsCut(node->UnitName(), source.UnitName, kUnitNameCapacity);
+            node->UnitName().empty() ||
+            HoldsCutOf(FoldCase(node->UnitName()), FoldCase(source.UnitName), kUnitNameCapacity);
         if (!newUnit && FoldCase(node->UnitName()) != FoldCase(source.UnitName)) return;
         const SourceLocation location = LocationOf(source);
         if (!cutName && !newUnit && node->Location() == location) return;

@@ -137,12 +137,6 @@ void ForEachEntry(std::string_view table, Visit visit) {
     if (!reader.AtEnd()) throw Damaged("bytes after the table's last entry");
 }
 
-// Whether `whole` is longer than the record's text and cut to the record's
-// size is that text.
-bool Extends(std::string_view whole, std::string_view stored, std::size_t capacity) {
-    return whole.size() > stored.size() && CutToBytes(whole, capacity) == stored;
-}
-
 const NodeRecord& RecordAt(std::string_view records, std::size_t position) {
     // The payload was inflated into a block of records.
     return reinterpret_cast<const NodeRecord*>(records.data())[position];
@@ -233,9 +227,9 @@ ExtensionTableBytes ExtensionTable(std::string_view block, std::string_view reco
         if (entry.Position >= recordCount) throw Damaged("an entry for a node the records lack");
         const NodeRecord& record = RecordAt(records, entry.Position);
         if (((entry.Kinds & kWholeName) &&
-             !Extends(entry.Name, record.Name.Text(), kNameCapacity)) ||
+             !HoldsCutOf(record.Name.Text(), entry.Name, kNameCapacity)) ||
             ((entry.Kinds & kWholeUnitName) &&
-             !Extends(entry.UnitName, record.UnitName.Text(), kUnitNameCapacity)))
+             !HoldsCutOf(record.UnitName.Text(), entry.UnitName, kUnitNameCapacity)))
             throw Damaged("the names of node " + std::to_string(entry.Position) +
                           " do not agree with its record");
     });
