@@ -30,6 +30,7 @@ inline constexpr char Delete[] = "N14";
 inline constexpr char Rename[] = "N15";
 inline constexpr char Find[] = "N20";
 inline constexpr char FindNext[] = "N22";
+inline constexpr char LocateClass[] = "locateClass";
 inline constexpr char ExpandCurrent[] = "N28";
 inline constexpr char CollapseCurrent[] = "N29";
 inline constexpr char ExpandAll[] = "N30";

@@ -24,6 +24,7 @@
 #include "CommandIds.h"
 #include "DiagramWindow.h"
 #include "ImportReportWindow.h"
+#include "LocatorPanel.h"
 #include "MessageBoxes.h"
 #include "NodeImages.h"
 #include "ProgramIcon.h"
@@ -64,9 +65,8 @@ QString shortAncestry(const QString& ancestry, const QString& location, const QF
     return placed(classes, fileOnly);
 }
 
-// Where the window first opens and how big, until the settings remember a place of its own.
+// Where the window first opens (see kFirstSize), until the settings remember a place of its own.
 constexpr QPoint kFirstPlace(296, 111);
-constexpr QSize kFirstSize(267, 375);
 // No smaller: the menu bar, some rows of the tree and the unit name panel stay in view.
 constexpr QSize kMinimumSize(259, 375);
 // The node images are 16 pixels square; each level indents past its parent's image and 3 more.
@@ -110,6 +110,7 @@ constexpr const char* kContextMenu[] = {
     kSeparator,
     commands::Find,
     commands::FindNext,
+    commands::LocateClass,
     kSeparator,
     commands::ExpandCurrent,
     commands::CollapseCurrent,
@@ -225,6 +226,12 @@ std::span<const MainWindow::Command> MainWindow::commandTable() {
          .shortcut = "Ctrl+F3",
          .handler = &MainWindow::findNext,
          .needsNodes = true},
+        {.id = commands::LocateClass,
+         .menu = commands::NodeMenu,
+         .caption = "快速查找",
+         .shortcut = "Ctrl+F",
+         .handler = &MainWindow::locateClass,
+         .needsNodes = true},
         {.id = "N27", .menu = commands::NodeMenu, .caption = "-"},
         {.id = commands::ExpandCurrent,
          .menu = commands::NodeMenu,
@@ -331,8 +338,9 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, core::StartFiles startF
 
 MainWindow::~MainWindow() {
     delete m_progressWindow;
-    // The diagram follows the model, which goes below.
+    // The diagram and the locator follow the model, which goes below.
     delete m_diagramWindow;
+    delete m_locator;
     // The view goes before the model it shows, and the model before the tree.
     delete m_treeView;
     delete m_model;

@@ -24,6 +24,7 @@
 class ClassTreeModel;
 class DiagramWindow;
 class ImportReportWindow;
+class LocatorPanel;
 class ProgressWindow;
 class QAction;
 class QKeyEvent;
@@ -56,6 +57,8 @@ class MainWindow : public QMainWindow {
     ImportReportWindow& importReport() const { return *m_importReport; }
     // The inheritance diagram's window; null until first asked for.
     DiagramWindow* diagramWindow() const { return m_diagramWindow; }
+    // The locator's panel beside the tree; null until first asked for.
+    LocatorPanel* locator() const { return m_locator; }
     // The menu command whose id (its objectName) is given; null when none.
     QAction* command(const char* id) const;
 
@@ -90,6 +93,9 @@ class MainWindow : public QMainWindow {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // How big the window first opens, until the settings remember a size of its own.
+    static constexpr QSize kFirstSize{267, 375};
+
     // The caption a command has in the table, UTF-8.
     static const char* tableCaption(std::string_view id);
 
@@ -211,6 +217,9 @@ class MainWindow : public QMainWindow {
     void renameNode();
     void find();
     void findNext();
+    // A class found, picked in the diagram or in the locator becomes the
+    // tree's selection, its ancestors expanded, in the middle of the view.
+    void goToClass(core::TreeNode node);
     void expandCurrent();
     void collapseCurrent();
     void expandAll();
@@ -229,10 +238,14 @@ class MainWindow : public QMainWindow {
     // --- The inheritance diagram of a class (MainWindowDiagram.cpp) ---
     // Opens the diagram window on the selected class, or turns the open one to it.
     void showInheritanceDiagram();
-    // A class picked in the diagram becomes the tree's selection, in view.
-    void selectDiagramClass(core::TreeNode node);
     // Writes the diagram on show to a file the user names, in the format its extension asks for.
     void exportDiagram();
+
+    // --- Finding a class as the user types (MainWindowLocator.cpp) ---
+    // Shows the locator beside the tree, its field ready for typing.
+    void locateClass();
+    // A window as narrow as at first grows to take the locator beside the tree, as screens allow.
+    void makeRoomForLocator();
 
     // --- Import from sources (MainWindowImport.cpp) ---
     void importSources();
@@ -254,6 +267,7 @@ class MainWindow : public QMainWindow {
     ImportReportWindow* m_importReport;
     // Made on the first request, then shown again for each.
     DiagramWindow* m_diagramWindow = nullptr;
+    LocatorPanel* m_locator = nullptr;
     ClassTreeModel* m_model;
 
     ClassTreeView* m_treeView;

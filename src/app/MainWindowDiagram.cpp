@@ -25,17 +25,11 @@ void MainWindow::showInheritanceDiagram() {
     if (!selected) return;
     if (!m_diagramWindow) {
         m_diagramWindow = new DiagramWindow(*m_model, *m_dialogs, this);
-        connect(m_diagramWindow, &DiagramWindow::classChosen, this,
-                &MainWindow::selectDiagramClass);
+        connect(m_diagramWindow, &DiagramWindow::classChosen, this, &MainWindow::goToClass);
         connect(m_diagramWindow, &DiagramWindow::exportRequested, this,
                 [this] { runCommand([this] { exportDiagram(); }); });
     }
     m_diagramWindow->showFamily(selected);
-}
-
-void MainWindow::selectDiagramClass(core::TreeNode node) {
-    m_tree.Select(node);
-    m_treeView->scrollTo(m_treeView->currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 void MainWindow::exportDiagram() {

@@ -101,7 +101,5 @@ QString MainWindow::importFolderStart() const {
 }
 
 void MainWindow::selectReportedNode(core::TreeNode node) {
-    if (!standsInTree(m_tree, node)) return;
-    m_tree.Select(node);
-    m_treeView->scrollTo(m_treeView->currentIndex(), QAbstractItemView::PositionAtCenter);
+    if (standsInTree(m_tree, node)) goToClass(node);
 }

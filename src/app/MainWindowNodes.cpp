@@ -122,14 +122,9 @@ void MainWindow::showSearchOutcome(core::CaptionSearch::Outcome outcome) {
     switch (outcome) {
         case Outcome::Nothing:
             return;
-        case Outcome::Found: {
-            // Showing a node deep in a big tree lays out the branches above it.
-            const BusyCursor busy;
-            m_tree.Select(m_tree.NodeAt(m_search.LastHit()));
-            // In the middle of the view, where the eye finds it, with the nodes around it.
-            m_treeView->scrollTo(m_treeView->currentIndex(), QAbstractItemView::PositionAtCenter);
+        case Outcome::Found:
+            goToClass(m_tree.NodeAt(m_search.LastHit()));
             break;
-        }
         case Outcome::NotFound:
             say("没找到!", "提示");
             break;
@@ -140,6 +135,14 @@ void MainWindow::showSearchOutcome(core::CaptionSearch::Outcome outcome) {
     // A search that comes up empty disables Find next until the menu next
     // enables the commands.
     m_findNextAction->setEnabled(outcome == Outcome::Found);
+}
+
+void MainWindow::goToClass(core::TreeNode node) {
+    // Showing a node deep in a big tree lays out the branches above it.
+    const BusyCursor busy;
+    m_tree.Select(node);
+    // In the middle of the view, where the eye finds it, with the nodes around it.
+    m_treeView->scrollTo(m_treeView->currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 void MainWindow::expandCurrent() {

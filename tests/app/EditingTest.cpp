@@ -842,6 +842,7 @@ TEST_F(EditingTest, TheContextMenuActsOnTheNodeUnderThePointer) {
                                                 commands::Rename,
                                                 commands::Find,
                                                 commands::FindNext,
+                                                commands::LocateClass,
                                                 commands::ExpandCurrent,
                                                 commands::CollapseCurrent,
                                                 commands::ExpandAll,

@@ -68,23 +68,16 @@ std::set<std::string> DisabledCommands(MainWindow& window) {
     return disabled;
 }
 
-const std::set<std::string> kNodeCommands = {commands::SaveFile,
-                                             commands::SaveFileAs,
-                                             commands::ReloadFile,
-                                             commands::AddChild,
-                                             commands::AddSibling,
-                                             commands::Delete,
-                                             commands::Rename,
-                                             commands::Find,
-                                             commands::FindNext,
-                                             commands::ExpandCurrent,
-                                             commands::CollapseCurrent,
-                                             commands::ExpandAll,
-                                             commands::CollapseAll,
-                                             commands::CountNodes,
-                                             commands::ExportAsIndentedText,
-                                             commands::ExportAsPaths,
-                                             commands::ExportAsHtml};
+const std::set<std::string> kNodeCommands = {
+    commands::SaveFile,      commands::SaveFileAs,
+    commands::ReloadFile,    commands::AddChild,
+    commands::AddSibling,    commands::Delete,
+    commands::Rename,        commands::Find,
+    commands::FindNext,      commands::LocateClass,
+    commands::ExpandCurrent, commands::CollapseCurrent,
+    commands::ExpandAll,     commands::CollapseAll,
+    commands::CountNodes,    commands::ExportAsIndentedText,
+    commands::ExportAsPaths, commands::ExportAsHtml};
 
 class MainWindowTest : public WindowTest {
   protected:
@@ -155,6 +148,7 @@ TEST_F(MainWindowTest, MenuTable) {
         {"N19", "", none, "N11"},
         {"N20", "查找", QKeySequence(Qt::Key_F3), "N11"},
         {"N22", "查找下一个", QKeySequence(Qt::CTRL | Qt::Key_F3), "N11"},
+        {"locateClass", "快速查找", QKeySequence(Qt::CTRL | Qt::Key_F), "N11"},
         {"N27", "", none, "N11"},
         {"N28", "当前展开", none, "N11"},
         {"N29", "当前收容", none, "N11"},
@@ -259,6 +253,7 @@ TEST_F(MainWindowTest, OnAnEmptyTreeOnlyNewAndOpenShortcutsRun) {
         {"F2", Qt::Key_F2, Qt::NoModifier, window.command(commands::Rename)},
         {"F3", Qt::Key_F3, Qt::NoModifier, window.command(commands::Find)},
         {"Ctrl+F3", Qt::Key_F3, Qt::ControlModifier, window.command(commands::FindNext)},
+        {"Ctrl+F", Qt::Key_F, Qt::ControlModifier, window.command(commands::LocateClass)},
     };
     for (const Key& k : keys) {
         QSignalSpy triggered(k.action, &QAction::triggered);

@@ -1,0 +1,42 @@
+#include <QScreen>
+#include <algorithm>
+
+#include "LocatorPanel.h"
+#include "MainWindow.h"
+
+namespace {
+
+// Room for a caption, its unit and the start of its ancestry.
+constexpr int kLocatorWidth = 460;
+
+}  // namespace
+
+void MainWindow::locateClass() {
+    if (!m_locator) {
+        m_locator = new LocatorPanel(m_tree, *m_model, this);
+        connect(m_locator, &LocatorPanel::classChosen, this, &MainWindow::goToClass);
+        connect(m_locator, &LocatorPanel::dismissed, m_treeView,
+                [this] { m_treeView->setFocus(); });
+        addDockWidget(Qt::RightDockWidgetArea, m_locator);
+        makeRoomForLocator();
+    }
+    m_locator->focusField();
+}
+
+void MainWindow::makeRoomForLocator() {
+    if (isMaximized() || isFullScreen()) return;
+    const QRect screenRoom = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int frameWidth = frame.width() - width();
+    const int wanted =
+        std::min(kFirstSize.width() + kLocatorWidth, screenRoom.width() - frameWidth);
+    if (wanted > width()) {
+        // Grown to the right, and moved left when the screen's edge is in the way.
+        const int left =
+            std::max(screenRoom.left(),
+                     std::min(frame.left(), screenRoom.right() + 1 - wanted - frameWidth));
+        move(left, frame.top());
+        resize(wanted, height());
+    }
+    resizeDocks({m_locator}, {std::min(kLocatorWidth, width() / 2)}, Qt::Horizontal);
+}
