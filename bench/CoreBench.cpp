@@ -7,9 +7,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "BenchTree.h"
 #include "core/BranchExport.h"
+#include "core/ClassLocator.h"
 #include "core/FileBytes.h"
 #include "core/IniFile.h"
 #include "core/Search.h"
@@ -96,6 +98,22 @@ void BM_FindNextAcrossTree(benchmark::State& state) {
             ++hits;
     }
     state.counters["hits"] = static_cast<double>(hits) / state.iterations();
+    SetRates(state, state.range(0), 0);
+}
+
+// The locator's whole search for one keystroke's text, keeping the few
+// hundred best as the window does; the window's own part is gui_bench's.
+void BM_LocatorSearch(benchmark::State& state, const char* text) {
+    const core::ClassTree tree = bench::MakeTree(state.range(0));
+    constexpr std::size_t kKept = 300;
+    int hits = 0;
+    for (auto _ : state) {
+        core::LocatorSearch search(tree, core::ParseLocatorQuery(text), kKept);
+        search.Continue(std::numeric_limits<int>::max());
+        hits = search.HitCount();
+        benchmark::DoNotOptimize(search.BestHits());
+    }
+    state.counters["hits"] = hits;
     SetRates(state, state.range(0), 0);
 }
 
@@ -227,6 +245,12 @@ BENCHMARK(BM_SaveWithLocations)->SIZES;
 BENCHMARK(BM_SaveFloor_Deflate9)->SIZES;
 BENCHMARK(BM_FindNoHit)->SIZES;
 BENCHMARK(BM_FindNextAcrossTree)->SIZES;
+// A letter, which nearly every name holds; word starts; a name nothing
+// matches; a unit's prefix alone.
+BENCHMARK_CAPTURE(BM_LocatorSearch, letter, "a")->SIZES;
+BENCHMARK_CAPTURE(BM_LocatorSearch, wordStarts, "tsg")->SIZES;
+BENCHMARK_CAPTURE(BM_LocatorSearch, noHit, "no such class")->SIZES;
+BENCHMARK_CAPTURE(BM_LocatorSearch, unit, "unit:ua")->SIZES;
 BENCHMARK(BM_CollectBranch)->SIZES;
 BENCHMARK(BM_ExportIndentedText)->SIZES;
 BENCHMARK(BM_ExportPaths)->SIZES;

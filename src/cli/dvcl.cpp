@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/BranchExport.h"
+#include "core/ClassLocator.h"
 #include "core/Cp936.h"
 #include "core/Error.h"
 #include "core/FileBytes.h"
@@ -122,10 +123,20 @@ int Show(const Args& args) {
 }
 
 // Like grep, exits 1 when nothing matches, so that scripts can tell.
+// The positions of the nodes whose captions contain the text, in tree order,
+// or with --rank every match of the locator's, best first.
 int Find(const Args& args) {
-    if (args.size() != 2) return kWrongArguments;
-    const core::ClassTree tree = Load(args[0]);
-    const std::vector<int> hits = core::FindEveryCaption(tree, core::Utf8ToCp936(args[1]));
+    const bool ranked = !args.empty() && args[0] == "--rank";
+    if (args.size() != (ranked ? 3u : 2u)) return kWrongArguments;
+    const core::ClassTree tree = Load(args[ranked ? 1 : 0]);
+    const std::string text = core::Utf8ToCp936(args.back());
+    std::vector<int> hits;
+    if (ranked) {
+        for (const core::LocatorHit& hit : core::LocateEveryClass(tree, text))
+            hits.push_back(hit.Position);
+    } else {
+        hits = core::FindEveryCaption(tree, text);
+    }
     for (const int position : hits)
         WriteOut(std::to_string(position) + "\t" +
                  core::Cp936ToUtf8(core::NodePath(tree.NodeAt(position))) + "\n");
@@ -341,12 +352,16 @@ const Command kCommands[] = {
      "    --locations adds a TAB and where the class is declared, PATH:LINE, to each\n"
      "    node whose declaration the tree knows.\n",
      Show},
-    {"find", "find FILE TEXT",
+    {"find", "find [--rank] FILE TEXT",
      "    Prints, for every node whose caption contains TEXT, its pre-order index,\n"
      "    a TAB and its path (the captions from the root down, joined by \"\\\"), one\n"
      "    line each, in UTF-8. TEXT is matched as the window's find matches it:\n"
      "    blanks around it ignored, ASCII letters in either case. Exits 1 when no\n"
-     "    caption matches.\n",
+     "    caption matches.\n"
+     "    --rank matches as the window's locator does, best first: the whole\n"
+     "    name, its start, the starts of its words (\"tsg\" finds TStringGrid),\n"
+     "    anywhere; shorter names, then shallower nodes first. \"unit:PREFIX\" in\n"
+     "    TEXT keeps the classes of units whose names start with PREFIX.\n",
      Find},
     {"import", "import [--utf8] TEXT|- OUT",
      "    Builds the tree file OUT from indented text: 3 spaces or a TAB per level,\n"

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ClassTree.h"
@@ -33,20 +35,46 @@ LocatorQuery ParseLocatorQuery(std::string_view text);
 enum class MatchRank {
     Exact,       // the whole caption
     Prefix,      // its start; an empty name is the start of every caption
-    WordStarts,  // the starts of its words, in order (see RankCaption)
+    WordStarts,  // the starts of its words, in order (see NameMatcher)
     Substring,   // anywhere
     None,
 };
 
-// How `caption` matches `foldedName`. A word starts at the caption's first
-// character; at an upper-case letter after a lower-case one or a digit; at
-// the last upper-case letter of a run followed by a lower-case one
-// ("HTMLParser": HTML, Parser); and after "_", "." or "<" or a run of digits.
-// The name matches word starts when it splits into pieces each of which
-// begins a word, the words in order, some maybe passed over, the first piece
-// at the first word: "TCB" and "CusBut" find TCustomButton, "tsg" TStringGrid.
-// The "T" that starts a caption before an upper-case letter may be left out.
-MatchRank RankCaption(std::string_view caption, std::string_view foldedName);
+// A name made ready to rank many captions against it.
+//
+// A word starts at a caption's first character; at an upper-case letter
+// after a lower-case one or a digit; at the last upper-case letter of a run
+// followed by a lower-case one ("HTMLParser": HTML, Parser); and after "_",
+// "." or "<" or a run of digits. The name matches word starts when it splits
+// into pieces each of which begins a word, the words in order, some maybe
+// passed over, the first piece at the first word: "TCB" and "CusBut" find
+// TCustomButton, "tsg" TStringGrid. The "T" that starts a caption before an
+// upper-case letter may be left out. Names past kLongestWordStartsName bytes
+// match exactly, at the start or anywhere, but not by word starts.
+class NameMatcher {
+  public:
+    static constexpr std::size_t kLongestWordStartsName =
+        63;  // one bit per byte, and one for the end
+
+    // `foldedName` is made by FoldCase; a lead byte at its end, which starts
+    // no whole character, is left out.
+    explicit NameMatcher(std::string_view foldedName);
+
+    MatchRank Rank(std::string_view caption);
+
+  private:
+    bool MayMatchWordStarts(std::string_view folded) const;
+    bool MatchesWordStarts(std::string_view caption) const;
+    std::uint64_t Matching(std::string_view caption, std::size_t i, std::size_t length) const;
+
+    std::string m_name;
+    // Bit k of m_single[b]: the name's character at byte k is the single byte b.
+    std::uint64_t m_single[256] = {};
+    // The same for the name's double-byte characters, each with its bytes.
+    std::vector<std::pair<std::uint16_t, std::uint64_t>> m_double;
+    // The caption being ranked, folded; kept to reuse its storage.
+    std::string m_folded;
+};
 
 // A node that matched, with what orders it among the others: rank, then
 // shorter captions (in characters), then shallower nodes, then tree order.
@@ -67,7 +95,7 @@ struct LocatorHit {
 class LocatorSearch {
   public:
     // Keeps the best `kept` hits and counts all.
-    LocatorSearch(const ClassTree& tree, LocatorQuery query, std::size_t kept);
+    LocatorSearch(const ClassTree& tree, const LocatorQuery& query, std::size_t kept);
 
     // Looks at up to `nodes` more nodes; true once every node has been looked at.
     bool Continue(int nodes);
@@ -80,7 +108,8 @@ class LocatorSearch {
   private:
     void Keep(const LocatorHit& hit);
 
-    LocatorQuery m_query;
+    std::string m_unitPrefix;
+    NameMatcher m_matcher;
     std::size_t m_kept;
     TreeNode m_next;
     int m_position = 0;
@@ -89,8 +118,8 @@ class LocatorSearch {
     // Hits no better than this one are not kept, once m_kept are.
     LocatorHit m_worstKept;
     bool m_full = false;
-    // The caption being looked at, folded; kept to reuse its storage.
-    std::string m_folded;
+    // The unit being looked at, folded; kept to reuse its storage.
+    std::string m_foldedUnit;
 };
 
 // Every hit of the query's text in the tree, best first; none when it asks for nothing.

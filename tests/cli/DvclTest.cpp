@@ -28,7 +28,7 @@ using testing_support::WriteFile;
 constexpr const char* kUsage =
     "usage: dvcl check FILE\n"
     "       dvcl show [--locations] FILE\n"
-    "       dvcl find FILE TEXT\n"
+    "       dvcl find [--rank] FILE TEXT\n"
     "       dvcl import [--utf8] TEXT|- OUT\n"
     "       dvcl export form1|form2|html FILE OUT|- [--node INDEX]\n"
     "       dvcl scan [--into TREE] [--define SYMBOL]... [--undefine SYMBOL]... OUT PATH...\n"
@@ -151,6 +151,8 @@ TEST_F(DvclTest, UsageErrorsExitWithTwo) {
         {"show", file, file},
         {"find", file},
         {"find", file, "T", "T"},
+        {"find", "--rank", file},
+        {"find", "--rank", file, "T", "T"},
         {"--nope"},
         {"--version", "x"},
         {"--help", "check"},
@@ -208,7 +210,7 @@ TEST(DvclHelp, HelpAndVersionGoToStdoutAndExitWithZero) {
     } commands[] = {
         {"check", "check FILE"},
         {"show", "show [--locations] FILE"},
-        {"find", "find FILE TEXT"},
+        {"find", "find [--rank] FILE TEXT"},
         {"import", "import [--utf8] TEXT|- OUT"},
         {"export", "export form1|form2|html FILE OUT|- [--node INDEX]"},
         {"scan", "scan [--into TREE] [--define SYMBOL]... [--undefine SYMBOL]... OUT PATH..."},
@@ -374,6 +376,27 @@ TEST_F(DvclFindTest, PrintsIndexAndPathOfEveryHitInOrder) {
         EXPECT_EQ(r.out, c.out) << c.text;
         EXPECT_EQ(r.err, "") << c.text;
         EXPECT_EQ(r.code, 0) << c.text;
+    }
+}
+
+TEST_F(DvclFindTest, RankPrintsTheLocatorsOrderBestFirst) {
+    const struct {
+        std::string text;
+        std::string out;
+        int code;
+    } cases[] = {
+        {"E", "4\tTObject\\Exception\n0\tTObject\n1\tTObject\\TPersistent\n5\tTInterfacedObject\n",
+         0},
+        {"tio", "5\tTInterfacedObject\n4\tTObject\\Exception\n", 0},
+        {"窗", "2\tTObject\\TPersistent\\窗体\n", 0},
+        {"unit:System", "", 1},
+        {"zzz", "", 1},
+    };
+    for (const auto& c : cases) {
+        const Result r = Dvcl({"find", "--rank", file, c.text});
+        EXPECT_EQ(r.out, c.out) << c.text;
+        EXPECT_EQ(r.err, "") << c.text;
+        EXPECT_EQ(r.code, c.code) << c.text;
     }
 }
 
