@@ -3,7 +3,7 @@
 // (all at once, and as the root's whole branch), scrolling to the last node,
 // opening a chain at its bottom, expanding a chain and deleting it expanded,
 // saving through the menu with the longest stretch the window stops
-// answering, and the memory the view adds.
+// answering, the memory the view adds, and the locator's list after a keystroke.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -11,9 +11,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <algorithm>
 #include <fstream>
 
@@ -21,6 +24,7 @@
 #include "ScriptedDialogs.h"
 #include "app/ClassTreeModel.h"
 #include "app/CommandIds.h"
+#include "app/LocatorPanel.h"
 #include "app/MainWindow.h"
 #include "core/FileBytes.h"
 
@@ -221,6 +225,43 @@ void BM_ViewMemoryPerNode(benchmark::State& state) {
     }
 }
 
+// The user has typed "ta" into the locator and types "b": from the keystroke
+// until the list shows the hits of "tab", with the longest turn of the event
+// loop meanwhile, the time the window could not answer the next keystroke.
+void BM_LocatorKeystroke(benchmark::State& state) {
+    const std::string name = bench::TreeFileOnDisk(state.range(0));
+    auto window = ShownWindow();
+    window->loadTreeFile(name);
+    emit window->findChild<QMenu*>(commands::NodeMenu)->aboutToShow();  // enables it by the tree
+    window->command(commands::LocateClass)->trigger();
+    LocatorPanel& locator = *window->locator();
+    const auto waitForList = [&] {
+        qint64 longestTurn = 0;
+        QElapsedTimer turn;
+        while (!locator.isUpToDate()) {
+            turn.start();
+            QApplication::processEvents();
+            longestTurn = std::max(longestTurn, turn.nsecsElapsed());
+        }
+        locator.list()->viewport()->repaint();
+        return longestTurn;
+    };
+    qint64 longestTurn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        locator.field()->setText("ta");
+        waitForList();
+        state.ResumeTiming();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b");
+        QElapsedTimer keystroke;
+        keystroke.start();
+        QApplication::sendEvent(locator.field(), &key);
+        longestTurn = std::max({longestTurn, keystroke.nsecsElapsed(), waitForList()});
+    }
+    state.counters["hits"] = locator.list()->topLevelItemCount();
+    state.counters["longest_pause_ms"] = static_cast<double>(longestTurn) / 1e6;
+}
+
 }  // namespace
 
 #define SIZES Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
@@ -237,6 +278,7 @@ BENCHMARK(BM_OpenChainAtItsBottom)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowSave)->SIZES;
+BENCHMARK(BM_LocatorKeystroke)->SIZES;
 BENCHMARK(BM_ViewMemoryPerNode)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -1,7 +1,6 @@
 #include "LocatorPanel.h"
 
 #include <QCoreApplication>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,12 +15,15 @@
 
 namespace {
 
-// About 3 ms of searching on the 2-core machine: a keystroke never waits
+// About 3 ms of searching, at some 100 ns a node: a keystroke never waits
 // longer for the window, and a million nodes take few enough turns of the
 // event loop that their overhead stays small.
 constexpr int kNodesPerSlice = 32768;
 
 enum Column { CaptionColumn, UnitColumn, AncestryColumn };
+// Wide enough for most class and unit names; the user may widen them.
+constexpr int kCaptionColumnWidth = 170;
+constexpr int kUnitColumnWidth = 90;
 
 }  // namespace
 
@@ -50,8 +52,11 @@ LocatorPanel::LocatorPanel(const core::ClassTree& tree, ClassTreeModel& model, Q
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setAllColumnsShowFocus(true);
-    m_list->header()->setStretchLastSection(false);
-    m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Fixed widths: fitting the columns to 300 rows' texts would take longer than the search.
+    m_list->setColumnWidth(CaptionColumn, kCaptionColumnWidth);
+    m_list->setColumnWidth(UnitColumn, kUnitColumnWidth);
+    // An ancestry too long for its column keeps its end, the nearest ancestors.
+    m_list->setTextElideMode(Qt::ElideLeft);
     m_list->installEventFilter(this);
 
     m_countLine->setObjectName("locatorCount");
