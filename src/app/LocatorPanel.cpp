@@ -150,9 +150,12 @@ void LocatorPanel::showHits() {
     for (const core::LocatorHit& hit : m_hits) {
         if (m_currentRowAfterSearch == CurrentRow::SameNode && hit.Node == m_currentNode)
             currentRow = static_cast<int>(rows.size());
-        rows.append(new QTreeWidgetItem(QStringList{fromCp936(hit.Node->Caption()),
-                                                    fromCp936(hit.Node->UnitName()),
-                                                    ClassTreeModel::ancestryText(hit.Node)}));
+        const QString ancestry = ClassTreeModel::ancestryText(hit.Node);
+        auto* row = new QTreeWidgetItem(
+            QStringList{fromCp936(hit.Node->Caption()), fromCp936(hit.Node->UnitName()), ancestry});
+        // The ancestry whole, where its column cuts it.
+        row->setToolTip(AncestryColumn, ancestry);
+        rows.append(row);
     }
     {
         // The current row is set once the rows are all there, to the node it was on.

@@ -399,11 +399,13 @@ void MainWindow::createWidgets() {
     m_storeUnitButton->setObjectName("Button5");
     m_storeUnitButton->setText(QString::fromUtf8(kStoreUnitCaption));
     m_storeUnitButton->setAutoRaise(true);
-    m_storeUnitButton->setFixedSize(width() - kUnitButtonWidthInset, kUnitButtonHeight);
+    // It spans the tree's width, not the window's, which a dock beside the tree shares.
+    m_storeUnitButton->setFixedHeight(kUnitButtonHeight);
+    m_storeUnitButton->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* buttonRow = new QHBoxLayout;
-    buttonRow->setContentsMargins(kUnitButtonIndent, 0, 0, 0);
+    buttonRow->setContentsMargins(kUnitButtonIndent, 0, kUnitButtonWidthInset - kUnitButtonIndent,
+                                  0);
     buttonRow->addWidget(m_storeUnitButton);
-    buttonRow->addStretch();
     unitLayout->addLayout(buttonRow);
     unitLayout->addStretch();
     connect(m_storeUnitButton, &QToolButton::clicked, this,
@@ -650,8 +652,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    m_storeUnitButton->setFixedWidth(width() - kUnitButtonWidthInset);
     showAncestry();
+    if (m_locatorAwaitsRoom) giveLocatorItsWidth();
 }
 
 void MainWindow::toggleAlwaysOnTop() {

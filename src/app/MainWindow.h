@@ -246,6 +246,7 @@ class MainWindow : public QMainWindow {
     void locateClass();
     // A window as narrow as at first grows to take the locator beside the tree, as screens allow.
     void makeRoomForLocator();
+    void giveLocatorItsWidth();
 
     // --- Import from sources (MainWindowImport.cpp) ---
     void importSources();
@@ -268,6 +269,9 @@ class MainWindow : public QMainWindow {
     // Made on the first request, then shown again for each.
     DiagramWindow* m_diagramWindow = nullptr;
     LocatorPanel* m_locator = nullptr;
+    // A window manager resizes the window when it gets to it; only then does
+    // the locator take its width, which would otherwise go to the tree.
+    bool m_locatorAwaitsRoom = false;
     ClassTreeModel* m_model;
 
     ClassTreeView* m_treeView;

@@ -12,15 +12,17 @@ constexpr int kLocatorWidth = 460;
 }  // namespace
 
 void MainWindow::locateClass() {
-    if (!m_locator) {
+    const bool firstTime = !m_locator;
+    if (firstTime) {
         m_locator = new LocatorPanel(m_tree, *m_model, this);
         connect(m_locator, &LocatorPanel::classChosen, this, &MainWindow::goToClass);
         connect(m_locator, &LocatorPanel::dismissed, m_treeView,
                 [this] { m_treeView->setFocus(); });
         addDockWidget(Qt::RightDockWidgetArea, m_locator);
-        makeRoomForLocator();
     }
     m_locator->focusField();
+    // The window's layout sizes a dock only once it shows.
+    if (firstTime) makeRoomForLocator();
 }
 
 void MainWindow::makeRoomForLocator() {
@@ -35,8 +37,15 @@ void MainWindow::makeRoomForLocator() {
         const int left =
             std::max(screenRoom.left(),
                      std::min(frame.left(), screenRoom.right() + 1 - wanted - frameWidth));
+        m_locatorAwaitsRoom = true;
         move(left, frame.top());
         resize(wanted, height());
+        return;
     }
+    giveLocatorItsWidth();
+}
+
+void MainWindow::giveLocatorItsWidth() {
+    m_locatorAwaitsRoom = false;
     resizeDocks({m_locator}, {std::min(kLocatorWidth, width() / 2)}, Qt::Horizontal);
 }

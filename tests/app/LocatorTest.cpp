@@ -184,9 +184,10 @@ TEST_F(LocatorTest, TheWindowGrowsToTakeTheLocatorBesideTheTree) {
     MainWindow& window = StartWith(kTree);
     const int treeWidth = window.treeView()->width();
     const QRect screen = window.screen()->availableGeometry();
-    Open();
+    LocatorPanel& locator = Open();
     QCoreApplication::processEvents();
     EXPECT_GT(window.width(), treeWidth + 300);
+    EXPECT_GT(locator.width(), 300);
     EXPECT_TRUE(screen.contains(window.frameGeometry())) << window.frameGeometry().x();
     EXPECT_GE(window.treeView()->width(), treeWidth - 20);
 }
