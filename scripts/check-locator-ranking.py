@@ -16,28 +16,39 @@ def fold(text):
     return "".join(c.upper() if c.isascii() else c for c in text)
 
 
+def is_upper(c):
+    return c.isascii() and c.isupper()
+
+
+def is_lower(c):
+    return c.isascii() and c.islower()
+
+
+def is_digit(c):
+    return c.isascii() and c.isdigit()
+
+
 def words_start(name):
     starts = set()
     for i, c in enumerate(name):
         p = name[i - 1] if i else ""
         n = name[i + 1] if i + 1 < len(name) else ""
-        if i == 0 or p in "_.<" or (p.isdigit() and not c.isdigit()):
+        if i == 0 or p in "_.<" or (is_digit(p) and not is_digit(c)):
             starts.add(i)
-        elif c.isupper() and c.isascii() and (
-                (p.islower() and p.isascii()) or p.isdigit() or (p.isupper() and n.islower() and n.isascii())):
+        elif is_upper(c) and (is_lower(p) or (is_upper(p) and is_lower(n))):
             starts.add(i)
-    if len(name) > 1 and name[0] == "T" and name[1].isupper() and name[1].isascii():
+    if len(name) > 1 and name[0] == "T" and is_upper(name[1]):
         starts.add(1)
     return starts
 
 
 def word_starts_match(name, query):
     """Pieces of the query, each a start of a word, words in order."""
-    if not query or len(query) > 63:
+    if not query or len(query.encode("gb18030")) > 63:
         return False
     starts = sorted(words_start(name))
     up = fold(name)
-    first = [s for s in starts if s <= (1 if 1 in starts and name[0] == "T" and len(name) > 1 and name[1].isupper() else 0)]
+    first = [s for s in starts if s <= (1 if len(name) > 1 and name[0] == "T" and is_upper(name[1]) else 0)]
 
     def rest(q, after):
         if not q:
@@ -75,7 +86,8 @@ def rank(name, query):
 
 
 def ranked(nodes, text):
-    words = text.split()
+    # Only the bytes up to 32 are blanks to the program.
+    words = [w for w in "".join(" " if ord(c) <= 32 else c for c in text).split(" ") if w]
     unit, name = "", []
     i = 0
     while i < len(words):
@@ -104,7 +116,7 @@ def ranked(nodes, text):
 def main():
     dvcl, tree = sys.argv[1], sys.argv[2]
     nodes = []
-    for line in subprocess.run([dvcl, "show", tree], capture_output=True, text=True, check=True).stdout.splitlines():
+    for line in subprocess.run([dvcl, "show", tree], capture_output=True, encoding="utf-8", check=True).stdout.splitlines():
         stripped = line.lstrip(" ")
         caption, _, unit = stripped.partition("\t")
         nodes.append(((len(line) - len(stripped)) // 3, caption, unit))
@@ -112,16 +124,16 @@ def main():
     if not queries:
         rng = random.Random(1)
         names = [c for _, c, _ in nodes if c.isascii() and len(c) > 3]
-        for _ in range(300):
+        for _ in range(300 if names else 0):
             n = rng.choice(names)
             starts = sorted(words_start(n))
             pick = "".join(n[s:s + rng.randint(1, 3)] for s in starts if rng.random() < 0.6)
             queries += [pick or n[:2], n[rng.randrange(len(n) - 2):][:3], n[:rng.randint(1, len(n))]]
         units = sorted({u for _, _, u in nodes if u})
-        queries += ["unit:" + rng.choice(units)[:rng.randint(1, 4)] for _ in range(30)]
+        queries += ["unit:" + rng.choice(units)[:rng.randint(1, 4)] for _ in range(30 if units else 0)]
     differ = 0
     for q in queries:
-        out = subprocess.run([dvcl, "find", "--rank", tree, q], capture_output=True, text=True).stdout
+        out = subprocess.run([dvcl, "find", "--rank", tree, q], capture_output=True, encoding="utf-8").stdout
         got = [int(l.split("\t")[0]) for l in out.splitlines()]
         want = ranked(nodes, q)
         if got != want:

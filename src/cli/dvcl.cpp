@@ -360,8 +360,9 @@ const Command kCommands[] = {
      "    caption matches.\n"
      "    --rank matches as the window's locator does, best first: the whole\n"
      "    name, its start, the starts of its words (\"tsg\" finds TStringGrid),\n"
-     "    anywhere; shorter names, then shallower nodes first. \"unit:PREFIX\" in\n"
-     "    TEXT keeps the classes of units whose names start with PREFIX.\n",
+     "    anywhere; within each, shorter names, then shallower nodes, then tree\n"
+     "    order. \"unit:PREFIX\" in TEXT keeps the classes of units whose names\n"
+     "    start with PREFIX.\n",
      Find},
     {"import", "import [--utf8] TEXT|- OUT",
      "    Builds the tree file OUT from indented text: 3 spaces or a TAB per level,\n"

@@ -56,7 +56,8 @@ std::vector<std::string_view> BlankSeparatedWords(std::string_view text) {
 // Folds into `folded`, reusing its storage; plain ASCII, most names, byte by byte.
 void FoldInto(std::string& folded, std::string_view text) {
     folded.assign(text);
-    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0; })) {
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         for (char& c : folded) c = FoldByte(c);
         return;
     }
@@ -127,17 +128,17 @@ LocatorQuery ParseLocatorQuery(std::string_view text) {
     std::string name;
     const std::vector<std::string_view> words = BlankSeparatedWords(text);
     for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string folded = FoldCase(words[i]);
+        const std::string folded(WholeCharacters(FoldCase(words[i])));
         if (!folded.starts_with(kUnitWord)) {
-            name += (name.empty() ? "" : " ") + folded;
+            if (!folded.empty()) name += (name.empty() ? "" : " ") + folded;
             continue;
         }
         std::string unit = folded.substr(kUnitWord.size());
         // "unit: Grids" names the unit as "unit:Grids" does.
-        if (unit.empty() && i + 1 < words.size()) unit = FoldCase(words[++i]);
-        query.UnitPrefix = WholeCharacters(unit);
+        if (unit.empty() && i + 1 < words.size()) unit = WholeCharacters(FoldCase(words[++i]));
+        query.UnitPrefix = unit;
     }
-    query.Name = WholeCharacters(name);
+    query.Name = name;
     return query;
 }
 
@@ -178,16 +179,17 @@ bool NameMatcher::MayMatchWordStarts(std::string_view folded) const {
 }
 
 // Walks the caption once, a character at a time, keeping as bits the name's
-// prefixes matched so far: `piece` those whose last character was the one
-// just before (a piece may go on), `pieces` all (a new piece may begin at a
-// word start). The empty prefix may begin only at the first word.
+// prefixes matched so far: those whose last character was the one just
+// before (`continuing`: their piece may go on), and all of them (`reached`:
+// a new piece may begin at a word start). The empty prefix may begin only at
+// the first word.
 bool NameMatcher::MatchesWordStarts(std::string_view caption) const {
     if (m_name.empty() || m_name.size() > kLongestWordStartsName) return false;
     const std::uint64_t whole = std::uint64_t(1) << m_name.size();
     const std::size_t size = caption.size();
     const std::size_t lastFirstWord = size > 1 && caption[0] == 'T' && IsUpper(caption[1]) ? 1 : 0;
-    std::uint64_t piece = 0;
-    std::uint64_t pieces = 1;
+    std::uint64_t continuing = 0;
+    std::uint64_t reached = 1;
     CharClass previous = kOther;  // as for a double-byte character
     for (std::size_t i = 0; i < size;) {
         const std::size_t length = CharLength(caption, i);
@@ -195,11 +197,11 @@ bool NameMatcher::MatchesWordStarts(std::string_view caption) const {
         // No byte of a double-byte character is a lower-case letter.
         const bool lowerNext = i + length < size && ClassOfByte(caption[i + length]) == kLower;
         const bool wordStart = i <= lastFirstWord || kWordStarts.starts[previous][c][lowerNext];
-        if (i > lastFirstWord) pieces &= ~std::uint64_t(1);
-        const std::uint64_t active = piece | (pieces & -std::uint64_t(wordStart));
-        piece = (active & Matching(caption, i, length)) << length;
-        if (piece & whole) return true;
-        pieces |= piece;
+        if (i > lastFirstWord) reached &= ~std::uint64_t(1);
+        const std::uint64_t active = continuing | (reached & -std::uint64_t(wordStart));
+        continuing = (active & NamePositionsOf(caption, i, length)) << length;
+        if (continuing & whole) return true;
+        reached |= continuing;
         previous = c;
         i += length;
     }
@@ -207,8 +209,8 @@ bool NameMatcher::MatchesWordStarts(std::string_view caption) const {
 }
 
 // Bit k: the name's character at byte k is the caption's at byte i.
-std::uint64_t NameMatcher::Matching(std::string_view caption, std::size_t i,
-                                    std::size_t length) const {
+std::uint64_t NameMatcher::NamePositionsOf(std::string_view caption, std::size_t i,
+                                           std::size_t length) const {
     if (length == 1) return m_single[static_cast<unsigned char>(FoldByte(caption[i]))];
     const auto code = static_cast<std::uint16_t>(static_cast<unsigned char>(caption[i]) << 8 |
                                                  static_cast<unsigned char>(caption[i + 1]));

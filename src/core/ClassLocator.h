@@ -65,7 +65,8 @@ class NameMatcher {
   private:
     bool MayMatchWordStarts(std::string_view folded) const;
     bool MatchesWordStarts(std::string_view caption) const;
-    std::uint64_t Matching(std::string_view caption, std::size_t i, std::size_t length) const;
+    std::uint64_t NamePositionsOf(std::string_view caption, std::size_t i,
+                                  std::size_t length) const;
 
     std::string m_name;
     // Bit k of m_single[b]: the name's character at byte k is the single byte b.

@@ -22,6 +22,12 @@ MatchRank RankOf(const std::string& caption, const std::string& name) {
     return core::NameMatcher(core::FoldCase(name)).Rank(caption);
 }
 
+std::string Repeated(std::string_view text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i) repeated += text;
+    return repeated;
+}
+
 // The captions of the hits, in UTF-8, joined by ", ".
 std::string HitCaptions(const std::vector<core::LocatorHit>& hits) {
     std::string text;
@@ -150,8 +156,17 @@ TEST(ClassLocatorTest, MatchesOnWholeCharactersOnly) {
         {"a lead byte at the name's end is left out", "\xd6\xd0", "\xd6", MatchRank::Prefix},
         {"a name past the word-start limit", std::string(70, 'A'), std::string(70, 'a'),
          MatchRank::Exact},
-        {"no word starts past the limit", "T" + std::string(70, 'x') + "Y", std::string(64, 'T'),
-         MatchRank::None},
+        {"nor is a trail byte a lower-case letter before one",
+         "X\x81\x61"
+         "Bx",
+         "xb", MatchRank::None},
+        {"or a separator",
+         "X\x81\x5f"
+         "Bx",
+         "xb", MatchRank::None},
+        {"word starts up to the limit", Repeated("Ax", 64), std::string(63, 'a'),
+         MatchRank::WordStarts},
+        {"and none past it", Repeated("Ax", 64), std::string(64, 'a'), MatchRank::None},
     };
     for (const Case& c : cases) EXPECT_EQ(c.rank, RankOf(c.caption, c.name)) << c.label;
 }
@@ -168,6 +183,7 @@ TEST(ClassLocatorTest, ParsesAUnitFilterAnywhereInTheText) {
         {"unit: Grids", "", "GRIDS"},
         {"my class", "MY CLASS", ""},
         {"unit:", "", ""},
+        {"\xd6 ab \xd6", "AB", ""},  // a lead byte alone is no character
         {"units", "UNITS", ""},
     };
     for (const Case& c : cases) {
