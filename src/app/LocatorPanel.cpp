@@ -55,8 +55,8 @@ LocatorPanel::LocatorPanel(const core::ClassTree& tree, ClassTreeModel& model, Q
     // Fixed widths: fitting the columns to 300 rows' texts would take longer than the search.
     m_list->setColumnWidth(CaptionColumn, kCaptionColumnWidth);
     m_list->setColumnWidth(UnitColumn, kUnitColumnWidth);
-    // An ancestry too long for its column keeps its end, the nearest ancestors.
-    m_list->setTextElideMode(Qt::ElideLeft);
+    // A path too long for its column keeps its root and its nearest ancestors.
+    m_list->setTextElideMode(Qt::ElideMiddle);
     m_list->installEventFilter(this);
 
     m_countLine->setObjectName("locatorCount");
@@ -150,11 +150,13 @@ void LocatorPanel::showHits() {
     for (const core::LocatorHit& hit : m_hits) {
         if (m_currentRowAfterSearch == CurrentRow::SameNode && hit.Node == m_currentNode)
             currentRow = static_cast<int>(rows.size());
-        const QString ancestry = ClassTreeModel::ancestryText(hit.Node);
+        // The class and its unit have columns of their own: the path is its parent's.
+        const core::TreeNode parent = hit.Node->Parent();
         auto* row = new QTreeWidgetItem(
-            QStringList{fromCp936(hit.Node->Caption()), fromCp936(hit.Node->UnitName()), ancestry});
-        // The ancestry whole, where its column cuts it.
-        row->setToolTip(AncestryColumn, ancestry);
+            QStringList{fromCp936(hit.Node->Caption()), fromCp936(hit.Node->UnitName()),
+                        parent ? ClassTreeModel::ancestryText(parent) : QString()});
+        // The ancestry whole, as the status line shows it, where its column cuts it.
+        row->setToolTip(AncestryColumn, ClassTreeModel::ancestryText(hit.Node));
         rows.append(row);
     }
     {

@@ -71,7 +71,7 @@ class LocatorTest : public WindowTest {
         QCoreApplication::processEvents();
         return locator;
     }
-    // The rows as "caption unit ancestry", one a line, the current one marked with '>'.
+    // The rows as "caption unit path", one a line, the current one marked with '>'.
     static std::string Rows(const LocatorPanel& locator) {
         std::string rows;
         for (int i = 0; i < locator.list()->topLevelItemCount(); ++i) {
@@ -96,7 +96,7 @@ class LocatorTest : public WindowTest {
         QTreeWidget* list = locator.list();
         const QRect rect = list->visualItemRect(list->topLevelItem(row));
         ASSERT_FALSE(rect.isEmpty()) << "row " << row << " is not shown";
-        // Near the row's start: its ancestry makes it wider than the list.
+        // Near the row's start: its path may make it wider than the list.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, rect.center().y()));
     }
     // Makes the row with this caption current, as Up and Down do.
@@ -122,10 +122,9 @@ TEST_F(LocatorTest, CtrlFTypingDownAndEnterSelectTheClassInTheTreeAndStayInTheLo
     WaitForList(locator);
     EXPECT_EQ(
         ">TButton | StdCtrls | TObject (System) › TPersistent (Classes) › TComponent (Classes) › "
-        "TControl (Controls) › TWinControl (Controls) › TCustomButton (StdCtrls) › TButton "
-        "(StdCtrls)\n"
+        "TControl (Controls) › TWinControl (Controls) › TCustomButton (StdCtrls)\n"
         " TCustomButton | StdCtrls | TObject (System) › TPersistent (Classes) › TComponent "
-        "(Classes) › TControl (Controls) › TWinControl (Controls) › TCustomButton (StdCtrls)\n",
+        "(Classes) › TControl (Controls) › TWinControl (Controls)\n",
         Rows(locator));
     EXPECT_EQ("共 2 个匹配", CountLine(locator));
 
@@ -224,11 +223,11 @@ TEST_F(LocatorTest, TheCountLineTellsAllHitsAndTheListShowsTheFirstOnes) {
     }
 
     // Chinese typed through the input method finds a Chinese caption, and the
-    // unit and ancestry show as the tree does.
+    // unit and path show as the tree does.
     locator.field()->clear();
     Type(locator.field(), Q("窗体"));
     WaitForList(locator);
-    EXPECT_EQ(">窗体组件 | 窗体单元 | TObject (System) › 窗体组件 (窗体单元)\n", Rows(locator));
+    EXPECT_EQ(">窗体组件 | 窗体单元 | TObject (System)\n", Rows(locator));
 }
 
 // A tree larger than a slice is searched over several turns of the event loop:
@@ -262,7 +261,7 @@ TEST_F(LocatorTest, TheListFollowsEditsAndUndoKeepingTheCurrentRowOnItsClass) {
     WaitForList(locator);
     EXPECT_EQ(Node(window, "TStringGrid"), locator.currentHit());
     EXPECT_NE(std::string::npos, Captions(locator).find("TBaseGrid")) << Rows(locator);
-    EXPECT_NE(std::string::npos, Rows(locator).find("TBaseGrid (Grids) › TStringGrid"));
+    EXPECT_NE(std::string::npos, Rows(locator).find("TBaseGrid (Grids)\n"));
 
     // Deleted through the menu, and back by undo; a unit changed, and a class added.
     Click(window, "TStringGrid");
@@ -281,11 +280,10 @@ TEST_F(LocatorTest, TheListFollowsEditsAndUndoKeepingTheCurrentRowOnItsClass) {
     EXPECT_EQ("共 3 个匹配", CountLine(locator));
     EXPECT_NE(std::string::npos, Rows(locator).find("TBaseGrid | NewGrids")) << Rows(locator);
 
-    // A move changes the ancestry shown.
+    // A move changes the path shown.
     window.tree().MoveTo(Node(window, "TDrawGrid"), Node(window, "TOther"));
     WaitForList(locator);
-    EXPECT_NE(std::string::npos,
-              Rows(locator).find("TDrawGrid | Grids | TOther (Other) › TDrawGrid"))
+    EXPECT_NE(std::string::npos, Rows(locator).find("TDrawGrid | Grids | TOther (Other)\n"))
         << Rows(locator);
 
     // Another tree opened: its own hits.
