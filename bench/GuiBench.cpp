@@ -233,6 +233,7 @@ void BM_LocatorKeystroke(benchmark::State& state) {
     auto window = ShownWindow();
     window->loadTreeFile(name);
     emit window->findChild<QMenu*>(commands::NodeMenu)->aboutToShow();  // enables it by the tree
+    const std::size_t heapBeforeLocator = HeapBytesInUse();
     window->command(commands::LocateClass)->trigger();
     LocatorPanel& locator = *window->locator();
     const auto waitForList = [&] {
@@ -259,6 +260,9 @@ void BM_LocatorKeystroke(benchmark::State& state) {
         longestTurn = std::max({longestTurn, keystroke.nsecsElapsed(), waitForList()});
     }
     state.counters["hits"] = locator.list()->topLevelItemCount();
+    // What the locator holds once used: its widgets, its rows and its last search.
+    state.counters["locator_heap_kib"] =
+        (static_cast<double>(HeapBytesInUse()) - static_cast<double>(heapBeforeLocator)) / 1024;
     state.counters["longest_pause_ms"] = static_cast<double>(longestTurn) / 1e6;
 }
 

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <algorithm>
+#include <limits>
 
 #include "ClassTreeModel.h"
 #include "DisplayText.h"
@@ -55,9 +55,10 @@ LocatorPanel::LocatorPanel(const core::ClassTree& tree, ClassTreeModel& model, Q
     // Fixed widths: fitting the columns to 300 rows' texts would take longer than the search.
     m_list->setColumnWidth(CaptionColumn, kCaptionColumnWidth);
     m_list->setColumnWidth(UnitColumn, kUnitColumnWidth);
-    // A path too long for its column keeps its root and its nearest ancestors.
-    m_list->setTextElideMode(Qt::ElideMiddle);
+    // A path too long for its column keeps its end, the nearest ancestors.
+    m_list->setTextElideMode(Qt::ElideLeft);
     m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
 
     m_countLine->setObjectName("locatorCount");
 
@@ -79,7 +80,8 @@ LocatorPanel::LocatorPanel(const core::ClassTree& tree, ClassTreeModel& model, Q
     // the search starts again once, when the burst is over.
     m_refreshTimer->setSingleShot(true);
     m_refreshTimer->setInterval(0);
-    connect(m_refreshTimer, &QTimer::timeout, this, [this] { startSearch(CurrentRow::SameNode); });
+    connect(m_refreshTimer, &QTimer::timeout, this,
+            [this] { startSearch(m_currentRowAfterSearch); });
     connect(&m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             &LocatorPanel::forgetNodesIn);
     connect(&m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
@@ -111,7 +113,7 @@ core::TreeNode LocatorPanel::currentHit() const {
 void LocatorPanel::startSearch(CurrentRow currentRow) {
     stopSearch();
     m_currentRowAfterSearch = currentRow;
-    core::LocatorQuery query = core::ParseLocatorQuery(toCp936(m_field->text()));
+    const core::LocatorQuery query = core::ParseLocatorQuery(toCp936(m_field->text()));
     if (query.AsksForNothing()) {
         m_stale = false;
         m_hits.clear();
@@ -119,7 +121,7 @@ void LocatorPanel::startSearch(CurrentRow currentRow) {
         m_countLine->clear();
         return;
     }
-    m_search.emplace(m_tree, std::move(query), kHitsShown);
+    m_search.emplace(m_tree, query, kHitsShown);
     continueSearch();
 }
 
@@ -166,6 +168,7 @@ void LocatorPanel::showHits() {
         m_list->addTopLevelItems(rows);
         if (!rows.isEmpty()) m_list->setCurrentItem(rows[currentRow]);
     }
+    m_currentRowAfterSearch = CurrentRow::SameNode;
     followCurrentRow();
     if (!rows.isEmpty()) m_list->scrollToItem(rows[currentRow]);
     showCount(hitCount);
@@ -195,6 +198,14 @@ void LocatorPanel::forgetNodesIn(const QModelIndex& parent, int first, int last)
     treeChanged();
 }
 
+void LocatorPanel::bringUpToDate() {
+    if (isUpToDate()) return;
+    if (!m_search) startSearch(m_currentRowAfterSearch);
+    if (!m_search) return;
+    m_search->Continue(std::numeric_limits<int>::max());
+    showHits();
+}
+
 void LocatorPanel::followCurrentRow() {
     if (const core::TreeNode hit = currentHit()) m_currentNode = hit;
 }
@@ -204,11 +215,15 @@ void LocatorPanel::chooseCurrentHit() {
 }
 
 bool LocatorPanel::eventFilter(QObject* watched, QEvent* event) {
+    // What the user picks or moves to is a hit of the text as the tree is
+    // now, not of the rows a change or a keystroke has left behind.
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress) bringUpToDate();
     if (event->type() != QEvent::KeyPress) return QDockWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
+            bringUpToDate();
             chooseCurrentHit();
             return true;
         case Qt::Key_Escape:
@@ -218,6 +233,7 @@ bool LocatorPanel::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_Down:
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
+            bringUpToDate();
             // The list moves while the field keeps the keyboard.
             if (watched == m_field) {
                 QCoreApplication::sendEvent(m_list, event);
@@ -225,6 +241,13 @@ bool LocatorPanel::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         default:
+            // Typed in the list, a name goes on in the field.
+            if (watched == m_list && !key->text().isEmpty() && key->text()[0].isPrint() &&
+                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                m_field->setFocus();
+                QCoreApplication::sendEvent(m_field, event);
+                return true;
+            }
             break;
     }
     return QDockWidget::eventFilter(watched, event);
@@ -232,7 +255,7 @@ bool LocatorPanel::eventFilter(QObject* watched, QEvent* event) {
 
 void LocatorPanel::showEvent(QShowEvent* event) {
     QDockWidget::showEvent(event);
-    if (!isUpToDate()) startSearch(CurrentRow::SameNode);
+    if (!isUpToDate()) startSearch(m_currentRowAfterSearch);
 }
 
 void LocatorPanel::hideEvent(QHideEvent* event) {

@@ -53,6 +53,7 @@ class LocatorPanel : public QDockWidget {
   private:
     // Where the current row goes once a search is done: to the best hit for
     // a text just typed, and back to its node when the tree changed under it.
+    // A search started again after a change keeps what its text asked for.
     enum class CurrentRow { First, SameNode };
     void startSearch(CurrentRow currentRow);
     void continueSearch();
@@ -63,11 +64,13 @@ class LocatorPanel : public QDockWidget {
     void forgetNodesIn(const QModelIndex& parent, int first, int last);
     void chooseCurrentHit();
     void followCurrentRow();
+    // Searches at once, to the end, when the rows are stale or a search is under way.
+    void bringUpToDate();
 
     const core::ClassTree& m_tree;
     ClassTreeModel& m_model;
     std::optional<core::LocatorSearch> m_search;
-    CurrentRow m_currentRowAfterSearch = CurrentRow::First;
+    CurrentRow m_currentRowAfterSearch = CurrentRow::SameNode;
     // The hits the rows show, row by row.
     std::vector<core::LocatorHit> m_hits;
     // The node of the current row, kept through a change of the tree while it stands.

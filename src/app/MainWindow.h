@@ -217,8 +217,9 @@ class MainWindow : public QMainWindow {
     void renameNode();
     void find();
     void findNext();
-    // A class found, picked in the diagram or in the locator becomes the
-    // tree's selection, its ancestors expanded, in the middle of the view.
+    // A class found, or picked in the diagram, the import report or the
+    // locator, becomes the tree's selection, its ancestors expanded, in the
+    // middle of the view.
     void goToClass(core::TreeNode node);
     void expandCurrent();
     void collapseCurrent();
@@ -247,6 +248,9 @@ class MainWindow : public QMainWindow {
     // A window as narrow as at first grows to take the locator beside the tree, as screens allow.
     void makeRoomForLocator();
     void giveLocatorItsWidth();
+    // The width the open locator takes beside the tree; 0 when it is closed
+    // or above or below the tree.
+    int locatorShare() const;
 
     // --- Import from sources (MainWindowImport.cpp) ---
     void importSources();

@@ -26,7 +26,10 @@ void MainWindow::locateClass() {
 }
 
 void MainWindow::makeRoomForLocator() {
-    if (isMaximized() || isFullScreen()) return;
+    if (isMaximized() || isFullScreen()) {
+        giveLocatorItsWidth();
+        return;
+    }
     const QRect screenRoom = screen()->availableGeometry();
     const QRect frame = frameGeometry();
     const int frameWidth = frame.width() - width();
@@ -47,5 +50,15 @@ void MainWindow::makeRoomForLocator() {
 
 void MainWindow::giveLocatorItsWidth() {
     m_locatorAwaitsRoom = false;
-    resizeDocks({m_locator}, {std::min(kLocatorWidth, width() / 2)}, Qt::Horizontal);
+    // The tree keeps the width it first had where the window has room to spare.
+    const int spare = width() - kFirstSize.width();
+    resizeDocks({m_locator}, {std::max(std::min(kLocatorWidth, spare), width() / 2)},
+                Qt::Horizontal);
+}
+
+int MainWindow::locatorShare() const {
+    if (!m_locator || !m_locator->isVisible()) return 0;
+    const Qt::DockWidgetArea area = dockWidgetArea(m_locator);
+    if (area != Qt::LeftDockWidgetArea && area != Qt::RightDockWidgetArea) return 0;
+    return m_locator->width();
 }

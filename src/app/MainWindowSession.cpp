@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "FileNames.h"
+#include "LocatorPanel.h"
 #include "MainWindow.h"
 #include "core/Error.h"
 #include "core/FileBytes.h"
@@ -104,10 +105,15 @@ void MainWindow::saveWindowPlace() {
     const bool maximized = isMaximized();
     m_settings->WriteInteger(kWindowSection, "Maximized", maximized ? 1 : 0);
     if (maximized) return;
+    // The locator opens only when asked for: the window is kept as the tree alone needs it.
+    const int locatorShare = this->locatorShare();
+    const bool locatorOnTheLeft =
+        locatorShare > 0 && dockWidgetArea(m_locator) == Qt::LeftDockWidgetArea;
     const QRect place = geometry();
-    m_settings->WriteInteger(kWindowSection, "Left", place.x());
+    m_settings->WriteInteger(kWindowSection, "Left",
+                             place.x() + (locatorOnTheLeft ? locatorShare : 0));
     m_settings->WriteInteger(kWindowSection, "Top", place.y());
-    m_settings->WriteInteger(kWindowSection, "Width", place.width());
+    m_settings->WriteInteger(kWindowSection, "Width", place.width() - locatorShare);
     m_settings->WriteInteger(kWindowSection, "Height", place.height());
 }
 

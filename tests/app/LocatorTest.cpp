@@ -13,6 +13,7 @@
 #include "app/CommandIds.h"
 #include "app/LocatorPanel.h"
 #include "core/Cp936.h"
+#include "core/IniFile.h"
 
 using namespace testing_support;
 
@@ -164,31 +165,52 @@ TEST_F(LocatorTest, CtrlFTypingDownAndEnterSelectTheClassInTheTreeAndStayInTheLo
     QTest::keyClicks(locator.field(), "StringGrid");
     WaitForList(locator);
     EXPECT_EQ("TStringGrid", Captions(locator));
+
+    // A letter typed in the list goes on in the field.
+    locator.list()->setFocus();
+    QTest::keyClick(locator.list(), Qt::Key_S);
+    EXPECT_EQ(locator.field(), QApplication::focusWidget());
+    EXPECT_EQ(Q("StringGrids"), locator.field()->text());
 }
 
 TEST_F(LocatorTest, AClickOnARowSelectsItsClass) {
     MainWindow& window = StartWith(kTree);
     LocatorPanel& locator = Search("Grid");
-    ASSERT_EQ(2, locator.list()->topLevelItemCount()) << Rows(locator);
-    const int row = Captions(locator) == "TCustomGrid TStringGrid" ? 1 : 0;
-    ClickRow(locator, row);
+    ASSERT_EQ("TCustomGrid TStringGrid", Captions(locator));
+    ClickRow(locator, 1);
     EXPECT_EQ("TStringGrid", SelectedCaption(window));
     EXPECT_EQ(Node(window, "TStringGrid"), locator.currentHit());
     EXPECT_TRUE(window.treeView()->isExpanded(IndexOf(window, "TCustomGrid")));
 }
 
 // The window opens narrow, fitted to the tree: it grows to take the locator
-// beside the tree, as far as the screen reaches.
-TEST_F(LocatorTest, TheWindowGrowsToTakeTheLocatorBesideTheTree) {
+// beside the tree, as far as the screen reaches, and keeps the tree as it was;
+// on exit it is remembered as the tree alone needs it. Maximised, the locator
+// takes its width from the tree.
+TEST_F(LocatorTest, TheWindowGrowsToTakeTheLocatorBesideTheTreeAndIsKeptWithout) {
     MainWindow& window = StartWith(kTree);
+    const QRect before = window.geometry();
     const int treeWidth = window.treeView()->width();
     const QRect screen = window.screen()->availableGeometry();
+    ASSERT_GT(screen.width(), before.width() + 500) << "a screen too small for the test";
     LocatorPanel& locator = Open();
     QCoreApplication::processEvents();
-    EXPECT_GT(window.width(), treeWidth + 300);
-    EXPECT_GT(locator.width(), 300);
     EXPECT_TRUE(screen.contains(window.frameGeometry())) << window.frameGeometry().x();
-    EXPECT_GE(window.treeView()->width(), treeWidth - 20);
+    EXPECT_NEAR(treeWidth, window.treeView()->width(), 10);
+    EXPECT_GE(locator.width(), 440);
+
+    window.close();
+    const core::IniFile settings(IniPath());
+    EXPECT_EQ(before.width(), settings.ReadInteger("window", "Width", -1));
+    EXPECT_EQ(window.geometry().x(), settings.ReadInteger("window", "Left", -1));
+
+    MainWindow& maximized = StartWith(kTree);
+    maximized.showMaximized();
+    QCoreApplication::processEvents();
+    LocatorPanel& beside = Open();
+    QCoreApplication::processEvents();
+    EXPECT_GE(beside.width(), 440);
+    EXPECT_GE(maximized.treeView()->width(), 267);
 }
 
 // --- What the list shows -----------------------------------------------------
@@ -232,16 +254,19 @@ TEST_F(LocatorTest, TheCountLineTellsAllHitsAndTheListShowsTheFirstOnes) {
 
 // A tree larger than a slice is searched over several turns of the event loop:
 // each keystroke drops the search under way, and only the last text's hits show.
+// A change of the tree while a search is under way starts it again too.
 TEST_F(LocatorTest, EachKeystrokeStartsTheSearchAgainAndTheListShowsTheLastTextsHits) {
-    StartWith(ItemsTree(70000));
+    MainWindow& window = StartWith(ItemsTree(70000));
     LocatorPanel& locator = Open();
     QTest::keyClicks(locator.field(), "TItem");
     EXPECT_FALSE(locator.isUpToDate());
     QCoreApplication::processEvents();
     QTest::keyClicks(locator.field(), "1");
+    ASSERT_FALSE(locator.isUpToDate());
+    window.tree().Delete(Node(window, "TItem19999"));
     WaitForList(locator);
-    // TItem1, TItem10 to 19, 100 to 199, 1000 to 1999 and 10000 to 19999.
-    EXPECT_EQ("共 11111 个匹配，显示前 300 个", CountLine(locator));
+    // TItem1, TItem10 to 19, 100 to 199, 1000 to 1999 and 10000 to 19998.
+    EXPECT_EQ("共 11110 个匹配，显示前 300 个", CountLine(locator));
     EXPECT_EQ(300, locator.list()->topLevelItemCount());
     for (int row = 0; row < locator.list()->topLevelItemCount(); ++row)
         EXPECT_TRUE(locator.list()->topLevelItem(row)->text(0).startsWith("TItem1")) << row;
@@ -296,38 +321,58 @@ TEST_F(LocatorTest, TheListFollowsEditsAndUndoKeepingTheCurrentRowOnItsClass) {
 
 // The rows of a changed tree may name nodes that are gone: picking one does
 // nothing until the list has been searched for again.
-TEST_F(LocatorTest, AStaleRowSelectsNothingBeforeTheListIsRefreshedAndItsHitAfter) {
+TEST_F(LocatorTest, AStaleRowNamesNoNodeAndWhatTheUserPicksIsAHitOfTheTreeAsItIsNow) {
     MainWindow& window = StartWith(kTree);
     LocatorPanel& locator = Search("Grid");
     struct Case {
         const char* label;
         std::function<void()> change;
+        std::function<void()> pick;
+        const char* picked;
     } cases[] = {
-        {"deleted", [&] { window.tree().Delete(Node(window, "TStringGrid")); }},
-        {"tree replaced", [&] { window.tree().Assign(BuildTree(kTree)); }},
+        // The current row's class gone, the best hit is current.
+        {"deleted, then Enter", [&] { window.tree().Delete(Node(window, "TStringGrid")); },
+         [&] { QTest::keyClick(locator.field(), Qt::Key_Return); }, "TCustomGrid"},
+        {"deleted, then a click on its row",
+         [&] { window.tree().Delete(Node(window, "TStringGrid")); }, [&] { ClickRow(locator, 0); },
+         "TCustomGrid"},
+        // The current row stays on its class, and Down goes on from there.
+        {"renamed, then Down and Enter",
+         [&] { window.tree().Rename(Node(window, "TCustomGrid"), "TGridBase"); },
+         [&] {
+             QTest::keyClick(locator.field(), Qt::Key_Up);
+             QTest::keyClick(locator.field(), Qt::Key_Return);
+         },
+         "TGridBase"},
+        {"tree replaced, then Enter", [&] { window.tree().Assign(BuildTree(kTree)); },
+         [&] { QTest::keyClick(locator.field(), Qt::Key_Return); }, "TCustomGrid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         window.tree().Assign(BuildTree(kTree));
         WaitForList(locator);
         MakeCurrent(locator, "TStringGrid");
-        const int stringGridRow = locator.list()->currentIndex().row();
         Click(window, "TOther");
 
         c.change();
-        const std::string selected = SelectedCaption(window);
-        QTest::keyClick(locator.field(), Qt::Key_Return);
-        ClickRow(locator, stringGridRow);
-        EXPECT_EQ(selected, SelectedCaption(window));
+        EXPECT_FALSE(locator.isUpToDate());
         EXPECT_EQ(nullptr, locator.currentHit());
-
-        WaitForList(locator);
-        ASSERT_NE(nullptr, locator.currentHit());
-        QTest::keyClick(locator.field(), Qt::Key_Return);
+        c.pick();
+        EXPECT_TRUE(locator.isUpToDate());
+        EXPECT_EQ(c.picked, SelectedCaption(window));
         EXPECT_EQ(locator.currentHit(), window.tree().Selected());
-        EXPECT_NE(nullptr, window.tree().Selected());
     }
-    EXPECT_EQ("共 2 个匹配", CountLine(locator));
+}
+
+// Enter before the search of the text just typed is done picks that text's best hit.
+TEST_F(LocatorTest, EnterDuringASearchPicksTheBestHitOfTheTextTyped) {
+    MainWindow& window = StartWith(ItemsTree(70000));
+    LocatorPanel& locator = Search("TItem699");
+    QTest::keyClick(locator.field(), Qt::Key_8);
+    ASSERT_FALSE(locator.isUpToDate());
+    QTest::keyClick(locator.field(), Qt::Key_Return);
+    EXPECT_EQ("TItem6998", SelectedCaption(window));
+    EXPECT_EQ("共 11 个匹配", CountLine(locator));
 }
 
 // Hidden, the locator does not search; shown again, it searches the tree as it is then.
