@@ -48,28 +48,24 @@ def word_starts_match(name, query):
         return False
     starts = sorted(words_start(name))
     up = fold(name)
-    first = [s for s in starts if s <= (1 if len(name) > 1 and name[0] == "T" and is_upper(name[1]) else 0)]
+    first_word_ends = 1 if len(name) > 1 and name[0] == "T" and is_upper(name[1]) else 0
 
-    def rest(q, after):
+    def pieces(q, after, last_start):
+        """Whether q splits into pieces beginning words from `after` on, the
+        next piece starting no later than `last_start`."""
         if not q:
             return True
         for s in starts:
-            if s < after:
+            if s < after or s > last_start:
                 continue
             k = 0
             while k < len(q) and s + k < len(up) and up[s + k] == q[k]:
                 k += 1
-                if rest(q[k:], s + k):
+                if pieces(q[k:], s + k, len(up)):
                     return True
         return False
 
-    for s in first:
-        k = 0
-        while k < len(query) and s + k < len(up) and up[s + k] == query[k]:
-            k += 1
-            if rest(query[k:], s + k):
-                return True
-    return False
+    return pieces(query, 0, first_word_ends)
 
 
 def rank(name, query):

@@ -53,18 +53,6 @@ std::vector<std::string_view> BlankSeparatedWords(std::string_view text) {
     return words;
 }
 
-// Folds into `folded`, reusing its storage; plain ASCII, most names, byte by byte.
-void FoldInto(std::string& folded, std::string_view text) {
-    folded.assign(text);
-    if (std::all_of(text.begin(), text.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        for (char& c : folded) c = FoldByte(c);
-        return;
-    }
-    for (std::size_t i = 0; i < folded.size(); i += CharLength(folded, i))
-        folded[i] = FoldByte(folded[i]);
-}
-
 // Whether `name` occurs in `folded` starting at one of its character boundaries.
 bool ContainsOnCharacters(std::string_view folded, std::string_view name) {
     std::size_t boundary = 0;
@@ -161,7 +149,7 @@ NameMatcher::NameMatcher(std::string_view foldedName) : m_name(WholeCharacters(f
 
 MatchRank NameMatcher::Rank(std::string_view caption) {
     if (caption.size() < m_name.size()) return MatchRank::None;
-    FoldInto(m_folded, caption);
+    FoldCaseInto(m_folded, caption);
     const std::string_view folded = m_folded;
     if (folded == m_name) return MatchRank::Exact;
     // The name ends on a whole character, and so then does the caption's start.
@@ -233,7 +221,7 @@ LocatorSearch::LocatorSearch(const ClassTree& tree, const LocatorQuery& query, s
 bool LocatorSearch::Continue(int nodes) {
     for (; m_next && nodes > 0; --nodes, m_next = m_next->Next(), ++m_position) {
         if (!m_unitPrefix.empty()) {
-            FoldInto(m_foldedUnit, m_next->UnitName());
+            FoldCaseInto(m_foldedUnit, m_next->UnitName());
             if (!m_foldedUnit.starts_with(m_unitPrefix)) continue;
         }
         const std::string_view caption = m_next->Caption();

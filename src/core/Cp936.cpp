@@ -103,10 +103,20 @@ std::size_t Utf8SequenceLength(unsigned char b) {
 
 }  // namespace
 
-std::string FoldCase(std::string_view text) {
-    std::string folded(text);
+void FoldCaseInto(std::string& folded, std::string_view text) {
+    folded.assign(text);
+    // Most names are plain ASCII, whose bytes are all characters of their own.
+    if (IsAscii(text)) {
+        for (char& c : folded) c = FoldByte(c);
+        return;
+    }
     for (std::size_t i = 0; i < folded.size(); i += CharLength(folded, i))
         folded[i] = FoldByte(folded[i]);
+}
+
+std::string FoldCase(std::string_view text) {
+    std::string folded;
+    FoldCaseInto(folded, text);
     return folded;
 }
 

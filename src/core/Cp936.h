@@ -27,6 +27,8 @@ constexpr char FoldByte(char c) {
 // The text with the ASCII letters of its single-byte characters in upper case:
 // the form in which names and captions compare without regard to case.
 std::string FoldCase(std::string_view text);
+// FoldCase into `folded`, whose storage is reused: for folding text after text.
+void FoldCaseInto(std::string& folded, std::string_view text);
 
 // Size of the UTF-8 byte-order mark at the start of `text`, 0 when it has
 // none. Editors often start UTF-8 files with one; it is no part of the text.
